@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds Orvalen in Release into ./build (or $BUILD_DIR).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+echo "build: configuring $BUILD_DIR"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+echo "build: compiling"
+cmake --build "$BUILD_DIR"

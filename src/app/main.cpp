@@ -1,0 +1,200 @@
+#include "app/CoreStartup.h"
+#include "cli/CliCommands.h"
+#include "paths/AppPath.h"
+#include "shell/MyApp.h"
+#include "shell/SettingProvider.h"
+#include "shell/ThemeUtil.h"
+#include "shell/UserProvider.h"
+#include "store/AppDB.h"
+#include "util/BusyTracker.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+using Command = std::function<int(const QStringList &)>;
+
+const std::map<QString, Command> &commands()
+{
+    static const std::map<QString, Command> table = {
+        {QStringLiteral("info"), CliCommands::info},
+    };
+    return table;
+}
+
+// Takes "--data-dir DIR" / "--data-dir=DIR" out of the arguments, wherever it stands.
+QString takeDataDir(QStringList &args)
+{
+    QString dir = qEnvironmentVariable("ORVALEN_DATA_DIR");
+    for (int i = 1; i < args.size();) {
+        if (args[i] == QLatin1String("--data-dir") && i + 1 < args.size()) {
+            dir = args[i + 1];
+            args.remove(i, 2);
+        } else if (args[i].startsWith(QLatin1String("--data-dir="))) {
+            dir = args[i].mid(11);
+            args.remove(i);
+        } else {
+            ++i;
+        }
+    }
+    return dir;
+}
+
+// A data folder must be a folder we can create and write.
+bool checkDataDir(const QString &dir, QString *reason)
+{
+    if (dir.isEmpty())
+        return true;
+    const QFileInfo info(dir);
+    if (info.exists() && !info.isDir()) {
+        *reason = QStringLiteral("%1 is not a folder").arg(dir);
+        return false;
+    }
+    if (!QDir().mkpath(dir)) {
+        *reason = QStringLiteral("cannot create the data folder %1").arg(dir);
+        return false;
+    }
+    if (!QFileInfo(dir).isWritable()) {
+        *reason = QStringLiteral("the data folder %1 is not writable").arg(dir);
+        return false;
+    }
+    return true;
+}
+
+int runCommand(const QString &name, const QStringList &rest)
+{
+    try {
+        CoreStartup::startBlocking();
+        return commands().at(name)(rest);
+    } catch (const std::exception &e) {
+        CliCommands::err(QStringLiteral("orvalen %1: %2").arg(name, errorMessage(e)));
+        return 1;
+    }
+}
+
+// Waits until the window's data and pictures have arrived, then writes the PNG and quits.
+void scheduleScreenshot(MyApp *window, const QString &file)
+{
+    auto *timer = new QTimer(window);
+    auto quietTicks = std::make_shared<int>(0);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, window, [=] {
+        ++*ticks;
+        const bool idle = AppDB::instance().worker().pending() == 0 && BusyTracker::pending() == 0;
+        *quietTicks = idle ? *quietTicks + 1 : 0;
+        if ((*ticks >= 6 && *quietTicks >= 4) || *ticks >= 200) {
+            timer->stop();
+            const bool ok = window->grab().save(file, "PNG");
+            if (!ok)
+                CliCommands::err(QStringLiteral("orvalen: cannot write %1").arg(file));
+            QCoreApplication::exit(ok ? 0 : 1);
+        }
+    });
+    timer->start(50);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QString dataDir = takeDataDir(args);
+
+    // A headless command: the first argument that is not an option names it.
+    if (args.size() > 1 && commands().count(args[1])) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("orvalen"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
+        QString reason;
+        if (!checkDataDir(dataDir, &reason)) {
+            CliCommands::err(QStringLiteral("orvalen %1: %2").arg(args[1], reason));
+            return 1;
+        }
+        AppPath::setDataRoot(dataDir);
+        return runCommand(args[1], args.mid(2));
+    }
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvalen"));
+    QCoreApplication::setOrganizationName(QStringLiteral("orvalen"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvalen"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvalen"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Orvalen, a desktop diary.\n\nCommands (run without a window):\n"
+        "  info [--json]                          where the data lives, counts, settings\n"
+        "  list [--trash] [--category ID] [--json]\n"
+        "  search KEYWORDS [--year Y] [--month M] [--category ID] [--json]\n"
+        "  stats [--json]                         the writing statistics\n"
+        "  backup DIR                             write a backup archive into DIR\n"
+        "  restore FILE                           restore from a .zip archive or a data.json\n\n"
+        "Every command takes --data-dir DIR (or ORVALEN_DATA_DIR) to keep the whole diary under DIR."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({QStringLiteral("data-dir"), QStringLiteral("Keep documents, database and temporary files under DIR."),
+                      QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Render the window offscreen into FILE (PNG) and exit."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("page"), QStringLiteral("Page to show: 1 timeline, 2 categories, 3 cloud, 4 trash, "
+                                                             "5 settings, 6 feedback, 7 personal, 8 statistics."),
+                      QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("size"), QStringLiteral("Window size for --screenshot."), QStringLiteral("WxH"),
+                      QStringLiteral("1280x800")});
+    parser.process(args);
+
+    const QString screenshot = parser.value(QStringLiteral("screenshot"));
+    const bool showDialogs = screenshot.isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen");
+    auto fail = [&](const QString &title, const QString &message) {
+        qCritical().noquote() << message;
+        if (showDialogs)
+            QMessageBox::critical(nullptr, title, message);
+        return 1;
+    };
+
+    QString reason;
+    if (!checkDataDir(dataDir, &reason))
+        return fail(QStringLiteral("Orvalen cannot start"), reason);
+    AppPath::setDataRoot(dataDir);
+    ThemeUtil::apply(app);
+
+    try {
+        // The storage work is small and happens once, before anything is shown.
+        CoreStartup::startBlocking();
+    } catch (const StartupError &e) {
+        return fail(QStringLiteral("Orvalen cannot start"),
+                    QStringLiteral("%1\n\nPath: %2\nReason: %3").arg(e.step(), e.path(), e.reason()));
+    } catch (const std::exception &e) {
+        return fail(QStringLiteral("Orvalen cannot start"), errorMessage(e));
+    }
+
+    auto *settings = new SettingProvider(&app);
+    auto *user = new UserProvider(&app);
+    MyApp window(settings, user);
+
+    if (!screenshot.isEmpty()) {
+        const QStringList wh = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
+        if (wh.size() == 2)
+            window.resize(wh[0].toInt(), wh[1].toInt());
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    window.show();
+    const int page = parser.value(QStringLiteral("page")).toInt();
+    if (page > 1)
+        window.showPage(page);
+    if (!screenshot.isEmpty())
+        scheduleScreenshot(&window, screenshot);
+    return app.exec();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "util/Errors.h"
+
+#include <QFuture>
+#include <QString>
+
+// A start-up step that failed: which step, on which path, and why.
+class StartupError : public OrvalenError
+{
+public:
+    StartupError(QString step, QString path, QString reason)
+        : OrvalenError(QStringLiteral("%1 failed (%2): %3").arg(step, path, reason)), m_step(std::move(step)),
+          m_path(std::move(path)), m_reason(std::move(reason))
+    {
+    }
+    void raise() const override { throw *this; }
+    StartupError *clone() const override { return new StartupError(*this); }
+
+    QString step() const { return m_step; }
+    QString path() const { return m_path; }
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_step, m_path, m_reason;
+};
+
+// The storage half of start-up, shared by the window and the command line:
+// the preference store in the documents folder, the database, then the boxes.
+class CoreStartup final
+{
+public:
+    // Each step waits for the one before; the boxes are opened on the application thread.
+    // The future fails with a StartupError.
+    static QFuture<void> start();
+    // The same, waited for on the calling thread (the command line has no window to keep alive).
+    static void startBlocking();
+};

@@ -1,0 +1,76 @@
+#include "cli/CliCommands.h"
+
+#include "model/Json.h"
+#include "paths/AppPath.h"
+#include "prefs/NoteHive.h"
+#include "store/AppDB.h"
+
+#include <QCommandLineParser>
+
+namespace CliCommands {
+
+int info(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("json"), QStringLiteral("Print one JSON object.")});
+    if (!parser.parse(QStringList{QStringLiteral("info")} + args)) {
+        err(parser.errorText());
+        return 2;
+    }
+    AppDB &db = AppDB::instance();
+    const auto live = db.noteDao().getByTimeDesc().result().size();
+    const auto trash = db.noteDao().getTrash().result().size();
+    const auto categories = db.categoryDao().getByTimeDesc().result().size();
+
+    NoteHive &hive = NoteHive::instance();
+    Json j = Json::object();
+    j["documentsDir"] = toStd(AppPath::getDocumentDir());
+    j["databasePath"] = toStd(db.databasePath());
+    j["tempDir"] = toStd(AppPath::getTempDir());
+    j["notes"] = live;
+    j["trash"] = trash;
+    j["categories"] = categories;
+    Json settings = Json::object();
+    settings["first"] = hive.getFirst();
+    settings["expand"] = hive.getSettingExpand();
+    settings["day_goal"] = hive.getDayGoal();
+    settings["deviceId"] = toStd(hive.getDeviceId());
+    j["settings"] = settings;
+    if (const auto user = hive.getUser()) {
+        Json u = Json::object();
+        u["nickname"] = toStd(user->nickname);
+        u["userId"] = user->userId;
+        j["user"] = u;
+    } else {
+        j["user"] = nullptr;
+    }
+    if (const auto dav = hive.getWebDav()) {
+        Json w = Json::object();
+        w["url"] = toStd(dav->url);
+        w["username"] = toStd(dav->username);
+        j["webdav"] = w;
+    } else {
+        j["webdav"] = nullptr;
+    }
+
+    if (parser.isSet(QStringLiteral("json"))) {
+        out(fromStd(j.dump()));
+        return 0;
+    }
+    out(QStringLiteral("Documents:   %1").arg(AppPath::getDocumentDir()));
+    out(QStringLiteral("Database:    %1").arg(db.databasePath()));
+    out(QStringLiteral("Temporary:   %1").arg(AppPath::getTempDir()));
+    out(QStringLiteral("Notes:       %1 (%2 in the trash)").arg(live).arg(trash));
+    out(QStringLiteral("Categories:  %1").arg(categories));
+    out(QStringLiteral("Panel:       %1").arg(hive.getSettingExpand() ? QStringLiteral("wide") : QStringLiteral("narrow")));
+    out(QStringLiteral("Daily goal:  %1").arg(hive.getDayGoal()));
+    out(QStringLiteral("Device id:   %1").arg(hive.getDeviceId()));
+    const auto user = hive.getUser();
+    out(QStringLiteral("Account:     %1").arg(user ? user->nickname : QStringLiteral("not signed in")));
+    const auto dav = hive.getWebDav();
+    out(QStringLiteral("WebDAV:      %1").arg(dav ? dav->username + QStringLiteral(" @ ") + dav->url
+                                                  : QStringLiteral("not set")));
+    return 0;
+}
+
+} // namespace CliCommands

@@ -1,0 +1,95 @@
+#include "store/AppDB.h"
+
+#include "util/Errors.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+AppDB &AppDB::instance()
+{
+    static AppDB db;
+    return db;
+}
+
+AppDB::AppDB() : m_worker(std::make_unique<DbWorker>()), m_db(std::make_unique<SqliteDb>()) {}
+
+AppDB::~AppDB() { close(); }
+
+QString AppDB::noteTableSql()
+{
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS `note` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `title` TEXT, `content` TEXT, "
+        "`contentType` INTEGER NOT NULL, `music` TEXT, `weather` INTEGER NOT NULL,`weatherLevel` INTEGER NOT NULL, "
+        "`mood` TEXT, `moodLevel` TEXT,`location` TEXT, `time` INTEGER NOT NULL, `categoryId` INTEGER, `isRemove` "
+        "INTEGER NOT NULL)");
+}
+
+QString AppDB::categoryTableSql()
+{
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS `category` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `categoryName` TEXT, "
+        "`categoryCover` TEXT, `categoryDesc` TEXT, `noteCount` INTEGER NOT NULL, `parentCategoryId` INTEGER NOT "
+        "NULL, `bgColor` INTEGER NOT NULL, `isDefault` INTEGER NOT NULL, `isLock` INTEGER NOT NULL, `time` INTEGER "
+        "NOT NULL)");
+}
+
+QFuture<void> AppDB::open(const QString &databaseDir)
+{
+    qInfo().noquote() << "open_dbpath = " + databaseDir;
+    const QString path = QDir(databaseDir).filePath(QStringLiteral("note.db"));
+    m_path = path;
+    return m_worker->run([this, databaseDir, path] {
+        if (!QDir().mkpath(databaseDir))
+            throw DatabaseError(QStringLiteral("cannot create the database folder %1").arg(databaseDir));
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+            throw DatabaseError(QStringLiteral("cannot open database %1: not a file").arg(path));
+        m_db->open(path);
+        try {
+            m_db->exec(noteTableSql());
+            m_db->exec(categoryTableSql());
+            m_db->exec(QStringLiteral("PRAGMA user_version = 1"));
+            m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            m_db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        } catch (const OrvalenError &e) {
+            m_db->close();
+            throw DatabaseError(QStringLiteral("cannot open database %1: %2").arg(path, e.message()));
+        }
+        m_noteRepository = std::make_unique<NoteRepositoryImpl>(m_worker.get(), m_db.get());
+        m_categoryRepository = std::make_unique<CategoryRepositoryImpl>(m_worker.get(), m_db.get());
+        m_noteDao = std::make_unique<NoteDao>(m_worker.get(), m_noteRepository.get());
+        m_categoryDao = std::make_unique<CategoryDao>(m_worker.get(), m_categoryRepository.get());
+    });
+}
+
+void AppDB::close()
+{
+    m_worker->waitForDone();
+    m_noteDao.reset();
+    m_categoryDao.reset();
+    m_noteRepository.reset();
+    m_categoryRepository.reset();
+    m_db->close();
+}
+
+SqliteDb &AppDB::getDB()
+{
+    if (!m_db->isOpen())
+        throw NotInitializedError(QStringLiteral("the database field has not been initialized"));
+    return *m_db;
+}
+
+NoteDao &AppDB::noteDao()
+{
+    if (!m_noteDao)
+        throw NotInitializedError(QStringLiteral("the field noteDao has not been initialized"));
+    return *m_noteDao;
+}
+
+CategoryDao &AppDB::categoryDao()
+{
+    if (!m_categoryDao)
+        throw NotInitializedError(QStringLiteral("the field categoryDao has not been initialized"));
+    return *m_categoryDao;
+}

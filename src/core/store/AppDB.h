@@ -1,0 +1,53 @@
+#pragma once
+
+#include "store/CategoryDao.h"
+#include "store/CategoryRepositoryImpl.h"
+#include "store/DbWorker.h"
+#include "store/NoteDao.h"
+#include "store/NoteRepositoryImpl.h"
+#include "store/SqliteDb.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <memory>
+
+// Owns the one SQLite database "note.db" with the tables `note` and `category`.
+// `instance()` is the application's database; tests may make their own.
+class AppDB final
+{
+public:
+    static AppDB &instance();
+
+    AppDB();
+    ~AppDB();
+    Q_DISABLE_COPY_MOVE(AppDB)
+
+    static QString noteTableSql();
+    static QString categoryTableSql();
+
+    // Opens (creating when missing) "note.db" in `databaseDir`, creates both tables, sets the
+    // user version to 1 and sets up the two data access objects. Fails with a DatabaseError
+    // naming the path and the reason; a file that is not a database is left untouched.
+    QFuture<void> open(const QString &databaseDir);
+    // Finishes every queued statement and closes the connection.
+    void close();
+
+    bool isOpen() const { return m_noteDao != nullptr; }
+    QString databasePath() const { return m_path; }
+
+    // The connection, for code running on the database worker. Throws NotInitializedError before open.
+    SqliteDb &getDB();
+    NoteDao &noteDao();
+    CategoryDao &categoryDao();
+    DbWorker &worker() { return *m_worker; }
+
+private:
+    std::unique_ptr<DbWorker> m_worker;
+    std::unique_ptr<SqliteDb> m_db;
+    std::unique_ptr<NoteRepositoryImpl> m_noteRepository;
+    std::unique_ptr<CategoryRepositoryImpl> m_categoryRepository;
+    std::unique_ptr<NoteDao> m_noteDao;
+    std::unique_ptr<CategoryDao> m_categoryDao;
+    QString m_path;
+};

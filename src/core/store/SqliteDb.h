@@ -1,0 +1,88 @@
+#pragma once
+
+#include "model/Json.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A prepared statement borrowed from the connection's cache. Binding is by value only.
+class Statement final
+{
+public:
+    explicit Statement(sqlite3_stmt *stmt, sqlite3 *db) : m_stmt(stmt), m_db(db) {}
+    ~Statement();
+    Statement(Statement &&other) noexcept : m_stmt(std::exchange(other.m_stmt, nullptr)), m_db(other.m_db) {}
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &bind(int index, int64_t value);
+    Statement &bind(int index, const QString &value);
+    Statement &bindNull(int index);
+    // Binds a JSON integer, text or null.
+    Statement &bind(int index, const Json &value);
+
+    // Steps once; true while a row is available. Throws DatabaseError on failure.
+    bool step();
+    // Runs to completion (for statements without rows).
+    void exec();
+
+    // Column readers refuse a NULL or a value of another kind with a TypeError.
+    int64_t intAt(int column) const;
+    QString textAt(int column) const;
+    bool isNull(int column) const;
+
+private:
+    sqlite3_stmt *m_stmt;
+    sqlite3 *m_db;
+};
+
+// One SQLite connection. Used only on the database worker thread.
+class SqliteDb final
+{
+public:
+    SqliteDb() = default;
+    ~SqliteDb();
+    Q_DISABLE_COPY_MOVE(SqliteDb)
+
+    // Opens (creating when missing) the file; throws DatabaseError naming the path and the reason.
+    void open(const QString &path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    void exec(const QString &sql);
+    Statement prepare(const QString &sql);
+    int changes() const;
+    int64_t lastInsertRowId() const;
+    int64_t userVersion();
+    QString path() const { return m_path; }
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs `body` inside BEGIN/COMMIT; rolls back and rethrows on any failure.
+    template <typename F>
+    void transaction(F &&body)
+    {
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            body();
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+
+    [[noreturn]] void fail(const QString &what) const;
+
+private:
+    void rollbackQuietly();
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QHash<QString, sqlite3_stmt *> m_cache;
+};

@@ -1,0 +1,18 @@
+#include "util/PlatformUtil.h"
+
+QString PlatformUtil::getPlatform()
+{
+#if defined(Q_OS_ANDROID)
+    return QStringLiteral("Android");
+#elif defined(Q_OS_IOS)
+    return QStringLiteral("IOS");
+#elif defined(Q_OS_LINUX)
+    return QStringLiteral("Linux");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("MacOS");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#else
+    return QString();
+#endif
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMainWindow>
+
+class CornerRibbonWidget;
+class HomePage;
+class SettingProvider;
+class UserProvider;
+
+// The application's one window: the home page under the "测试版" corner ribbon.
+class MyApp final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    MyApp(SettingProvider *settings, UserProvider *user, QWidget *parent = nullptr);
+
+    SettingProvider *settingProvider() const { return m_settings; }
+    UserProvider *userProvider() const { return m_user; }
+    HomePage *homePage() const { return m_home; }
+    // Switches the home page to page `number` (1 timeline … 8 statistics).
+    void showPage(int number);
+
+    // The window holding `widget`, or null.
+    static MyApp *of(const QWidget *widget);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    SettingProvider *m_settings;
+    UserProvider *m_user;
+    HomePage *m_home;
+    CornerRibbonWidget *m_ribbon;
+};

@@ -1,0 +1,27 @@
+#include "shell/UserProvider.h"
+
+#include "prefs/NoteHive.h"
+#include "shell/MyApp.h"
+
+std::optional<UserInfo> UserProvider::getUser()
+{
+    if (!m_loaded) {
+        m_user = NoteHive::instance().getUser();
+        m_loaded = true;
+    }
+    return m_user;
+}
+
+void UserProvider::setUser(const std::optional<UserInfo> &user)
+{
+    m_user = user;
+    m_loaded = true;
+    NoteHive::instance().putUser(user);
+    Q_EMIT changed();
+}
+
+UserProvider *UserProvider::of(const QWidget *widget)
+{
+    MyApp *app = MyApp::of(widget);
+    return app ? app->userProvider() : nullptr;
+}

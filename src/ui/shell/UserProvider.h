@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/UserInfo.h"
+
+#include <QObject>
+
+#include <optional>
+
+class QWidget;
+
+// The signed-in account shared by the whole window; loaded from the store on first access.
+class UserProvider final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UserProvider(QObject *parent = nullptr) : QObject(parent) {}
+
+    std::optional<UserInfo> getUser();
+    // Keeps and stores the account (none signs out), then notifies.
+    void setUser(const std::optional<UserInfo> &user);
+
+    static UserProvider *of(const QWidget *widget);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool m_loaded = false;
+    std::optional<UserInfo> m_user;
+};
