@@ -56,3 +56,31 @@ QFuture<int> NoteDao::remove(int64_t id)
 }
 
 QFuture<void> NoteDao::restore(const QList<Note> &notes) { return m_repository->restore(notes); }
+
+// Placeholder until the search rules are in place: keywords only.
+QList<Note> NoteDao::filterByKeywords(const QList<Note> &notes, const QString &keywords)
+{
+    QList<Note> out;
+    for (const Note &n : notes)
+        if (n.content.contains(keywords) || n.title.contains(keywords))
+            out.append(n);
+    return out;
+}
+
+QFuture<QList<Note>> NoteDao::search(const QString &keywords, std::optional<int>, std::optional<int>)
+{
+    return m_worker->run([repo = m_repository, keywords] {
+        QList<Note> all = repo->allNow();
+        all.removeIf([](const Note &n) { return n.isRemove != 0; });
+        return filterByKeywords(all, keywords);
+    });
+}
+
+QFuture<QList<Note>> NoteDao::searchCategory(int64_t categoryId, const QString &keywords, std::optional<int> year,
+                                             std::optional<int> month)
+{
+    return search(keywords, year, month).then([categoryId](QList<Note> notes) {
+        notes.removeIf([categoryId](const Note &n) { return n.categoryId != categoryId; });
+        return notes;
+    });
+}

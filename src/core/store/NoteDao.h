@@ -25,6 +25,14 @@ public:
     // Notes in the trash, in stored order.
     QFuture<QList<Note>> getTrash();
 
+    // Notes whose title or content holds `keywords`, within the year/month window (not in the trash).
+    QFuture<QList<Note>> search(const QString &keywords, std::optional<int> year, std::optional<int> month);
+    // `search`, restricted to one category.
+    QFuture<QList<Note>> searchCategory(int64_t categoryId, const QString &keywords, std::optional<int> year,
+                                        std::optional<int> month);
+    // The notes of `notes` whose content, or else title, contains `keywords` (exact, case-sensitive).
+    static QList<Note> filterByKeywords(const QList<Note> &notes, const QString &keywords);
+
     QFuture<int64_t> insert(const Note &note);
     QFuture<void> update(const Note &note);
     // `delete` in the note API; writes "delete = <id>" to the console.
