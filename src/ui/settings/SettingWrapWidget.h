@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/PlaceholderPageWidget.h"
+
+class SettingWrapWidget final : public PlaceholderPageWidget
+{
+    Q_OBJECT
+public:
+    explicit SettingWrapWidget(QWidget *parent = nullptr) : PlaceholderPageWidget(QStringLiteral("设置"), parent) {}
+};
