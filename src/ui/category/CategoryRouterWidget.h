@@ -1,10 +1,43 @@
 #pragma once
 
-#include "shell/PlaceholderPageWidget.h"
+#include "model/Category.h"
+#include "model/NoteListWrap.h"
 
-class CategoryRouterWidget final : public PlaceholderPageWidget
+#include <QWidget>
+
+class CategoryWidget;
+
+// Page 2: the category grid, or the notes of the chosen category with a way back to the grid.
+class CategoryRouterWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CategoryRouterWidget(QWidget *parent = nullptr) : PlaceholderPageWidget(QStringLiteral("分类"), parent) {}
+    explicit CategoryRouterWidget(QWidget *parent = nullptr);
+
+    // Shows the chosen category's notes in place of the grid.
+    void jumpToNoteList();
+    // Makes a fresh grid the current view again.
+    void showGrid();
+
+    const Category &chosenCategory() const { return m_chosen; }
+    // The grid while it is shown, else null.
+    CategoryWidget *gridWidget() const { return m_grid; }
+    // The note page while it is shown, else null.
+    QWidget *notePage() const { return m_notePage; }
+    // The list wrap of the note page while it is shown.
+    NoteListWrapPtr noteListWrap() const { return m_wrap; }
+
+Q_SIGNALS:
+    // After the current view changed.
+    void viewChanged();
+
+private:
+    void setView(QWidget *view);
+
+    Category m_chosen;
+    CategoryWidget *m_grid = nullptr;
+    QWidget *m_notePage = nullptr;
+    QWidget *m_view = nullptr;
+    NoteListWrapPtr m_wrap;
+    int m_jump = 0;
 };

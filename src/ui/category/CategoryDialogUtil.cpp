@@ -1,0 +1,194 @@
+#include "category/CategoryDialogUtil.h"
+
+#include "shell/ThemeUtil.h"
+#include "util/Errors.h"
+#include "util/PictureUtil.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+std::optional<QString> g_nextFileName;
+
+QString dialogStyle()
+{
+    const QString accent = QColor(ThemeUtil::accent).name();
+    return QStringLiteral("QDialog { background: white; }"
+                          "QLabel#dialogTitle { font-size: 20px; font-weight: 600; color: #1f1f1f; }"
+                          "QLineEdit { font-size: 15px; padding: 8px 10px; border: 1px solid #dcdcdc;"
+                          "  border-radius: 6px; background: #fafafa; }"
+                          "QLineEdit:focus { border-color: %1; background: white; }"
+                          "QPushButton { font-size: 15px; color: %1; background: transparent; border: none;"
+                          "  padding: 8px 14px; border-radius: 6px; }"
+                          "QPushButton:hover { background: #f3effd; }"
+                          "QPushButton:disabled { color: #b9b9b9; }")
+        .arg(accent);
+}
+
+// The common frame of the three dialogs: a title, a box of at most 130 high, a row of actions.
+struct DialogFrame {
+    QDialog *dialog;
+    QVBoxLayout *box;
+    QHBoxLayout *actions;
+};
+
+DialogFrame buildFrame(QWidget *parent, const QString &title, const QString &objectName)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setStyleSheet(dialogStyle());
+    dialog->setMinimumWidth(420);
+
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 22, 24, 16);
+    layout->setSpacing(16);
+    auto *titleLabel = new QLabel(title, dialog);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    layout->addWidget(titleLabel);
+
+    auto *boxFrame = new QFrame(dialog);
+    boxFrame->setMaximumHeight(130);
+    auto *box = new QVBoxLayout(boxFrame);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(10);
+    layout->addWidget(boxFrame);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(4);
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    return {dialog, box, actions};
+}
+
+QPushButton *addAction(DialogFrame &frame, const QString &text)
+{
+    auto *button = new QPushButton(text, frame.dialog);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    frame.actions->addWidget(button);
+    return button;
+}
+
+QLineEdit *addField(DialogFrame &frame, const QString &objectName, const QString &hint, const QString &text)
+{
+    auto *field = new QLineEdit(text, frame.dialog);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(hint);
+    frame.box->addWidget(field);
+    return field;
+}
+
+// Runs `work` with the dialog's buttons disabled; closes the dialog when `done` says so.
+template <typename T>
+void runAndCloseOn(QDialog *dialog, QFuture<T> future, std::function<bool(const T &)> done)
+{
+    const auto buttons = dialog->findChildren<QPushButton *>();
+    for (QPushButton *b : buttons)
+        b->setEnabled(false);
+    auto enable = [dialog] {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            b->setEnabled(true);
+    };
+    future.then(dialog, [dialog, enable, done](T value) {
+              enable();
+              if (done(value))
+                  dialog->accept();
+          })
+        .onFailed(dialog, [enable](const QException &e) {
+            qInfo().noquote() << "dialog action failed = " + errorMessage(e);
+            enable();
+        });
+}
+
+QDialog *buildCategoryDialog(QWidget *parent, const QString &title, const QString &confirmText,
+                             const QString &objectName, const QString &name, const QString &desc,
+                             CategoryDialogUtil::ConfirmAction confirm)
+{
+    DialogFrame frame = buildFrame(parent, title, objectName);
+    QLineEdit *nameField = addField(frame, QStringLiteral("nameField"), QStringLiteral("输入分类名称"), name);
+    QLineEdit *descField = addField(frame, QStringLiteral("descField"), QStringLiteral("输入分类描述"), desc);
+    QPushButton *cancel = addAction(frame, QStringLiteral("取消"));
+    QPushButton *ok = addAction(frame, confirmText);
+    ok->setDefault(true);
+    QDialog *dialog = frame.dialog;
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [=] {
+        QFuture<void> future = confirm(nameField->text(), descField->text());
+        // A QFuture<void> carries no value: map success to true so one helper serves both kinds.
+        runAndCloseOn<bool>(dialog, future.then([] { return true; }), [](const bool &v) { return v; });
+    });
+    nameField->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+} // namespace
+
+QDialog *CategoryDialogUtil::createCategoryDialog(QWidget *parent, const QString &name, const QString &desc,
+                                                  ConfirmAction confirm)
+{
+    return buildCategoryDialog(parent, QStringLiteral("新增"), QStringLiteral("增加"),
+                               QStringLiteral("CategoryCreateDialog"), name, desc, std::move(confirm));
+}
+
+QDialog *CategoryDialogUtil::createUpdateDialog(QWidget *parent, const QString &name, const QString &desc,
+                                                ConfirmAction confirm)
+{
+    return buildCategoryDialog(parent, QStringLiteral("编辑"), QStringLiteral("更新"),
+                               QStringLiteral("CategoryUpdateDialog"), name, desc, std::move(confirm));
+}
+
+QDialog *CategoryDialogUtil::selectPictureDialog(QWidget *parent, PictureAction action)
+{
+    DialogFrame frame = buildFrame(parent, QStringLiteral("选择图片"), QStringLiteral("SelectPictureDialog"));
+    QLineEdit *urlField = addField(frame, QStringLiteral("urlField"), QStringLiteral("链接URL"), QString());
+    QPushButton *cancel = addAction(frame, QStringLiteral("取消"));
+    frame.actions->addSpacing(30);
+    QPushButton *local = addAction(frame, QStringLiteral("本地图片"));
+    QPushButton *ok = addAction(frame, QStringLiteral("更新"));
+    ok->setDefault(true);
+    QDialog *dialog = frame.dialog;
+    auto run = [dialog, action](const QString &text) {
+        runAndCloseOn<bool>(dialog, action(text), [](const bool &v) { return v; });
+    };
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [=] { run(urlField->text().trimmed()); });
+    QObject::connect(local, &QPushButton::clicked, dialog, [=] {
+        const std::optional<QStringList> picked = pickFile(dialog);
+        // A cancelled dialog does nothing; a file that is not a picture leaves the dialog open.
+        // The action copies the picture into the picture folder (or finds its copy there).
+        if (PictureUtil::isPickerPicture(picked))
+            run(picked->constFirst());
+    });
+    urlField->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+void CategoryDialogUtil::setNextFileName(const QString &fileName) { g_nextFileName = fileName; }
+
+std::optional<QStringList> CategoryDialogUtil::pickFile(QWidget *parent)
+{
+    QString file;
+    if (g_nextFileName) {
+        file = *g_nextFileName;
+        g_nextFileName.reset();
+    } else {
+        file = QFileDialog::getOpenFileName(parent, QStringLiteral("选择图片"));
+    }
+    if (file.isEmpty())
+        return std::nullopt;
+    return QStringList{file};
+}

@@ -1,0 +1,76 @@
+#include "category/CategoryGridLayout.h"
+
+#include <QWidget>
+#include <QWidgetItem>
+
+CategoryGridLayout::CategoryGridLayout(int maxCellWidth, int cellHeight, int hGap, int vGap, QWidget *parent)
+    : QLayout(parent), m_maxCellWidth(maxCellWidth), m_cellHeight(cellHeight), m_hGap(hGap), m_vGap(vGap)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+CategoryGridLayout::~CategoryGridLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+int CategoryGridLayout::columnsFor(int width) const
+{
+    // The fewest columns whose cells stay within the largest width: n cells and n - 1 gaps.
+    const int n = (width + m_hGap + m_maxCellWidth + m_hGap - 1) / (m_maxCellWidth + m_hGap);
+    return qMax(1, n);
+}
+
+int CategoryGridLayout::cellWidthFor(int width) const
+{
+    const int n = columnsFor(width);
+    return qMax(0, (width - m_hGap * (n - 1)) / n);
+}
+
+void CategoryGridLayout::addItem(QLayoutItem *item) { m_items.append(item); }
+
+void CategoryGridLayout::insertWidget(int index, QWidget *widget)
+{
+    addChildWidget(widget);
+    m_items.insert(qBound(0, index, int(m_items.size())), new QWidgetItem(widget));
+    invalidate();
+}
+
+QLayoutItem *CategoryGridLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    return m_items.takeAt(index);
+}
+
+int CategoryGridLayout::heightForWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    const int inner = width - m.left() - m.right();
+    const int rows = (int(m_items.size()) + columnsFor(inner) - 1) / columnsFor(inner);
+    const int grid = rows == 0 ? 0 : rows * m_cellHeight + (rows - 1) * m_vGap;
+    return grid + m.top() + m.bottom();
+}
+
+QSize CategoryGridLayout::sizeHint() const { return {m_maxCellWidth, heightForWidth(m_maxCellWidth)}; }
+
+QSize CategoryGridLayout::minimumSize() const
+{
+    const QMargins m = contentsMargins();
+    return {m.left() + m.right(), m.top() + m.bottom()};
+}
+
+void CategoryGridLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    const QRect r = rect.marginsRemoved(contentsMargins());
+    const int columns = columnsFor(r.width());
+    const int cell = cellWidthFor(r.width());
+    for (int i = 0; i < m_items.size(); ++i) {
+        const int row = i / columns;
+        const int col = i % columns;
+        m_items[i]->setGeometry(
+            QRect(r.x() + col * (cell + m_hGap), r.y() + row * (m_cellHeight + m_vGap), cell, m_cellHeight));
+    }
+}
