@@ -27,6 +27,8 @@ const std::map<QString, Command> &commands()
 {
     static const std::map<QString, Command> table = {
         {QStringLiteral("info"), CliCommands::info},
+        {QStringLiteral("backup"), CliCommands::backup},
+        {QStringLiteral("restore"), CliCommands::restore},
     };
     return table;
 }

@@ -8,6 +8,10 @@
 namespace CliCommands {
 
 int info(const QStringList &args);
+// Writes a backup archive into DIR and prints its path.
+int backup(const QStringList &args);
+// Restores from a .zip archive or a bare data.json; a failed restore changes nothing.
+int restore(const QStringList &args);
 
 // Writes a line to stdout / stderr (UTF-8).
 void out(const QString &line);

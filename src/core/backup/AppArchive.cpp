@@ -1,0 +1,233 @@
+#include "backup/AppArchive.h"
+
+#include "backup/BackupError.h"
+#include "backup/FileFailure.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <atomic>
+
+namespace {
+
+constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kMinLimit = qint64(1) << 30;
+constexpr int kMaxEntries = 500000;
+std::atomic<qint64> g_limitOverride{0};
+
+bool isDsStore(const QString &path) { return path.endsWith(QLatin1String(".DS_Store")); }
+
+struct ZipEntry
+{
+    QString name;    // relative, "/"-separated; folders end with "/"
+    QString absPath;
+    qint64 size = 0;
+};
+
+void collect(const QString &absDir, const QString &prefix, QList<ZipEntry> &out, qint64 &total)
+{
+    const QFileInfoList list = QDir(absDir).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &fi : list) {
+        if (fi.isSymLink())
+            continue;
+        if (fi.isDir()) {
+            const QString name = prefix + fi.fileName() + QLatin1Char('/');
+            out.append({name, fi.absoluteFilePath(), 0});
+            collect(fi.absoluteFilePath(), name, out, total);
+        } else if (fi.isFile() && !isDsStore(fi.absoluteFilePath())) {
+            out.append({prefix + fi.fileName(), fi.absoluteFilePath(), fi.size()});
+            total += fi.size();
+        }
+    }
+}
+
+[[noreturn]] void zipFailed(const QSaveFile &out, const QString &what)
+{
+    if (out.error() != QFileDevice::NoError)
+        FileFailure::throwWrite(out, what);
+    throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot write %1 into %2").arg(what, out.fileName()));
+}
+
+bool isSymlinkEntry(const QuaZipFileInfo64 &info)
+{
+    const quint32 mode = info.externalAttr >> 16;
+    return (mode & 0170000) == 0120000;
+}
+
+} // namespace
+
+qint64 AppArchive::inflateLimit(qint64 archiveSize)
+{
+    if (const qint64 forced = g_limitOverride.load(); forced > 0)
+        return forced;
+    return qMax(kMinLimit, archiveSize * 100);
+}
+
+void AppArchive::setInflateLimit(qint64 bytes) { g_limitOverride.store(bytes); }
+
+bool AppArchive::isSafeEntryName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QChar(0)))
+        return false;
+    if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter())
+        return false;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+void AppArchive::zip(const QString &dir, const QString &archivePath, const Progress &progress)
+{
+    qInfo().noquote() << "zip " + dir + " =>" + archivePath;
+    QList<ZipEntry> entries;
+    qint64 total = 0;
+    collect(QDir(dir).absolutePath(), QString(), entries, total);
+
+    QSaveFile out(archivePath);
+    if (!out.open(QIODevice::WriteOnly))
+        FileFailure::throwOpen(out, archivePath);
+
+    QuaZip zip(&out);
+    zip.setUtf8Enabled(true);
+    zip.setAutoClose(false);
+    if (!zip.open(QuaZip::mdCreate))
+        zipFailed(out, QStringLiteral("the archive header"));
+
+    QByteArray buf;
+    qint64 done = 0;
+    for (const ZipEntry &e : entries) {
+        QuaZipFile zf(&zip);
+        const QuaZipNewInfo info(e.name, e.absPath);
+        const bool isDir = e.name.endsWith(QLatin1Char('/'));
+        if (!zf.open(QIODevice::WriteOnly, info, nullptr, 0, isDir ? 0 : Z_DEFLATED,
+                     isDir ? 0 : Z_DEFAULT_COMPRESSION))
+            zipFailed(out, e.name);
+        if (!isDir) {
+            QFile in(e.absPath);
+            if (!in.open(QIODevice::ReadOnly))
+                throw BackupError(BackupError::Kind::FileIo,
+                                  QStringLiteral("cannot read %1: %2").arg(e.absPath, in.errorString()));
+            for (;;) {
+                buf = in.read(kChunk);
+                if (buf.isEmpty())
+                    break;
+                if (zf.write(buf) != buf.size())
+                    zipFailed(out, e.name);
+                done += buf.size();
+                if (progress)
+                    progress(done, total);
+            }
+            if (in.error() != QFileDevice::NoError)
+                throw BackupError(BackupError::Kind::FileIo,
+                                  QStringLiteral("cannot read %1: %2").arg(e.absPath, in.errorString()));
+        }
+        zf.close();
+        if (zf.getZipError() != ZIP_OK)
+            zipFailed(out, e.name);
+    }
+    zip.close();
+    if (zip.getZipError() != ZIP_OK)
+        zipFailed(out, QStringLiteral("the central directory"));
+    if (!out.commit())
+        zipFailed(out, QStringLiteral("the archive"));
+}
+
+void AppArchive::unzip(const QString &archivePath, const QString &outDir, const Progress &progress)
+{
+    const QFileInfo archiveInfo(archivePath);
+    if (!archiveInfo.isFile())
+        throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is not a file").arg(archivePath));
+    const qint64 limit = inflateLimit(archiveInfo.size());
+
+    QuaZip zip(archivePath);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdUnzip))
+        throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is not a ZIP archive").arg(archivePath));
+
+    // First pass: every entry is checked before anything is written.
+    qint64 declared = 0;
+    int count = 0;
+    QuaZipFileInfo64 info;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        if (!zip.getCurrentFileInfo(&info))
+            break;
+        if (++count > kMaxEntries)
+            throw BackupError(BackupError::Kind::TooLarge,
+                              QStringLiteral("%1 holds more than %2 entries").arg(archivePath).arg(kMaxEntries));
+        if (!isSafeEntryName(info.name))
+            throw BackupError(BackupError::Kind::UnsafeArchive,
+                              QStringLiteral("the entry \"%1\" would land outside the unpack folder").arg(info.name));
+        if (isSymlinkEntry(info))
+            throw BackupError(BackupError::Kind::UnsafeArchive,
+                              QStringLiteral("the entry \"%1\" is a symbolic link").arg(info.name));
+        declared += qint64(info.uncompressedSize);
+        if (declared > limit)
+            throw BackupError(BackupError::Kind::TooLarge,
+                              QStringLiteral("%1 inflates to more than %2 bytes").arg(archivePath).arg(limit));
+    }
+    if (zip.getZipError() != UNZ_OK)
+        throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is damaged").arg(archivePath));
+
+    const QString root = QDir(outDir).absolutePath();
+    if (!QDir().mkpath(root))
+        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot create the folder %1").arg(root));
+
+    QByteArray buf;
+    qint64 inflated = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        if (!zip.getCurrentFileInfo(&info))
+            break;
+        const QString name = info.name;
+        if (name.endsWith(QLatin1Char('/')))
+            continue; // folders come into being with the files inside them
+        const QString target = QDir::cleanPath(root + QLatin1Char('/') + name);
+        if (!target.startsWith(root + QLatin1Char('/')))
+            throw BackupError(BackupError::Kind::UnsafeArchive,
+                              QStringLiteral("the entry \"%1\" would land outside the unpack folder").arg(name));
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            throw BackupError(BackupError::Kind::FileIo,
+                              QStringLiteral("cannot create the folder %1").arg(QFileInfo(target).absolutePath()));
+        QuaZipFile zf(&zip);
+        if (!zf.open(QIODevice::ReadOnly))
+            throw BackupError(BackupError::Kind::NotArchive,
+                              QStringLiteral("cannot read the entry \"%1\" of %2").arg(name, archivePath));
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            FileFailure::throwOpen(out, target);
+        for (;;) {
+            buf = zf.read(kChunk);
+            if (buf.isEmpty())
+                break;
+            inflated += buf.size();
+            if (inflated > limit)
+                throw BackupError(BackupError::Kind::TooLarge,
+                                  QStringLiteral("%1 inflates to more than %2 bytes").arg(archivePath).arg(limit));
+            if (out.write(buf) != buf.size())
+                FileFailure::throwWrite(out, target);
+            if (progress)
+                progress(qMin(inflated, declared), declared);
+        }
+        const bool readOk = zf.getZipError() == UNZ_OK;
+        zf.close();
+        if (!readOk || zf.getZipError() != UNZ_OK)
+            throw BackupError(BackupError::Kind::NotArchive,
+                              QStringLiteral("the entry \"%1\" of %2 is damaged").arg(name, archivePath));
+        if (!out.flush())
+            FileFailure::throwWrite(out, target);
+    }
+    if (zip.getZipError() != UNZ_OK)
+        throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is damaged").arg(archivePath));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+// ZIP archives of the backup format: UTF-8 names with general-purpose bit 11, "/" separators,
+// Deflate with each file's modification time. Unpacking is entry by entry with our own checks.
+class AppArchive final
+{
+public:
+    // Called with the bytes done and the bytes to do.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
+    // Archives the tree under `dir` (entry names relative to it; ".DS_Store" left out) into
+    // `archivePath`. The archive is written under a temporary name beside the target and renamed
+    // into place only once complete and closed, replacing an older file of that name; on failure
+    // nothing is left behind. Throws BackupError.
+    static void zip(const QString &dir, const QString &archivePath, const Progress &progress = {});
+
+    // Unpacks the file entries of `archivePath` into `outDir`, creating folders as needed.
+    // Refuses the whole archive (BackupError, before writing anything) when it is no ZIP file,
+    // when an entry would land outside `outDir` (".." parts, absolute paths, drive letters,
+    // backslashes) or is a symbolic link, or when it declares more than the inflate limit;
+    // stops when the bytes actually inflated pass the limit.
+    static void unzip(const QString &archivePath, const QString &outDir, const Progress &progress = {});
+
+    // The most bytes an archive of `archiveSize` bytes may inflate to: the larger of 1 GiB and
+    // 100 times its size, or the value set for testing.
+    static qint64 inflateLimit(qint64 archiveSize);
+    // Overrides the inflate limit (0 restores the default).
+    static void setInflateLimit(qint64 bytes);
+
+    // True when an entry name stays inside the folder it is unpacked into.
+    static bool isSafeEntryName(const QString &name);
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "backup/InterceptorResp.h"
+#include "backup/UIHandler.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+
+#include <memory>
+
+// Base of the managers that run backup and restore chains for a page: holds the UIHandler that
+// reports outcomes and tells the page how far a running chain has come.
+class BaseCloudManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BaseCloudManager(std::unique_ptr<UIHandler> handler, QObject *parent = nullptr);
+    ~BaseCloudManager() override;
+
+    UIHandler *handler() const { return m_handler.get(); }
+    bool isRunning() const { return m_running; }
+
+signals:
+    // From 0 to 1000 while a chain of this manager runs.
+    void progressChanged(int permille);
+    void runningChanged(bool running);
+
+protected:
+    // Follows the progress of a chain's future; returns it unchanged.
+    QFuture<InterceptorResp> track(QFuture<InterceptorResp> future);
+    void reportSuccess();
+    void reportFailure(const QString &message);
+
+private:
+    std::unique_ptr<UIHandler> m_handler;
+    QFutureWatcher<InterceptorResp> m_watcher;
+    bool m_running = false;
+};

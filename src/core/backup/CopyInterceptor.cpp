@@ -1,0 +1,52 @@
+#include "backup/CopyInterceptor.h"
+
+#include "backup/BackupError.h"
+#include "backup/FileFailure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void CopyInterceptor::copyDirectory(const QString &source, const QString &target)
+{
+    const QDir targetDir(target);
+    const QFileInfoList entries = QDir(source).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        const QString to = targetDir.absoluteFilePath(entry.fileName());
+        if (entry.isDir()) {
+            if (!QDir().mkpath(to))
+                throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot create the folder %1").arg(to));
+            copyDirectory(entry.absoluteFilePath(), to);
+        } else if (entry.isFile()) {
+            if (entry.absoluteFilePath().endsWith(QLatin1String(".DS_Store")))
+                continue;
+            if (QFileInfo::exists(to) && !QFile::remove(to))
+                throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot replace %1").arg(to));
+            QFile in(entry.absoluteFilePath());
+            if (!in.copy(to)) {
+                if (FileFailure::isDiskFull(to, in.errorString()))
+                    throw BackupError(BackupError::Kind::DiskFull, QStringLiteral("no space left for %1").arg(to));
+                throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot copy %1 to %2: %3")
+                                                                 .arg(entry.absoluteFilePath(), to, in.errorString()));
+            }
+            QFile copy(to);
+            if (copy.open(QIODevice::ReadWrite))
+                copy.setFileTime(entry.lastModified(), QFileDevice::FileModificationTime);
+        }
+    }
+}
+
+InterceptorResp CopyInterceptor::process(const AssetItem &item, const Progress &progress)
+{
+    const QString target = item.backupInfo.backupAssetsPath;
+    QDir(target).removeRecursively();
+    if (!QDir().mkpath(target))
+        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot create the folder %1").arg(target));
+    if (QFileInfo(item.assetPath).isDir())
+        copyDirectory(item.assetPath, target);
+    progress(1.0);
+    return {};
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "backup/BaseInterceptor.h"
+
+// Copies the assets folder into the backup folder's "files".
+class CopyInterceptor final : public BaseInterceptor
+{
+public:
+    InterceptorResp process(const AssetItem &item, const Progress &progress) override;
+    QString name() const override { return QStringLiteral("CopyInterceptor"); }
+    int weight() const override { return 2; }
+
+    // Copies the content of `source` into `target` with its folder structure and each file's
+    // modification time, replacing files of the same name. Files whose path ends in ".DS_Store"
+    // and symbolic links are left out. Throws BackupError.
+    static void copyDirectory(const QString &source, const QString &target);
+};

@@ -1,0 +1,84 @@
+#include "backup/InterceptorChain.h"
+
+#include "backup/BackupError.h"
+
+#include <QDebug>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <atomic>
+#include <exception>
+
+namespace {
+
+std::atomic<bool> g_running{false};
+
+QThreadPool &pool()
+{
+    static QThreadPool p;
+    p.setMaxThreadCount(1);
+    return p;
+}
+
+struct Job
+{
+    AssetItem item;
+    InterceptorChain::Stages stages;
+    InterceptorChain::Prepare prepare;
+    QPromise<InterceptorResp> promise;
+};
+
+void runJob(Job &job)
+{
+    int totalWeight = 0;
+    for (const auto &s : job.stages)
+        totalWeight += s->weight();
+    int doneWeight = 0;
+    if (job.prepare)
+        job.prepare(job.item);
+    for (const auto &stage : job.stages) {
+        qInfo().noquote() << "element = " + stage->name();
+        const int before = doneWeight;
+        const int weight = stage->weight();
+        stage->process(job.item, [&job, before, weight, totalWeight](double fraction) {
+            const double f = qBound(0.0, fraction, 1.0);
+            job.promise.setProgressValue(int(1000.0 * (before + weight * f) / qMax(1, totalWeight)));
+        });
+        doneWeight += weight;
+        job.promise.setProgressValue(int(1000.0 * doneWeight / qMax(1, totalWeight)));
+    }
+}
+
+} // namespace
+
+bool InterceptorChain::isRunning() { return g_running.load(); }
+
+QFuture<InterceptorResp> InterceptorChain::run(AssetItem item, Stages stages, Prepare prepare)
+{
+    if (g_running.exchange(true))
+        return QtFuture::makeExceptionalFuture<InterceptorResp>(
+            BackupError(BackupError::Kind::Busy, QStringLiteral("another backup or restore is running")));
+
+    auto job = std::make_shared<Job>();
+    job->item = std::move(item);
+    job->stages = std::move(stages);
+    job->prepare = std::move(prepare);
+    QFuture<InterceptorResp> future = job->promise.future();
+    job->promise.setProgressRange(0, 1000);
+    job->promise.start();
+    pool().start([job] {
+        try {
+            runJob(*job);
+            g_running.store(false);
+            job->promise.addResult(InterceptorResp{});
+        } catch (const QException &e) {
+            g_running.store(false);
+            job->promise.setException(e);
+        } catch (...) {
+            g_running.store(false);
+            job->promise.setException(std::current_exception());
+        }
+        job->promise.finish();
+    });
+    return future;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "backup/AssetItem.h"
+#include "backup/BaseInterceptor.h"
+#include "backup/InterceptorResp.h"
+
+#include <QFuture>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Runs a chain of stages over one AssetItem on the backup worker thread, one stage after the
+// other. Only one chain runs in the process at a time.
+class InterceptorChain final
+{
+public:
+    using Stages = std::vector<std::shared_ptr<BaseInterceptor>>;
+    using Prepare = std::function<void(AssetItem &item)>;
+
+    // Runs `prepare` (filling in paths, emptying work folders) and then the stages in order. The
+    // future reports progress from 0 to 1000 and yields a fresh InterceptorResp when the last stage
+    // has finished; it fails with the first stage's exception, and at once with
+    // BackupError (Busy) while another chain runs.
+    static QFuture<InterceptorResp> run(AssetItem item, Stages stages, Prepare prepare = {});
+
+    // True while a chain runs.
+    static bool isRunning();
+};

@@ -1,0 +1,113 @@
+#include "backup/LocalManager.h"
+
+#include "backup/BackupError.h"
+#include "backup/BackupInterceptor.h"
+#include "backup/CopyInterceptor.h"
+#include "backup/InterceptorChain.h"
+#include "backup/RestoreInterceptor.h"
+#include "backup/UnzipInterceptor.h"
+#include "backup/ZipInterceptor.h"
+#include "paths/AppPath.h"
+
+#include <QDebug>
+#include <QDir>
+
+namespace {
+
+
+void fillBackupPaths(AssetItem &item)
+{
+    BackupInfo &info = item.backupInfo;
+    if (item.assetPath.isEmpty())
+        item.assetPath = AppPath::getAssetsDir();
+    if (info.backupJsonPath.isEmpty())
+        info.backupJsonPath = AppPath::getBackupJsonPath();
+    if (info.backupPath.isEmpty())
+        info.backupPath = AppPath::getBackupDir();
+    if (info.backupAssetsPath.isEmpty())
+        info.backupAssetsPath = AppPath::getBackupAssetDir();
+    // Every backup starts from an empty backup folder.
+    if (!QDir(info.backupPath).removeRecursively() || !QDir().mkpath(info.backupPath))
+        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot empty %1").arg(info.backupPath));
+}
+
+void fillRestorePaths(AssetItem &item)
+{
+    if (item.unzipPath.isEmpty())
+        item.unzipPath = AppPath::getUnzipDir();
+    if (item.assetPath.isEmpty())
+        item.assetPath = AppPath::getAssetsDir();
+}
+
+bool isBareDump(const QString &path) { return path.endsWith(QLatin1String(".json")); }
+
+} // namespace
+
+LocalManager::LocalManager(std::unique_ptr<UIHandler> handler, QObject *parent)
+    : BaseCloudManager(std::move(handler), parent)
+{
+}
+
+QFuture<InterceptorResp> LocalManager::backup(const AssetItem &item)
+{
+    InterceptorChain::Stages stages{std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>(),
+                                    std::make_shared<ZipInterceptor>()};
+    return track(InterceptorChain::run(item, std::move(stages), fillBackupPaths));
+}
+
+QFuture<InterceptorResp> LocalManager::restore(const AssetItem &item)
+{
+    InterceptorChain::Stages stages;
+    if (isBareDump(item.localPath)) {
+        stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::BareDump));
+    } else {
+        stages.push_back(std::make_shared<UnzipInterceptor>());
+        stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive));
+    }
+    return track(InterceptorChain::run(item, std::move(stages), fillRestorePaths));
+}
+
+QString LocalManager::zipPathIn(const QString &folder)
+{
+    return QDir(folder).absoluteFilePath(AppPath::getBackupZipName());
+}
+
+QString LocalManager::checkImportPath(const QString &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("选中的路径为空");
+    if (!path.endsWith(QLatin1String(".zip")) && !isBareDump(path))
+        return QStringLiteral("不支持的导入格式,目前仅支持json和zip");
+    return QString();
+}
+
+void LocalManager::doBackup(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    AssetItem item;
+    item.backupInfo.backupZipPath = zipPathIn(folder);
+    backup(item)
+        .then(this, [this](const InterceptorResp &) { reportSuccess(); })
+        .onFailed(this, [this](const std::exception &e) {
+            qWarning().noquote() << "backup_failed = " + errorMessage(e);
+            reportFailure(QStringLiteral("备份失败：") + BackupError::describe(e));
+        });
+}
+
+void LocalManager::pickFile(const QString &path)
+{
+    const QString refusal = checkImportPath(path);
+    if (!refusal.isEmpty()) {
+        reportFailure(refusal);
+        return;
+    }
+    AssetItem item;
+    item.localPath = path;
+    restore(item)
+        .then(this, [this](const InterceptorResp &) { reportSuccess(); })
+        .onFailed(this, [this](const std::exception &e) {
+            qWarning().noquote() << "restore_failed = " + errorMessage(e);
+            reportFailure(QStringLiteral("恢复失败：") + BackupError::describe(e));
+        });
+}

@@ -1,0 +1,17 @@
+#include "backup/ZipInterceptor.h"
+
+#include "backup/AppArchive.h"
+
+#include <QDebug>
+
+InterceptorResp ZipInterceptor::process(const AssetItem &item, const Progress &progress)
+{
+    const BackupInfo &info = item.backupInfo;
+    qInfo().noquote() << "ZipInterceptor Path = " + info.backupPath + "  zipPath = " + info.backupZipPath;
+    AppArchive::zip(info.backupPath, info.backupZipPath, [&](qint64 done, qint64 total) {
+        if (total > 0)
+            progress(double(done) / double(total));
+    });
+    qInfo().noquote() << "ZipInterceptor success";
+    return {};
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "backup/BaseInterceptor.h"
+
+// Zips the backup folder into the archive file.
+class ZipInterceptor final : public BaseInterceptor
+{
+public:
+    InterceptorResp process(const AssetItem &item, const Progress &progress) override;
+    QString name() const override { return QStringLiteral("ZipInterceptor"); }
+    int weight() const override { return 6; }
+};
