@@ -1,10 +1,92 @@
 #include "store/NoteDao.h"
 
 #include "store/DbWorker.h"
+#include "util/Clock.h"
 
+#include <QDateTime>
 #include <QDebug>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
+
+namespace {
+
+using Col = NoteRowTraits::Column;
+
+// Matches keywords as an exact substring of a note's content or title. Valid UTF-8 texts hold a
+// keyword's UTF-8 bytes exactly when they hold its characters, so rows are matched without
+// being converted; keywords with broken surrogates are compared after conversion.
+class KeywordMatcher
+{
+public:
+    explicit KeywordMatcher(const QString &keywords)
+        : m_keywords(keywords), m_utf8(keywords.toUtf8()), m_bytesExact(keywords.isValidUtf16()),
+          m_searcher(m_utf8.cbegin(), m_utf8.cend())
+    {
+    }
+
+    bool matches(const Statement &st) const
+    {
+        if (m_utf8.isEmpty())
+            return true;
+        return matches(st.textView(Col::Content)) || matches(st.textView(Col::Title));
+    }
+
+private:
+    bool matches(QByteArrayView text) const
+    {
+        if (!m_bytesExact)
+            return QString::fromUtf8(text).contains(m_keywords);
+        return std::search(text.cbegin(), text.cend(), m_searcher) != text.cend();
+    }
+
+    QString m_keywords;
+    QByteArray m_utf8;
+    bool m_bytesExact;
+    std::boyer_moore_horspool_searcher<QByteArray::const_iterator> m_searcher;
+};
+
+// The time window of a search, in local time.
+struct SearchWindow
+{
+    bool none = false;              // nothing can match (a month outside 1..12, a year out of range)
+    std::optional<int64_t> start;   // included
+    std::optional<int64_t> end;     // excluded
+    std::optional<int> monthOnly;   // the local month, in any year
+
+    bool contains(int64_t time) const
+    {
+        if (start && (time < *start || time >= *end))
+            return false;
+        if (monthOnly)
+            return QDateTime::fromMSecsSinceEpoch(time, Qt::LocalTime).date().month() == *monthOnly;
+        return true;
+    }
+
+    static SearchWindow of(std::optional<int> year, std::optional<int> month)
+    {
+        SearchWindow w;
+        if (month && (*month < 1 || *month > 12)) {
+            w.none = true;
+            return w;
+        }
+        if (year) {
+            const QDate first(*year, month.value_or(1), 1);
+            if (!first.isValid()) {
+                w.none = true;
+                return w;
+            }
+            w.start = NoteStatistics::dayStart(first);
+            w.end = NoteStatistics::dayStart(month ? first.addMonths(1) : first.addYears(1));
+        } else if (month) {
+            w.monthOnly = month;
+        }
+        return w;
+    }
+};
+
+} // namespace
 
 NoteDao::NoteDao(DbWorker *worker, NoteRepositoryImpl *repository) : m_worker(worker), m_repository(repository) {}
 
@@ -24,14 +106,20 @@ QList<Note> NoteDao::liveByTimeDesc(QList<Note> all)
 
 QFuture<QList<Note>> NoteDao::getByTimeDesc()
 {
-    return m_worker->run([repo = m_repository] { return liveByTimeDesc(repo->allNow()); });
+    return m_worker->run([repo = m_repository] {
+        QList<Note> notes = repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 0; });
+        sortByTimeDesc(notes);
+        return notes;
+    });
 }
 
 QFuture<QList<Note>> NoteDao::getByCategory(int64_t categoryId)
 {
     return m_worker->run([repo = m_repository, categoryId] {
-        QList<Note> notes = liveByTimeDesc(repo->allNow());
-        notes.removeIf([categoryId](const Note &n) { return n.categoryId != categoryId; });
+        QList<Note> notes = repo->allNowWhere([categoryId](const Statement &st) {
+            return st.intAt(Col::IsRemove) == 0 && st.intAt(Col::CategoryId) == categoryId;
+        });
+        sortByTimeDesc(notes);
         return notes;
     });
 }
@@ -39,9 +127,7 @@ QFuture<QList<Note>> NoteDao::getByCategory(int64_t categoryId)
 QFuture<QList<Note>> NoteDao::getTrash()
 {
     return m_worker->run([repo = m_repository] {
-        QList<Note> notes = repo->allNow();
-        notes.removeIf([](const Note &n) { return n.isRemove != 1; });
-        return notes;
+        return repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 1; });
     });
 }
 
@@ -57,7 +143,6 @@ QFuture<int> NoteDao::remove(int64_t id)
 
 QFuture<void> NoteDao::restore(const QList<Note> &notes) { return m_repository->restore(notes); }
 
-// Placeholder until the search rules are in place: keywords only.
 QList<Note> NoteDao::filterByKeywords(const QList<Note> &notes, const QString &keywords)
 {
     QList<Note> out;
@@ -67,20 +152,81 @@ QList<Note> NoteDao::filterByKeywords(const QList<Note> &notes, const QString &k
     return out;
 }
 
-QFuture<QList<Note>> NoteDao::search(const QString &keywords, std::optional<int>, std::optional<int>)
+QList<Note> NoteDao::searchNow(std::optional<int64_t> categoryId, const QString &keywords, std::optional<int> year,
+                               std::optional<int> month)
 {
-    return m_worker->run([repo = m_repository, keywords] {
-        QList<Note> all = repo->allNow();
-        all.removeIf([](const Note &n) { return n.isRemove != 0; });
-        return filterByKeywords(all, keywords);
+    const SearchWindow window = SearchWindow::of(year, month);
+    if (year && month && !window.none)
+        qInfo().noquote() << "now = " + QString::number(Clock::nowMs() % 1000) +
+                                 ", startTime = " + QString::number(*window.start);
+    if (window.none)
+        return {};
+    const KeywordMatcher matcher(keywords);
+    return m_repository->allNowWhere([&](const Statement &st) {
+        return st.intAt(Col::IsRemove) == 0 && (!categoryId || st.intAt(Col::CategoryId) == *categoryId) &&
+               window.contains(st.intAt(Col::Time)) && matcher.matches(st);
     });
+}
+
+QFuture<QList<Note>> NoteDao::search(const QString &keywords, std::optional<int> year, std::optional<int> month)
+{
+    return m_worker->run([this, keywords, year, month] { return searchNow(std::nullopt, keywords, year, month); });
 }
 
 QFuture<QList<Note>> NoteDao::searchCategory(int64_t categoryId, const QString &keywords, std::optional<int> year,
                                              std::optional<int> month)
 {
-    return search(keywords, year, month).then([categoryId](QList<Note> notes) {
-        notes.removeIf([categoryId](const Note &n) { return n.categoryId != categoryId; });
-        return notes;
+    return m_worker->run(
+        [this, categoryId, keywords, year, month] { return searchNow(categoryId, keywords, year, month); });
+}
+
+// Statistics: read the live notes on the worker, then aggregate there with "now" taken at the call.
+template <typename F>
+auto NoteDao::statistics(F &&compute)
+{
+    const int64_t now = Clock::nowMs();
+    return m_worker->run([repo = m_repository, now, compute = std::forward<F>(compute)] {
+        return compute(repo->liveStatRowsNow(), now);
+    });
+}
+
+QFuture<int> NoteDao::getTodayWordCount() { return statistics(&NoteStatistics::todayWordCount); }
+
+QFuture<int> NoteDao::_getWeekWordCount(bool current)
+{
+    return statistics(current ? &NoteStatistics::curWeekWordCount : &NoteStatistics::preWeekWordCount);
+}
+
+QFuture<int> NoteDao::getCurWeekWordCount() { return _getWeekWordCount(true); }
+
+QFuture<int> NoteDao::getPreWeekWordCount() { return _getWeekWordCount(false); }
+
+QFuture<StatSeries> NoteDao::getLast30WordCount() { return statistics(&NoteStatistics::last30); }
+
+QFuture<StatSeries> NoteDao::get10Week() { return statistics(&NoteStatistics::tenWeeks); }
+
+QFuture<StatSeries> NoteDao::get12Month() { return statistics(&NoteStatistics::twelveMonths); }
+
+QFuture<StatSeries> NoteDao::get10Year() { return statistics(&NoteStatistics::tenYears); }
+
+QFuture<StatSeries> NoteDao::getFunctionList(const QList<int64_t> &bounds, std::function<QString(int, int64_t)> label)
+{
+    return statistics([bounds, label](const QList<NoteStatRow> &rows, int64_t) {
+        return NoteStatistics::functionList(rows, bounds, label);
+    });
+}
+
+QFuture<MoodCounts> NoteDao::getEmoji(int64_t spanMs)
+{
+    const int days = NoteStatistics::spanDays(spanMs);
+    return statistics(
+        [days](const QList<NoteStatRow> &rows, int64_t now) { return NoteStatistics::emoji(rows, now, days); });
+}
+
+QFuture<QStringList> NoteDao::getTop3Emoji(int64_t spanMs)
+{
+    const int days = NoteStatistics::spanDays(spanMs);
+    return statistics([days](const QList<NoteStatRow> &rows, int64_t now) {
+        return NoteStatistics::top3(NoteStatistics::emoji(rows, now, days));
     });
 }

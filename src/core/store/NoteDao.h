@@ -2,9 +2,11 @@
 
 #include "model/Note.h"
 #include "store/NoteRepositoryImpl.h"
+#include "store/NoteStatistics.h"
 
 #include <QFuture>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,7 +27,9 @@ public:
     // Notes in the trash, in stored order.
     QFuture<QList<Note>> getTrash();
 
-    // Notes whose title or content holds `keywords`, within the year/month window (not in the trash).
+    // Live notes whose content or title holds `keywords` (exact, case-sensitive; empty keeps all), in
+    // stored order. With a year and a month: that local calendar month; a year alone: that calendar year;
+    // a month alone: that month of every year. A month outside 1..12 matches nothing.
     QFuture<QList<Note>> search(const QString &keywords, std::optional<int> year, std::optional<int> month);
     // `search`, restricted to one category.
     QFuture<QList<Note>> searchCategory(int64_t categoryId, const QString &keywords, std::optional<int> year,
@@ -39,6 +43,21 @@ public:
     QFuture<int> remove(int64_t id);
     QFuture<void> restore(const QList<Note> &notes);
 
+    // The writing statistics over the live notes, "now" read from Clock when called; windows are
+    // whole local days (see NoteStatistics).
+    QFuture<int> getTodayWordCount();
+    QFuture<int> getCurWeekWordCount();
+    QFuture<int> getPreWeekWordCount();
+    QFuture<StatSeries> getLast30WordCount();
+    QFuture<StatSeries> get10Week();
+    QFuture<StatSeries> get12Month();
+    QFuture<StatSeries> get10Year();
+    // Content totals per bucket [bounds[k], bounds[k+1]), labelled by `label(k, bounds[k])`.
+    QFuture<StatSeries> getFunctionList(const QList<int64_t> &bounds, std::function<QString(int, int64_t)> label);
+    // Notes per mood over the local days of `spanMs` (whole days) ending today, first-met order.
+    QFuture<MoodCounts> getEmoji(int64_t spanMs);
+    QFuture<QStringList> getTop3Emoji(int64_t spanMs);
+
     NoteRepositoryImpl *noteRepository() const { return m_repository; }
     DbWorker *worker() const { return m_worker; }
 
@@ -47,6 +66,12 @@ public:
     static QList<Note> liveByTimeDesc(QList<Note> all);
 
 private:
+    QFuture<int> _getWeekWordCount(bool current);
+    QList<Note> searchNow(std::optional<int64_t> categoryId, const QString &keywords, std::optional<int> year,
+                          std::optional<int> month);
+    template <typename F>
+    auto statistics(F &&compute);
+
     DbWorker *m_worker;
     NoteRepositoryImpl *m_repository;
 };

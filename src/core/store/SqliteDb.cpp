@@ -72,11 +72,17 @@ int64_t Statement::intAt(int column) const
 
 QString Statement::textAt(int column) const
 {
+    const QByteArrayView bytes = textView(column);
+    return QString::fromUtf8(bytes.data(), bytes.size());
+}
+
+QByteArrayView Statement::textView(int column) const
+{
     if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
         throw TypeError(
             QStringLiteral("column %1 is not a text").arg(QString::fromUtf8(sqlite3_column_name(m_stmt, column))));
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, column));
 }
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }

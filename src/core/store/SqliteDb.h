@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
@@ -35,6 +36,8 @@ public:
     // Column readers refuse a NULL or a value of another kind with a TypeError.
     int64_t intAt(int column) const;
     QString textAt(int column) const;
+    // The UTF-8 bytes of a text column, without conversion; valid until the next step.
+    QByteArrayView textView(int column) const;
     bool isNull(int column) const;
 
 private:
