@@ -1,12 +1,11 @@
 #include "category/CategoryDialogUtil.h"
 
+#include "editor/SelectPictureDialog.h"
 #include "shell/ThemeUtil.h"
 #include "util/Errors.h"
-#include "util/PictureUtil.h"
 
 #include <QDebug>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-std::optional<QString> g_nextFileName;
 
 QString dialogStyle()
 {
@@ -152,43 +149,5 @@ QDialog *CategoryDialogUtil::createUpdateDialog(QWidget *parent, const QString &
 
 QDialog *CategoryDialogUtil::selectPictureDialog(QWidget *parent, PictureAction action)
 {
-    DialogFrame frame = buildFrame(parent, QStringLiteral("选择图片"), QStringLiteral("SelectPictureDialog"));
-    QLineEdit *urlField = addField(frame, QStringLiteral("urlField"), QStringLiteral("链接URL"), QString());
-    QPushButton *cancel = addAction(frame, QStringLiteral("取消"));
-    frame.actions->addSpacing(30);
-    QPushButton *local = addAction(frame, QStringLiteral("本地图片"));
-    QPushButton *ok = addAction(frame, QStringLiteral("更新"));
-    ok->setDefault(true);
-    QDialog *dialog = frame.dialog;
-    auto run = [dialog, action](const QString &text) {
-        runAndCloseOn<bool>(dialog, action(text), [](const bool &v) { return v; });
-    };
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, [=] { run(urlField->text().trimmed()); });
-    QObject::connect(local, &QPushButton::clicked, dialog, [=] {
-        const std::optional<QStringList> picked = pickFile(dialog);
-        // A cancelled dialog does nothing; a file that is not a picture leaves the dialog open.
-        // The action copies the picture into the picture folder (or finds its copy there).
-        if (PictureUtil::isPickerPicture(picked))
-            run(picked->constFirst());
-    });
-    urlField->setFocus();
-    dialog->open();
-    return dialog;
-}
-
-void CategoryDialogUtil::setNextFileName(const QString &fileName) { g_nextFileName = fileName; }
-
-std::optional<QStringList> CategoryDialogUtil::pickFile(QWidget *parent)
-{
-    QString file;
-    if (g_nextFileName) {
-        file = *g_nextFileName;
-        g_nextFileName.reset();
-    } else {
-        file = QFileDialog::getOpenFileName(parent, QStringLiteral("选择图片"));
-    }
-    if (file.isEmpty())
-        return std::nullopt;
-    return QStringList{file};
+    return SelectPictureDialog::selectPictureDialog(parent, std::move(action));
 }

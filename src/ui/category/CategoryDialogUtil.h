@@ -2,10 +2,8 @@
 
 #include <QFuture>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
-#include <optional>
 
 class QDialog;
 class QWidget;
@@ -27,13 +25,7 @@ public:
     // "编辑": the same fields, "取消" and "更新".
     static QDialog *createUpdateDialog(QWidget *parent, const QString &name, const QString &desc,
                                        ConfirmAction confirm);
-    // "选择图片": an address field; "更新" runs `action` with its text, "本地图片" picks a picture file,
-    // copies it into the picture folder and runs `action` with the copy's path.
+    // "选择图片" (the editor's picture dialog): "更新" runs `action` with the typed address or path,
+    // "本地图片" with the path of a picked picture file.
     static QDialog *selectPictureDialog(QWidget *parent, PictureAction action);
-
-    // Test seam: the answer the next native file dialog gives instead of opening (an empty text is a
-    // cancelled dialog). Used once.
-    static void setNextFileName(const QString &fileName);
-    // The native "pick one file" dialog, or the seam's answer: none when cancelled.
-    static std::optional<QStringList> pickFile(QWidget *parent);
 };

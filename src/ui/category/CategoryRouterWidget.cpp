@@ -1,13 +1,11 @@
 #include "category/CategoryRouterWidget.h"
 
 #include "category/CategoryWidget.h"
+#include "notes/TimelineWidget.h"
 #include "store/AppDB.h"
 #include "util/Errors.h"
 
 #include <QDebug>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CategoryRouterWidget::CategoryRouterWidget(QWidget *parent) : QWidget(parent)
@@ -63,33 +61,9 @@ void CategoryRouterWidget::jumpToNoteList()
                   wrap->titleInfo.categoryId = category.id;
                   wrap->noteList = notes;
 
-                  auto *page = new QWidget(this);
+                  // The note page's category bar carries the way back to the grid.
+                  auto *page = new TimelineWidget(wrap, this, [this] { showGrid(); });
                   page->setObjectName(QStringLiteral("CategoryNotePage"));
-                  auto *pageLayout = new QVBoxLayout(page);
-                  pageLayout->setContentsMargins(0, 0, 0, 0);
-                  pageLayout->setSpacing(0);
-
-                  auto *backRow = new QWidget(page);
-                  backRow->setObjectName(QStringLiteral("categoryBackRow"));
-                  backRow->setAttribute(Qt::WA_StyledBackground);
-                  backRow->setStyleSheet(
-                      QStringLiteral("#categoryBackRow { background: #F7F7F7; border-bottom: 1px solid #ececec; }"
-                                     "QPushButton { border: none; background: transparent; color: #7948EA;"
-                                     "  font-size: 14px; padding: 6px 10px; border-radius: 6px; }"
-                                     "QPushButton:hover { background: #efe9fd; }"));
-                  auto *rowLayout = new QHBoxLayout(backRow);
-                  rowLayout->setContentsMargins(12, 4, 12, 4);
-                  auto *back = new QPushButton(QStringLiteral("‹ 所有分类"), backRow);
-                  back->setObjectName(QStringLiteral("categoryBackButton"));
-                  back->setCursor(Qt::PointingHandCursor);
-                  back->setToolTip(QStringLiteral("返回分类"));
-                  connect(back, &QPushButton::clicked, this, &CategoryRouterWidget::showGrid);
-                  rowLayout->addWidget(back);
-                  rowLayout->addStretch(1);
-                  pageLayout->addWidget(backRow);
-
-                  // TODO note page
-                  pageLayout->addWidget(new QLabel(category.categoryName, page), 1);
 
                   m_grid = nullptr;
                   m_wrap = wrap;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class CategoryWidget;
+class TimelineWidget;
 
 // Page 2: the category grid, or the notes of the chosen category with a way back to the grid.
 class CategoryRouterWidget final : public QWidget
@@ -23,7 +24,7 @@ public:
     // The grid while it is shown, else null.
     CategoryWidget *gridWidget() const { return m_grid; }
     // The note page while it is shown, else null.
-    QWidget *notePage() const { return m_notePage; }
+    TimelineWidget *notePage() const { return m_notePage; }
     // The list wrap of the note page while it is shown.
     NoteListWrapPtr noteListWrap() const { return m_wrap; }
 
@@ -36,7 +37,7 @@ private:
 
     Category m_chosen;
     CategoryWidget *m_grid = nullptr;
-    QWidget *m_notePage = nullptr;
+    TimelineWidget *m_notePage = nullptr;
     QWidget *m_view = nullptr;
     NoteListWrapPtr m_wrap;
     int m_jump = 0;

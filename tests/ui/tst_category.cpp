@@ -1,0 +1,609 @@
+// The category page: the grid of cards, the dialogs and the card menu, covers, and a category's notes.
+#include "LocalHttpServer.h"
+#include "TestAppStore.h"
+
+#include "category/CategoryCardWidget.h"
+#include "category/CategoryRouterWidget.h"
+#include "category/CategoryWidget.h"
+#include "category/SpinnerWidget.h"
+#include "image/AppImage.h"
+#include "image/AppImageWidget.h"
+#include "model/Note.h"
+#include "notes/NoteCategoryTitle.h"
+#include "notes/NoteListWidget.h"
+#include "notes/TimelineWidget.h"
+#include "controls/IconButton.h"
+#include "editor/SelectPictureDialog.h"
+#include "paths/AppPath.h"
+#include "store/AppDB.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QList<Category> storedCategories() { return AppDB::instance().categoryDao().getByTimeDesc().result(); }
+
+Category storeCategory(const QString &name, const QString &desc, int minutesAgo)
+{
+    Category c;
+    c.time -= int64_t(minutesAgo) * 60 * 1000;
+    c.id = c.time + minutesAgo;
+    c.categoryName = name;
+    c.categoryDesc = desc;
+    AppDB::instance().categoryDao().insert(c).waitForFinished();
+    return c;
+}
+
+QByteArray pngBytes(QColor colour, QSize size = {40, 52})
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QPushButton *button(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << a->text();
+    return texts;
+}
+
+} // namespace
+
+class CategoryPageTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestAppStore> m_store;
+    std::unique_ptr<CategoryRouterWidget> m_router;
+
+    // A shown page 2 whose grid has loaded.
+    CategoryWidget *openPage()
+    {
+        m_router = std::make_unique<CategoryRouterWidget>();
+        m_router->resize(1280, 800);
+        m_router->show();
+        if (!QTest::qWaitForWindowExposed(m_router.get()))
+            return nullptr;
+        CategoryWidget *grid = m_router->gridWidget();
+        if (!grid || !QTest::qWaitFor([grid] { return grid->isLoaded(); }))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return grid;
+    }
+
+    // Opens the card menu of `card` with a right click.
+    static QMenu *openMenu(CategoryCardWidget *card)
+    {
+        QTest::mousePress(card, Qt::RightButton, {}, card->rect().center());
+        QTest::mouseRelease(card, Qt::RightButton, {}, card->rect().center());
+        return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    }
+
+    // Chooses `entry` in the menu of `card`; returns false when the menu or the entry is missing.
+    static bool chooseInMenu(CategoryCardWidget *card, const QString &entry)
+    {
+        QMenu *menu = openMenu(card);
+        if (!menu)
+            return false;
+        for (QAction *a : menu->actions()) {
+            if (a->text() == entry) {
+                a->trigger();
+                menu->close();
+                return true;
+            }
+        }
+        menu->close();
+        return false;
+    }
+
+    static QPointingDevice *touchDevice()
+    {
+        static QPointingDevice *device = QTest::createTouchDevice();
+        return device;
+    }
+
+    template <typename T> static T *waitForChild(QWidget *parent, const QString &name)
+    {
+        T *found = nullptr;
+        QTest::qWaitFor([&] {
+            found = parent->findChild<T *>(name);
+            return found && found->isVisible();
+        });
+        return found;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_store = std::make_unique<TestAppStore>();
+        AppImage::instance().clear();
+        AppImage::instance().networkAccessManager()->setProxy(QNetworkProxy::NoProxy);
+    }
+
+    void cleanup()
+    {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        m_router.reset();
+        QCoreApplication::processEvents();
+        m_store.reset();
+    }
+
+    void firstVisit_showsSpinnerThenCreatesDefaultCategoryOnce()
+    {
+        m_router = std::make_unique<CategoryRouterWidget>();
+        m_router->resize(1280, 800);
+        m_router->show();
+        CategoryWidget *grid = m_router->gridWidget();
+        QVERIFY(grid);
+        QVERIFY(!grid->isLoaded());
+        QVERIFY(grid->findChild<SpinnerWidget *>()->isVisible());
+
+        QTRY_VERIFY(grid->isLoaded());
+        QVERIFY(!grid->findChild<SpinnerWidget *>()->isVisible());
+        QCOMPARE(grid->cards().size(), 1);
+        CategoryCardWidget *card = grid->cards().first();
+        QCOMPARE(card->category().categoryName, QStringLiteral("默认分类"));
+        QCOMPARE(card->category().categoryDesc, QStringLiteral("未设置分类日记"));
+        QCOMPARE(card->coverWidget()->path(), QString());
+        QTRY_VERIFY(card->coverWidget()->isLoaded()); // the built-in cover
+        QCOMPARE(grid->headerText(), QStringLiteral("所有分类 1"));
+
+        const QList<Category> stored = storedCategories();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().isDefault, 0);
+        QCOMPARE(stored.first().categoryCover, QString());
+
+        // Coming back finds the category and creates no second one.
+        QVERIFY(openPage());
+        QCOMPARE(storedCategories().size(), 1);
+        QCOMPARE(m_router->gridWidget()->cards().size(), 1);
+    }
+
+    void create_showsFirstAndSurvivesRestart()
+    {
+        storeCategory("旅行", "路上", 30);
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+
+        grid->findChild<IconButton *>("addCategoryButton")->click();
+        auto *dialog = waitForChild<QDialog>(grid, "CategoryCreateDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("新增"));
+        dialog->findChild<QLineEdit *>("nameField")->setText("读书");
+        dialog->findChild<QLineEdit *>("descField")->setText("每周一本");
+        QPointer<QDialog> open(dialog);
+        button(dialog, "增加")->click();
+        QTRY_VERIFY(open.isNull());
+
+        QCOMPARE(grid->cards().size(), 2);
+        QCOMPARE(grid->cards().first()->category().categoryName, QStringLiteral("读书"));
+        QCOMPARE(grid->headerText(), QStringLiteral("所有分类 2"));
+
+        // Restart: close the database and open it again.
+        m_router.reset();
+        AppDB::instance().close();
+        AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
+        grid = openPage();
+        QVERIFY(grid);
+        QCOMPARE(grid->cards().size(), 2);
+        QCOMPARE(grid->cards().first()->category().categoryName, QStringLiteral("读书"));
+        QCOMPARE(grid->cards().first()->category().categoryDesc, QStringLiteral("每周一本"));
+        QCOMPARE(grid->cards().last()->category().categoryName, QStringLiteral("旅行"));
+    }
+
+    void dialogs_editShowsThatCategory_createStartsEmpty_nothingLeaks()
+    {
+        storeCategory("工作", "周报", 20);
+        storeCategory("生活", "日常", 10);
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+
+        // Type into a create dialog, then cancel it.
+        grid->showCreateDialog();
+        auto *create = waitForChild<QDialog>(grid, "CategoryCreateDialog");
+        QVERIFY(create);
+        create->findChild<QLineEdit *>("nameField")->setText("A");
+        create->findChild<QLineEdit *>("descField")->setText("typed");
+        QPointer<QDialog> createOpen(create);
+        button(create, "取消")->click();
+        QTRY_VERIFY(createOpen.isNull());
+
+        // Each card's edit dialog shows that card's own texts.
+        for (int i : {1, 0}) {
+            QVERIFY(chooseInMenu(grid->cards().at(i), "编辑"));
+            auto *edit = waitForChild<QDialog>(grid, "CategoryUpdateDialog");
+            QVERIFY(edit);
+            QCOMPARE(edit->windowTitle(), QStringLiteral("编辑"));
+            QCOMPARE(edit->findChild<QLineEdit *>("nameField")->text(), grid->categories().at(i).categoryName);
+            QCOMPARE(edit->findChild<QLineEdit *>("descField")->text(), grid->categories().at(i).categoryDesc);
+            edit->findChild<QLineEdit *>("nameField")->setText("B");
+            QPointer<QDialog> editOpen(edit);
+            button(edit, "取消")->click();
+            QTRY_VERIFY(editOpen.isNull());
+        }
+        QCOMPARE(grid->categories().at(0).categoryName, QStringLiteral("生活"));
+
+        // A new create dialog starts empty.
+        grid->showCreateDialog();
+        create = waitForChild<QDialog>(grid, "CategoryCreateDialog");
+        QVERIFY(create);
+        QCOMPARE(create->findChild<QLineEdit *>("nameField")->text(), QString());
+        QCOMPARE(create->findChild<QLineEdit *>("descField")->text(), QString());
+        create->close();
+    }
+
+    void edit_changesCardAtOnceAndPersists()
+    {
+        const Category kept = storeCategory("保留", "不变", 20);
+        const Category target = storeCategory("旧名", "旧描述", 10);
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+        CategoryCardWidget *card = grid->cards().first();
+        QCOMPARE(card->category().id, target.id);
+
+        QVERIFY(chooseInMenu(card, "编辑"));
+        auto *edit = waitForChild<QDialog>(grid, "CategoryUpdateDialog");
+        QVERIFY(edit);
+        edit->findChild<QLineEdit *>("nameField")->setText("新名");
+        edit->findChild<QLineEdit *>("descField")->setText("新描述");
+        QPointer<QDialog> open(edit);
+        button(edit, "更新")->click();
+        QTRY_VERIFY(open.isNull());
+
+        QCOMPARE(card->shownName(), QStringLiteral("新名"));
+        QCOMPARE(card->shownDesc(), QStringLiteral("新描述"));
+        const QList<Category> stored = storedCategories();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.first().categoryName, QStringLiteral("新名"));
+        QCOMPARE(stored.first().categoryDesc, QStringLiteral("新描述"));
+        QCOMPARE(stored.first().time, target.time);
+        QCOMPARE(stored.last(), kept);
+
+        // Leaving the page and entering again shows the new name.
+        grid = openPage();
+        QVERIFY(grid);
+        QCOMPARE(grid->cards().first()->category().categoryName, QStringLiteral("新名"));
+    }
+
+    void delete_removesCardAndKeepsNotesInTimeline()
+    {
+        const Category other = storeCategory("其他", "", 20);
+        const Category doomed = storeCategory("要删", "", 10);
+        Note note = TestAppStore::addNote("属于要删", 5);
+        note.categoryId = doomed.id;
+        AppDB::instance().noteDao().update(note).waitForFinished();
+
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+        QCOMPARE(grid->cards().first()->category().id, doomed.id);
+        QVERIFY(chooseInMenu(grid->cards().first(), "删除"));
+        QTRY_COMPARE(grid->cards().size(), 1);
+        QCOMPARE(grid->cards().first()->category().id, other.id);
+        QCOMPARE(grid->headerText(), QStringLiteral("所有分类 1"));
+
+        const QList<Category> stored = storedCategories();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().id, other.id);
+        const QList<Note> timeline = AppDB::instance().noteDao().getByTimeDesc().result();
+        QCOMPARE(timeline.size(), 1);
+        QCOMPARE(timeline.first().categoryId, doomed.id);
+    }
+
+    void deleteLast_leavesEmptyGrid_nextVisitCreatesDefault()
+    {
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+        QVERIFY(chooseInMenu(grid->cards().first(), "删除"));
+        QTRY_COMPARE(grid->cards().size(), 0);
+        QCOMPARE(grid->headerText(), QStringLiteral("所有分类 0"));
+        QVERIFY(!grid->findChild<SpinnerWidget *>()->isVisible());
+        QCOMPARE(storedCategories().size(), 0);
+
+        grid = openPage();
+        QVERIFY(grid);
+        QCOMPARE(grid->cards().size(), 1);
+        QCOMPARE(grid->cards().first()->category().categoryName, QStringLiteral("默认分类"));
+    }
+
+    void localCover_isCopiedIntoPictureFolder_data()
+    {
+        QTest::addColumn<bool>("viaFileDialog");
+        QTest::addRow("path typed into the address field") << false;
+        QTest::addRow("picked with the local picture button") << true;
+    }
+
+    void localCover_isCopiedIntoPictureFolder()
+    {
+        QFETCH(bool, viaFileDialog);
+        QTemporaryDir outside;
+        const QByteArray bytes = pngBytes(Qt::red);
+        const QString source = writeFile(outside.filePath("sea view.PNG"), bytes);
+        QVERIFY(!source.isEmpty());
+        const Category category = storeCategory("海", "", 5);
+
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+        CategoryCardWidget *card = grid->cards().first();
+        QVERIFY(chooseInMenu(card, "修改封面"));
+        auto *dialog = waitForChild<QDialog>(grid, "selectPictureDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit *>("urlField")->placeholderText(), QStringLiteral("链接URL"));
+        QPointer<QDialog> open(dialog);
+        if (viaFileDialog) {
+            SelectPictureDialog::setNextFileNames(QStringList{source});
+            button(dialog, "本地图片")->click();
+        } else {
+            dialog->findChild<QLineEdit *>("urlField")->setText(source);
+            button(dialog, "更新")->click();
+        }
+        QTRY_VERIFY(open.isNull());
+
+        const QString cover = card->category().categoryCover;
+        QVERIFY2(cover.startsWith(AppPath::getImageDir()), qPrintable(cover));
+        QCOMPARE(readFile(cover), bytes);
+        QCOMPARE(card->coverWidget()->path(), cover);
+        QTRY_COMPARE(storedCategories().first().categoryCover, cover);
+        QCOMPARE(storedCategories().first().id, category.id);
+        QTRY_VERIFY(!AppImage::instance().image(cover, {77, 103}).isNull());
+    }
+
+    void coverOfSameFileName_neverReplacesAnEarlierPicture()
+    {
+        QTemporaryDir outside;
+        const QByteArray first = pngBytes(Qt::blue);
+        const QByteArray second = pngBytes(Qt::green);
+        const QString a = writeFile(outside.filePath("a/cover.png"), first);
+        const QString b = writeFile(outside.filePath("b/cover.png"), second);
+        storeCategory("一", "", 20);
+        storeCategory("二", "", 10);
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+        const int64_t one = grid->categories().at(1).id;
+        const int64_t two = grid->categories().at(0).id;
+
+        QFuture<bool> done = grid->changeCover(one, a);
+        QTRY_VERIFY(done.isFinished());
+        QVERIFY(done.result());
+        done = grid->changeCover(two, b);
+        QTRY_VERIFY(done.isFinished());
+        QVERIFY(done.result());
+
+        const QString coverOne = grid->categories().at(1).categoryCover;
+        const QString coverTwo = grid->categories().at(0).categoryCover;
+        QVERIFY(coverOne != coverTwo);
+        QCOMPARE(readFile(coverOne), first);
+        QCOMPARE(readFile(coverTwo), second);
+
+        // The same picture chosen again reuses its copy.
+        done = grid->changeCover(two, a);
+        QTRY_VERIFY(done.isFinished());
+        QCOMPARE(grid->categories().at(0).categoryCover, coverOne);
+        QCOMPARE(QDir(AppPath::getImageDir()).entryList(QDir::Files).size(), 2);
+    }
+
+    void badCover_keepsDialogOpenAndCoverUnchanged_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("picked");
+        QTest::addRow("missing file typed") << "/no/such/picture.png" << "";
+        QTest::addRow("empty text") << "" << "";
+        QTest::addRow("file that is not a picture picked") << "" << "notes.txt";
+        QTest::addRow("file dialog cancelled") << "" << "-";
+    }
+
+    void badCover_keepsDialogOpenAndCoverUnchanged()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, picked);
+        QTemporaryDir outside;
+        writeFile(outside.filePath("notes.txt"), "not a picture");
+        const Category category = storeCategory("不变", "", 5);
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+        QVERIFY(chooseInMenu(grid->cards().first(), "修改封面"));
+        auto *dialog = waitForChild<QDialog>(grid, "selectPictureDialog");
+        QVERIFY(dialog);
+        QPointer<QDialog> open(dialog);
+        if (picked.isEmpty()) {
+            dialog->findChild<QLineEdit *>("urlField")->setText(typed);
+            button(dialog, "更新")->click();
+        } else {
+            if (picked == "-")
+                SelectPictureDialog::setNextFileNames(std::nullopt);
+            else
+                SelectPictureDialog::setNextFileNames(QStringList{outside.filePath(picked)});
+            button(dialog, "本地图片")->click();
+        }
+        // Let any copy finish; the buttons come back once the attempt is over.
+        QTRY_VERIFY(button(dialog, "更新")->isEnabled());
+        QTest::qWait(50);
+        QVERIFY(!open.isNull());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(grid->categories().first().categoryCover, QString());
+        QCOMPARE(storedCategories().first(), category);
+        QCOMPARE(QDir(AppPath::getImageDir()).entryList(QDir::Files).size(), 0);
+        dialog->close();
+    }
+
+    void webCover_isStoredAsIsAndShownThroughImageLoader()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.isListening());
+        server.serve("/covers/mountain.png", pngBytes(Qt::darkCyan, {77, 103}), "image/png");
+        const QString address = server.url("/covers/mountain.png");
+        storeCategory("山", "", 5);
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+        CategoryCardWidget *card = grid->cards().first();
+
+        QVERIFY(chooseInMenu(card, "修改封面"));
+        auto *dialog = waitForChild<QDialog>(grid, "selectPictureDialog");
+        QVERIFY(dialog);
+        QPointer<QDialog> open(dialog);
+        dialog->findChild<QLineEdit *>("urlField")->setText(address);
+        button(dialog, "更新")->click();
+        QTRY_VERIFY(open.isNull());
+
+        QCOMPARE(card->category().categoryCover, address);
+        QTRY_COMPARE(storedCategories().first().categoryCover, address);
+        QCOMPARE(QDir(AppPath::getImageDir()).entryList(QDir::Files).size(), 0);
+        QCOMPARE(card->coverWidget()->path(), address);
+        QTRY_VERIFY(card->coverWidget()->isLoaded());
+        QVERIFY(!AppImage::instance().hasFailed(address));
+        QVERIFY(server.requestCount() >= 1);
+        QTRY_VERIFY(!AppImage::instance().image(address, {77, 103}).isNull());
+        const QImage shown = AppImage::instance().image(address, {77, 103});
+        QCOMPARE(QColor(shown.pixel(38, 51)), QColor(Qt::darkCyan));
+    }
+
+    void pointerPress_opensOnlyWhatBelongsToIt_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<bool>("notes");
+        QTest::addRow("right mouse button") << "right" << true << false;
+        QTest::addRow("left mouse click") << "left" << false << true;
+        QTest::addRow("touch press") << "touch" << false << false;
+    }
+
+    void pointerPress_opensOnlyWhatBelongsToIt()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, menu);
+        QFETCH(bool, notes);
+        storeCategory("点", "", 5);
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+        CategoryCardWidget *card = grid->cards().first();
+        const QPoint at = card->rect().center();
+
+        if (press == "right") {
+            QTest::mousePress(card, Qt::RightButton, {}, at);
+        } else if (press == "left") {
+            QTest::mouseClick(card, Qt::LeftButton, {}, at);
+        } else {
+            QTest::touchEvent(card, touchDevice()).press(0, at, card);
+        }
+        QTest::qWait(100);
+
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QCOMPARE(popup != nullptr, menu);
+        if (popup) {
+            QCOMPARE(menuTexts(popup), (QStringList{"编辑", "修改封面", "删除"}));
+            popup->close();
+        }
+        if (notes)
+            QTRY_VERIFY(m_router->notePage());
+        QCOMPARE(m_router->notePage() != nullptr, notes);
+        QCOMPARE(m_router->gridWidget() != nullptr, !notes);
+        if (press == "touch") {
+            // The press did reach the card: lifting the finger makes it a tap, which opens the notes.
+            QTest::touchEvent(card, touchDevice()).release(0, at, card);
+            QTRY_VERIFY(m_router->notePage());
+            QVERIFY(!QApplication::activePopupWidget());
+        }
+    }
+
+    void categoryNotes_showOnlyThatCategory_addCarriesItsId_backReturnsToGrid()
+    {
+        const Category other = storeCategory("别的", "", 20);
+        const Category chosen = storeCategory("游记", "", 10);
+        Note inChosen = TestAppStore::addNote("在游记里", 30);
+        inChosen.categoryId = chosen.id;
+        AppDB::instance().noteDao().update(inChosen).waitForFinished();
+        Note inOther = TestAppStore::addNote("在别处", 20);
+        inOther.categoryId = other.id;
+        AppDB::instance().noteDao().update(inOther).waitForFinished();
+        TestAppStore::addNote("没有分类", 10);
+
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+        QCOMPARE(grid->cards().first()->category().id, chosen.id);
+        QTest::mouseClick(grid->cards().first(), Qt::LeftButton);
+        QTRY_VERIFY(m_router->notePage());
+        QCOMPARE(m_router->chosenCategory().id, chosen.id);
+
+        const NoteListWrapPtr wrap = m_router->noteListWrap();
+        QCOMPARE(wrap->titleInfo.title, QStringLiteral("游记"));
+        QCOMPARE(wrap->titleInfo.type, 400);
+        QCOMPARE(wrap->titleInfo.categoryId, std::optional<int64_t>(chosen.id));
+        QCOMPARE(wrap->noteList.size(), 1);
+        QCOMPARE(wrap->noteList.first().id, inChosen.id);
+
+        // The category bar's add button makes a note of this category.
+        auto *title = m_router->notePage()->findChild<NoteCategoryTitle *>();
+        QVERIFY(title);
+        title->addButton()->click();
+        QTRY_COMPARE(AppDB::instance().noteDao().getByCategory(chosen.id).result().size(), 2);
+        const QList<Note> ofChosen = AppDB::instance().noteDao().getByCategory(chosen.id).result();
+        for (const Note &n : ofChosen)
+            QCOMPARE(n.categoryId, chosen.id);
+        QCOMPARE(AppDB::instance().noteDao().getByCategory(other.id).result().size(), 1);
+
+        // The back control in the category bar returns to a freshly loaded grid.
+        QToolButton *back = nullptr;
+        for (QToolButton *b : title->findChildren<QToolButton *>()) {
+            if (b->toolTip() == QStringLiteral("返回分类"))
+                back = b;
+        }
+        QVERIFY(back);
+        QVERIFY(back->isVisible());
+        back->click();
+        QTRY_VERIFY(m_router->gridWidget());
+        QVERIFY(!m_router->notePage());
+        QTRY_VERIFY(m_router->gridWidget()->isLoaded());
+        QCOMPARE(m_router->gridWidget()->cards().size(), 2);
+    }
+};
+
+QTEST_MAIN(CategoryPageTest)
+#include "tst_category.moc"
