@@ -144,6 +144,16 @@ private:
         return false;
     }
 
+    // Types the two texts into a category dialog, presses `action` and waits for the dialog to close.
+    static bool submit(QDialog *dialog, const QString &name, const QString &desc, const QString &action)
+    {
+        dialog->findChild<QLineEdit *>("nameField")->setText(name);
+        dialog->findChild<QLineEdit *>("descField")->setText(desc);
+        QPointer<QDialog> open(dialog);
+        button(dialog, action)->click();
+        return QTest::qWaitFor([&] { return open.isNull(); });
+    }
+
     static QPointingDevice *touchDevice()
     {
         static QPointingDevice *device = QTest::createTouchDevice();
@@ -218,11 +228,7 @@ private Q_SLOTS:
         auto *dialog = waitForChild<QDialog>(grid, "CategoryCreateDialog");
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("新增"));
-        dialog->findChild<QLineEdit *>("nameField")->setText("读书");
-        dialog->findChild<QLineEdit *>("descField")->setText("每周一本");
-        QPointer<QDialog> open(dialog);
-        button(dialog, "增加")->click();
-        QTRY_VERIFY(open.isNull());
+        QVERIFY(submit(dialog, "读书", "每周一本", "增加"));
 
         QCOMPARE(grid->cards().size(), 2);
         QCOMPARE(grid->cards().first()->category().categoryName, QStringLiteral("读书"));
@@ -251,11 +257,7 @@ private Q_SLOTS:
         grid->showCreateDialog();
         auto *create = waitForChild<QDialog>(grid, "CategoryCreateDialog");
         QVERIFY(create);
-        create->findChild<QLineEdit *>("nameField")->setText("A");
-        create->findChild<QLineEdit *>("descField")->setText("typed");
-        QPointer<QDialog> createOpen(create);
-        button(create, "取消")->click();
-        QTRY_VERIFY(createOpen.isNull());
+        QVERIFY(submit(create, "A", "typed", "取消"));
 
         // Each card's edit dialog shows that card's own texts.
         for (int i : {1, 0}) {
@@ -265,10 +267,7 @@ private Q_SLOTS:
             QCOMPARE(edit->windowTitle(), QStringLiteral("编辑"));
             QCOMPARE(edit->findChild<QLineEdit *>("nameField")->text(), grid->categories().at(i).categoryName);
             QCOMPARE(edit->findChild<QLineEdit *>("descField")->text(), grid->categories().at(i).categoryDesc);
-            edit->findChild<QLineEdit *>("nameField")->setText("B");
-            QPointer<QDialog> editOpen(edit);
-            button(edit, "取消")->click();
-            QTRY_VERIFY(editOpen.isNull());
+            QVERIFY(submit(edit, "B", "typed too", "取消"));
         }
         QCOMPARE(grid->categories().at(0).categoryName, QStringLiteral("生活"));
 
@@ -293,11 +292,7 @@ private Q_SLOTS:
         QVERIFY(chooseInMenu(card, "编辑"));
         auto *edit = waitForChild<QDialog>(grid, "CategoryUpdateDialog");
         QVERIFY(edit);
-        edit->findChild<QLineEdit *>("nameField")->setText("新名");
-        edit->findChild<QLineEdit *>("descField")->setText("新描述");
-        QPointer<QDialog> open(edit);
-        button(edit, "更新")->click();
-        QTRY_VERIFY(open.isNull());
+        QVERIFY(submit(edit, "新名", "新描述", "更新"));
 
         QCOMPARE(card->shownName(), QStringLiteral("新名"));
         QCOMPARE(card->shownDesc(), QStringLiteral("新描述"));

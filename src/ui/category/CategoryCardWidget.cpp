@@ -1,9 +1,11 @@
 #include "category/CategoryCardWidget.h"
 
 #include "image/AppImageWidget.h"
+#include "shell/ShadowUtil.h"
 #include "shell/ThemeUtil.h"
 
 #include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -20,6 +22,7 @@ CategoryCardWidget::CategoryCardWidget(const Category &category, QWidget *parent
     setCursor(Qt::PointingHandCursor);
     m_cover->setCornerRadius(5);
     m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_cover->setGraphicsEffect(ShadowUtil::getCommonShadow());
     setFixedHeight(cardHeight);
     setToolTip(category.categoryDesc.isEmpty() ? category.categoryName
                                                : category.categoryName + QLatin1Char('\n') + category.categoryDesc);
