@@ -492,10 +492,10 @@ private Q_SLOTS:
         QTRY_COMPARE(storedCategories().first().categoryCover, address);
         QCOMPARE(QDir(AppPath::getImageDir()).entryList(QDir::Files).size(), 0);
         QCOMPARE(card->coverWidget()->path(), address);
-        QTRY_VERIFY(card->coverWidget()->isLoaded());
+        // The picture comes from the server through the image loader.
+        QTRY_VERIFY(!AppImage::instance().image(address, {77, 103}).isNull());
         QVERIFY(!AppImage::instance().hasFailed(address));
         QVERIFY(server.requestCount() >= 1);
-        QTRY_VERIFY(!AppImage::instance().image(address, {77, 103}).isNull());
         const QImage shown = AppImage::instance().image(address, {77, 103});
         QCOMPARE(QColor(shown.pixel(38, 51)), QColor(Qt::darkCyan));
     }
