@@ -16,6 +16,7 @@
 #include "editor/SelectPictureDialog.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
+#include "util/Clock.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -180,6 +181,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        Clock::reset();
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
         m_router.reset();
@@ -244,6 +246,36 @@ private Q_SLOTS:
         QCOMPARE(grid->cards().first()->category().categoryName, QStringLiteral("读书"));
         QCOMPARE(grid->cards().first()->category().categoryDesc, QStringLiteral("每周一本"));
         QCOMPARE(grid->cards().last()->category().categoryName, QStringLiteral("旅行"));
+    }
+
+    void createFailing_keepsDialogOpenWithItsTexts_andGridUnchanged()
+    {
+        const Category existing = storeCategory("已有", "", 5);
+        CategoryWidget *grid = openPage();
+        QVERIFY(grid);
+
+        // A category made at the same instant as an existing one takes its id: the insert fails.
+        Clock::setFixed(existing.id);
+        grid->showCreateDialog();
+        auto *dialog = waitForChild<QDialog>(grid, "CategoryCreateDialog");
+        QVERIFY(dialog);
+        QPointer<QDialog> open(dialog);
+        dialog->findChild<QLineEdit *>("nameField")->setText("撞车");
+        dialog->findChild<QLineEdit *>("descField")->setText("同一毫秒");
+        button(dialog, "增加")->click();
+        QVERIFY(!button(dialog, "增加")->isEnabled()); // until the insert has answered
+        QTRY_VERIFY(button(dialog, "增加")->isEnabled());
+        Clock::reset();
+        QVERIFY(!open.isNull());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLineEdit *>("nameField")->text(), QStringLiteral("撞车"));
+        QCOMPARE(grid->cards().size(), 1);
+        QCOMPARE(storedCategories().size(), 1);
+
+        // Trying again at another instant succeeds.
+        QVERIFY(submit(dialog, "撞车", "同一毫秒", "增加"));
+        QCOMPARE(grid->cards().size(), 2);
+        QCOMPARE(grid->cards().first()->category().categoryName, QStringLiteral("撞车"));
     }
 
     void dialogs_editShowsThatCategory_createStartsEmpty_nothingLeaks()

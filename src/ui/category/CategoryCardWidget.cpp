@@ -79,7 +79,7 @@ void CategoryCardWidget::paintEvent(QPaintEvent *)
     const QFont name = nameFont();
     const QFontMetrics nameMetrics(name);
     p.setFont(name);
-    p.setPen(QColor(0xFF1F1F1F));
+    p.setPen(underMouse() ? QColor(ThemeUtil::accent) : QColor(0xFF1F1F1F));
     p.drawText(QRect(0, y, width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName());
     y += nameMetrics.height() + nameToDesc;
 
@@ -87,6 +87,18 @@ void CategoryCardWidget::paintEvent(QPaintEvent *)
     p.setFont(desc);
     p.setPen(QColor(ThemeUtil::greyText));
     p.drawText(QRect(0, y, width(), QFontMetrics(desc).height()), Qt::AlignLeft | Qt::AlignVCenter, shownDesc());
+}
+
+void CategoryCardWidget::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    update();
+}
+
+void CategoryCardWidget::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    update();
 }
 
 void CategoryCardWidget::mousePressEvent(QMouseEvent *event)
