@@ -1,0 +1,617 @@
+// Backup and restore chains against a real database and real folders: the round trip, the
+// archive as written, hostile and broken input, one job at a time, and the picture swap.
+#include "TestDataDir.h"
+#include "backup/AppArchive.h"
+#include "backup/AssetSwap.h"
+#include "backup/BackupError.h"
+#include "backup/InterceptorChain.h"
+#include "backup/LocalManager.h"
+#include "paths/AppPath.h"
+#include "store/AppDB.h"
+#include "util/Clock.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QRandomGenerator>
+#include <QSemaphore>
+#include <QStorageInfo>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+struct ZipItem
+{
+    QString name;
+    QByteArray data;
+    quint32 externalAttr = 0;
+};
+
+void writeZip(const QString &path, const QList<ZipItem> &items)
+{
+    QuaZip zip(path);
+    zip.setUtf8Enabled(true);
+    QVERIFY(zip.open(QuaZip::mdCreate));
+    for (const ZipItem &item : items) {
+        QuaZipNewInfo info(item.name);
+        if (item.externalAttr)
+            info.externalAttr = item.externalAttr;
+        QuaZipFile f(&zip);
+        QVERIFY(f.open(QIODevice::WriteOnly, info));
+        f.write(item.data);
+        f.close();
+    }
+    zip.close();
+}
+
+void writeFile(const QString &path, const QByteArray &data, const QDateTime &mtime = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    if (mtime.isValid())
+        f.setFileTime(mtime, QFileDevice::FileModificationTime);
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    QRandomGenerator gen(size);
+    for (char &c : b)
+        c = char(gen.bounded(256));
+    return b;
+}
+
+// Relative path → content of every file under `dir`.
+QMap<QString, QByteArray> tree(const QString &dir)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        out.insert(QDir(dir).relativeFilePath(path), f.readAll());
+    }
+    return out;
+}
+
+QStringList entryNames(const QString &archive)
+{
+    QuaZip zip(archive);
+    zip.setUtf8Enabled(true);
+    zip.open(QuaZip::mdUnzip);
+    return zip.getFileNameList();
+}
+
+QByteArray entryData(const QString &archive, const QString &name)
+{
+    QuaZip zip(archive);
+    zip.setUtf8Enabled(true);
+    zip.open(QuaZip::mdUnzip);
+    zip.setCurrentFile(name);
+    QuaZipFile f(&zip);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// The general-purpose flags and compression method of every local header, read from the raw bytes.
+QList<QPair<quint16, quint16>> localHeaders(const QString &archive)
+{
+    QFile f(archive);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray raw = f.readAll();
+    QList<QPair<quint16, quint16>> out;
+    const QByteArray sig("PK\x03\x04", 4);
+    for (qsizetype at = raw.indexOf(sig); at >= 0; at = raw.indexOf(sig, at + 4)) {
+        auto u16 = [&](int off) { return quint16(uchar(raw[at + off]) | (uchar(raw[at + off + 1]) << 8)); };
+        out.append({u16(6), u16(8)});
+    }
+    return out;
+}
+
+QList<Json> rows(const QList<Note> &notes)
+{
+    QList<Json> out;
+    for (const Note &n : notes)
+        out.append(n.toJson());
+    return out;
+}
+
+QList<Json> rows(const QList<Category> &categories)
+{
+    QList<Json> out;
+    for (const Category &c : categories)
+        out.append(c.toJson());
+    return out;
+}
+
+Note makeNote(int64_t id, const QString &title, const QString &content, int isRemove = 0)
+{
+    Note n;
+    n.id = id;
+    n.time = id + 1;
+    n.title = title;
+    n.content = content;
+    n.isRemove = isRemove;
+    return n;
+}
+
+Category makeCategory(int64_t id, const QString &name, const QString &cover)
+{
+    Category c;
+    c.id = id;
+    c.time = id;
+    c.categoryName = name;
+    c.categoryCover = cover;
+    return c;
+}
+
+// A stage that waits until the test lets it go.
+class GateStage final : public BaseInterceptor
+{
+public:
+    explicit GateStage(QSemaphore *gate) : m_gate(gate) {}
+    InterceptorResp process(const AssetItem &, const Progress &) override
+    {
+        m_gate->acquire();
+        return {};
+    }
+    QString name() const override { return QStringLiteral("GateStage"); }
+
+private:
+    QSemaphore *m_gate;
+};
+
+} // namespace
+
+class TestBackupRestore : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::optional<TestDataDir> m_data;
+    QList<Note> m_notes;
+    QList<Category> m_categories;
+
+    QString assets() const { return AppPath::getAssetsDir(); }
+    QString outDir() const { return m_data->filePath(QStringLiteral("out")); }
+    NoteDao &notes() { return AppDB::instance().noteDao(); }
+    CategoryDao &categories() { return AppDB::instance().categoryDao(); }
+
+    // Live tables and pictures as they are now.
+    struct Snapshot
+    {
+        QList<Json> live, trash, categories;
+        QMap<QString, QByteArray> pictures;
+        bool operator==(const Snapshot &) const = default;
+    };
+    Snapshot snapshot()
+    {
+        return {rows(notes().getByTimeDesc().result()), rows(notes().getTrash().result()),
+                rows(categories().getByTimeDesc().result()), tree(assets())};
+    }
+
+    void fillDiary();
+    QString backupNow();
+    void restoreExpectingFailure(const QString &file, BackupError::Kind kind);
+
+private slots:
+    void init();
+    void cleanup();
+
+    void roundTrip_restoresEveryFieldAndPictureByte();
+    void backup_archiveLayout();
+    void backup_withoutAssets_holdsOnlyTheDumpAndEmptyFiles();
+    void backup_intoMissingFolder_failsAndLeavesNothing();
+    void backup_whenFinalNameIsTaken_leavesNoPartialFile();
+    void restore_entryOrderDoesNotMatter();
+    void restore_hostileOrBrokenArchive_leavesEverythingUnchanged_data();
+    void restore_hostileOrBrokenArchive_leavesEverythingUnchanged();
+    void restore_bareJson_replacesTablesAndKeepsPictures();
+    void restore_badJsonRow_leavesTablesUnchanged_data();
+    void restore_badJsonRow_leavesTablesUnchanged();
+    void restore_archiveWithoutPictures_leavesNoAssetsFolder();
+    void chain_secondJobWhileOneRuns_isRefused();
+    void assetSwap_fromAnotherVolume_copiesAndRollsBack();
+    void assetSwap_interruptedSwap_isRecovered();
+};
+
+void TestBackupRestore::init()
+{
+    m_data.emplace();
+    QVERIFY(m_data->isValid());
+    AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
+    AppArchive::setInflateLimit(0);
+    QDir().mkpath(outDir());
+}
+
+void TestBackupRestore::cleanup()
+{
+    AppDB::instance().close();
+    AppArchive::setInflateLimit(0);
+    Clock::reset();
+    m_data.reset();
+}
+
+void TestBackupRestore::fillDiary()
+{
+    m_notes = {
+        makeNote(1700000000000123, QStringLiteral("中文标题 \"引号\" back\\slash"),
+                 QStringLiteral("第一行\n第二行\r\n\t😀🎉 \\\" ![](assets:///image/a.png)")),
+        makeNote(253402300799000, QStringLiteral("far future"), QStringLiteral("64-bit time")),
+        makeNote(5, QStringLiteral(""), QStringLiteral("")),
+    };
+    m_notes[1].categoryId = 42;
+    m_notes[1].mood = QStringLiteral("MOOD_ANGRY");
+    m_notes[1].moodLevel = QStringLiteral("HIGH");
+    m_notes[1].weather = 9;
+    m_notes[1].weatherLevel = 2;
+    m_notes[1].location = QStringLiteral("上海 \"外滩\"");
+    m_categories = {makeCategory(42, QStringLiteral("旅行"), AppPath::getAssetsDir() + QStringLiteral("image/cover.png")),
+                    makeCategory(43, QStringLiteral("no cover"), QString())};
+    for (const Note &n : m_notes)
+        notes().insert(n).waitForFinished();
+    notes().insert(makeNote(77, QStringLiteral("in the trash"), QStringLiteral("gone"), 1)).waitForFinished();
+    for (const Category &c : m_categories)
+        categories().insert(c).waitForFinished();
+
+    const QDateTime when(QDate(2021, 3, 4), QTime(5, 6, 8));
+    writeFile(assets() + QStringLiteral("image/a.png"), randomBytes(150000), when);
+    writeFile(assets() + QStringLiteral("image/cover.png"), randomBytes(3000), when);
+    writeFile(assets() + QStringLiteral("image/nested/深层/b.jpg"), randomBytes(70001), when);
+    writeFile(assets() + QStringLiteral("image/empty.bin"), QByteArray(), when);
+    writeFile(assets() + QStringLiteral(".DS_Store"), "finder");
+    writeFile(assets() + QStringLiteral("image/nested/.DS_Store"), "finder");
+    writeFile(assets() + QStringLiteral("image/x.DS_Store"), "ends the same");
+}
+
+QString TestBackupRestore::backupNow()
+{
+    AssetItem item;
+    item.backupInfo.backupZipPath = LocalManager::zipPathIn(outDir());
+    LocalManager manager;
+    manager.backup(item).waitForFinished();
+    return item.backupInfo.backupZipPath;
+}
+
+void TestBackupRestore::restoreExpectingFailure(const QString &file, BackupError::Kind kind)
+{
+    AssetItem item;
+    item.localPath = file;
+    LocalManager manager;
+    try {
+        manager.restore(item).waitForFinished();
+        QFAIL("the restore succeeded");
+    } catch (const BackupError &e) {
+        QCOMPARE(e.kind(), kind);
+    }
+}
+
+void TestBackupRestore::roundTrip_restoresEveryFieldAndPictureByte()
+{
+    fillDiary();
+    const Snapshot before = snapshot();
+    QCOMPARE(before.live.size(), 3);
+    const QString archive = backupNow();
+    QVERIFY(QFileInfo(archive).isFile());
+
+    // Change everything, then restore.
+    notes().restore({makeNote(9, QStringLiteral("later"), QStringLiteral("x"))}).waitForFinished();
+    categories().restore({}).waitForFinished();
+    QVERIFY(QFile::remove(assets() + QStringLiteral("image/a.png")));
+    writeFile(assets() + QStringLiteral("image/new.png"), "new");
+
+    AssetItem item;
+    item.localPath = archive;
+    LocalManager manager;
+    manager.restore(item).waitForFinished();
+
+    const Snapshot after = snapshot();
+    QCOMPARE(after.live, before.live);
+    QCOMPARE(after.categories, before.categories);
+    QVERIFY(after.trash.isEmpty());
+    QMap<QString, QByteArray> expected = before.pictures;
+    expected.remove(QStringLiteral(".DS_Store"));
+    expected.remove(QStringLiteral("image/nested/.DS_Store"));
+    expected.remove(QStringLiteral("image/x.DS_Store"));
+    QCOMPARE(after.pictures, expected);
+    // Nothing is left beside the assets folder.
+    QCOMPARE(QDir(AppPath::getDocumentDir()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("assets")});
+}
+
+void TestBackupRestore::backup_archiveLayout()
+{
+    Clock::setFixed(QDateTime(QDate(2023, 5, 1), QTime(14, 30, 12)).toMSecsSinceEpoch());
+    fillDiary();
+    const QString archive = backupNow();
+    QCOMPARE(QFileInfo(archive).fileName(), QStringLiteral("2023-05-01-14-30-backup.zip"));
+    // Nothing but the archive in the target folder.
+    QCOMPARE(QDir(outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(archive).fileName()});
+
+    QStringList names = entryNames(archive);
+    names.sort();
+    QCOMPARE(names, (QStringList{"backup/", "backup/data.json", "backup/files/", "backup/files/image/",
+                                 "backup/files/image/a.png", "backup/files/image/cover.png",
+                                 "backup/files/image/empty.bin", "backup/files/image/nested/",
+                                 "backup/files/image/nested/深层/", "backup/files/image/nested/深层/b.jpg"}));
+
+    const auto headers = localHeaders(archive);
+    QCOMPARE(headers.size(), names.size());
+    for (const auto &[flags, method] : headers)
+        QVERIFY2(flags & 0x0800, "general-purpose bit 11 is not set");
+    int deflated = 0;
+    for (const auto &h : headers)
+        deflated += h.second == 8 ? 1 : 0;
+    QCOMPARE(deflated, 5); // every file entry
+
+    QuaZip zip(archive);
+    zip.setUtf8Enabled(true);
+    QVERIFY(zip.open(QuaZip::mdUnzip));
+    QVERIFY(zip.setCurrentFile(QStringLiteral("backup/files/image/nested/深层/b.jpg")));
+    QuaZipFileInfo64 info;
+    zip.getCurrentFileInfo(&info);
+    QCOMPARE(info.dateTime, QDateTime(QDate(2021, 3, 4), QTime(5, 6, 8)));
+
+    const QByteArray text = entryData(archive, QStringLiteral("backup/data.json"));
+    QCOMPARE(text, QByteArray::fromStdString(Json::parse(text.toStdString()).dump()));
+    const Json root = Json::parse(text.toStdString());
+    QCOMPARE(root["platform"].get<std::string>(), std::string("linux"));
+    const Json &noteData = root["tables"][0]["data"];
+    QCOMPARE(noteData.size(), size_t(3)); // the trashed note is not in the dump
+    QCOMPARE(noteData[0]["id"].get<int64_t>(), int64_t(1700000000000123)); // newest first
+    QCOMPARE(root["tables"][1]["data"].size(), size_t(2));
+
+    // A second backup within the same minute replaces the first.
+    backupNow();
+    QCOMPARE(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestBackupRestore::backup_withoutAssets_holdsOnlyTheDumpAndEmptyFiles()
+{
+    const QString archive = backupNow();
+    QStringList names = entryNames(archive);
+    names.sort();
+    QCOMPARE(names, (QStringList{"backup/", "backup/data.json", "backup/files/"}));
+    const Json root = Json::parse(entryData(archive, QStringLiteral("backup/data.json")).toStdString());
+    QCOMPARE(root["tables"][0]["data"], Json::array());
+    QCOMPARE(root["tables"][1]["data"], Json::array());
+}
+
+void TestBackupRestore::backup_intoMissingFolder_failsAndLeavesNothing()
+{
+    fillDiary();
+    AssetItem item;
+    item.backupInfo.backupZipPath = outDir() + QStringLiteral("/missing/x-backup.zip");
+    LocalManager manager;
+    try {
+        manager.backup(item).waitForFinished();
+        QFAIL("the backup succeeded");
+    } catch (const BackupError &e) {
+        QCOMPARE(e.kind(), BackupError::Kind::NotWritable);
+        QVERIFY(BackupError::describe(e).startsWith(QStringLiteral("所选文件夹不可写")));
+    }
+    QVERIFY(!QFileInfo::exists(outDir() + QStringLiteral("/missing")));
+}
+
+void TestBackupRestore::backup_whenFinalNameIsTaken_leavesNoPartialFile()
+{
+    fillDiary();
+    Clock::setFixed(QDateTime(QDate(2023, 5, 1), QTime(14, 30)).toMSecsSinceEpoch());
+    // A folder under the archive's name: the finished archive cannot be renamed into place.
+    QVERIFY(QDir().mkpath(outDir() + QStringLiteral("/2023-05-01-14-30-backup.zip")));
+    QVERIFY_THROWS_EXCEPTION(BackupError, backupNow());
+    QCOMPARE(QDir(outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("2023-05-01-14-30-backup.zip")});
+    QVERIFY(QFileInfo(outDir() + QStringLiteral("/2023-05-01-14-30-backup.zip")).isDir());
+}
+
+void TestBackupRestore::restore_entryOrderDoesNotMatter()
+{
+    const QByteArray dump = R"({"tables":[{"data":[],"name":"category"},{"name":"note","data":[{"contentType":2,)"
+                            R"("mood":"M","time":3,"isRemove":0,"location":"","weather":1,"categoryId":-1,)"
+                            R"("content":"c","title":"t","id":8}]}]})";
+    const QString archive = outDir() + QStringLiteral("/shuffled.zip");
+    writeZip(archive, {{QStringLiteral("backup/files/image/p.png"), "picture"},
+                       {QStringLiteral("backup/data.json"), dump}});
+    AssetItem item;
+    item.localPath = archive;
+    LocalManager manager;
+    manager.restore(item).waitForFinished();
+    const QList<Note> live = notes().getByTimeDesc().result();
+    QCOMPARE(live.size(), 1);
+    QCOMPARE(live[0].id, int64_t(8));
+    QCOMPARE(live[0].moodLevel, QStringLiteral("LOW"));
+    QCOMPARE(tree(assets()), (QMap<QString, QByteArray>{{QStringLiteral("image/p.png"), "picture"}}));
+}
+
+void TestBackupRestore::restore_hostileOrBrokenArchive_leavesEverythingUnchanged_data()
+{
+    QTest::addColumn<QList<ZipItem>>("items");
+    QTest::addColumn<QByteArray>("rawFile"); // written as is instead of a zip when not empty
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("kind");
+
+    const QByteArray goodDump = R"({"version":2,"platform":"linux","tables":[{"name":"note","data":[]},)"
+                                R"({"name":"category","data":[]}]})";
+    const ZipItem dumpEntry{QStringLiteral("backup/data.json"), goodDump};
+    const ZipItem picture{QStringLiteral("backup/files/image/p.png"), "evil picture"};
+    auto add = [&](const char *name, QList<ZipItem> items, BackupError::Kind kind, qint64 limit = 0,
+                   const QByteArray &raw = {}) {
+        QTest::addRow("%s", name) << items << raw << limit << int(kind);
+    };
+    add("not a zip", {}, BackupError::Kind::NotArchive, 0, "this is not a zip archive at all");
+    add("zip signature only", {}, BackupError::Kind::NotArchive, 0, QByteArray("PK\x03\x04garbage", 11));
+    add("no data.json", {picture, {QStringLiteral("backup/files/"), {}}}, BackupError::Kind::NoDump);
+    add("data.json elsewhere", {{QStringLiteral("data.json"), goodDump}, picture}, BackupError::Kind::NoDump);
+    add("dot-dot entry", {dumpEntry, {QStringLiteral("backup/../../../evil.txt"), "x"}},
+        BackupError::Kind::UnsafeArchive);
+    add("absolute entry", {dumpEntry, {QStringLiteral("/tmp/orvalen-evil.txt"), "x"}},
+        BackupError::Kind::UnsafeArchive);
+    add("drive letter entry", {dumpEntry, {QStringLiteral("C:/evil.txt"), "x"}}, BackupError::Kind::UnsafeArchive);
+    add("backslash entry", {dumpEntry, {QStringLiteral("backup\\..\\..\\evil.txt"), "x"}},
+        BackupError::Kind::UnsafeArchive);
+    add("symlink entry", {dumpEntry, {QStringLiteral("backup/files/link"), "/etc/passwd", 0120777u << 16}},
+        BackupError::Kind::UnsafeArchive);
+    add("oversize inflation", {dumpEntry, {QStringLiteral("backup/files/big.bin"), QByteArray(4 << 20, '\0')}},
+        BackupError::Kind::TooLarge, 1 << 20);
+    add("bad note row", {{QStringLiteral("backup/data.json"),
+                          R"({"tables":[{"name":"note","data":[{"id":1.0}]}]})"},
+                         picture},
+        BackupError::Kind::BadDump);
+    add("bad category row after good notes",
+        {{QStringLiteral("backup/data.json"),
+          R"({"tables":[{"name":"note","data":[]},{"name":"category","data":[{"id":"1"}]}]})"},
+         picture},
+        BackupError::Kind::BadDump);
+    add("data.json not JSON", {{QStringLiteral("backup/data.json"), "{"}, picture}, BackupError::Kind::BadDump);
+}
+
+void TestBackupRestore::restore_hostileOrBrokenArchive_leavesEverythingUnchanged()
+{
+    QFETCH(QList<ZipItem>, items);
+    QFETCH(QByteArray, rawFile);
+    QFETCH(qint64, limit);
+    QFETCH(int, kind);
+
+    fillDiary();
+    // An earlier restore left a data.json in the unzip folder: it must not be picked up.
+    writeFile(AppPath::getUnzipDir() + QStringLiteral("backup/data.json"), "{\"tables\":[]}");
+    const Snapshot before = snapshot();
+    const QString file = outDir() + QStringLiteral("/hostile.zip");
+    if (!rawFile.isEmpty())
+        writeFile(file, rawFile);
+    else
+        writeZip(file, items);
+    AppArchive::setInflateLimit(limit);
+
+    restoreExpectingFailure(file, BackupError::Kind(kind));
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/orvalen-evil.txt")));
+    QVERIFY(!QFileInfo::exists(m_data->filePath(QStringLiteral("evil.txt"))));
+    QVERIFY(!QFileInfo::exists(m_data->filePath(QStringLiteral("tmp/evil.txt"))));
+}
+
+void TestBackupRestore::restore_bareJson_replacesTablesAndKeepsPictures()
+{
+    fillDiary();
+    const QMap<QString, QByteArray> pictures = tree(assets());
+    const QString json = outDir() + QStringLiteral("/data.json");
+    writeFile(json, R"({"version":2,"tables":[{"name":"category","data":[{"id":1,"categoryName":"c",)"
+                    R"("categoryDesc":"","noteCount":0,"bgColor":0,"isDefault":0,"isLock":0,"time":1,)"
+                    R"("parentCategoryId":-1}]}]})");
+    const QList<Json> liveBefore = rows(notes().getByTimeDesc().result());
+    AssetItem item;
+    item.localPath = json;
+    LocalManager manager;
+    manager.restore(item).waitForFinished();
+    QCOMPARE(categories().getByTimeDesc().result().size(), 1);
+    QCOMPARE(rows(notes().getByTimeDesc().result()), liveBefore); // no note table in the dump
+    QCOMPARE(tree(assets()), pictures);
+}
+
+void TestBackupRestore::restore_badJsonRow_leavesTablesUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    const QByteArray goodNote = R"({"id":1,"title":"t","content":"c","categoryId":-1,"weather":1,"location":"",)"
+                                R"("isRemove":0,"time":1,"mood":"M","contentType":2})";
+    QTest::addRow("bad note row") << QByteArray(R"({"tables":[{"name":"note","data":[)" + goodNote +
+                                                R"(,{"id":2}]},{"name":"category","data":[]}]})");
+    QTest::addRow("bad category row") << QByteArray(R"({"tables":[{"name":"note","data":[)" + goodNote +
+                                                    R"(]},{"name":"category","data":[{"id":1.5}]}]})");
+}
+
+void TestBackupRestore::restore_badJsonRow_leavesTablesUnchanged()
+{
+    QFETCH(QByteArray, json);
+    fillDiary();
+    const Snapshot before = snapshot();
+    const QString file = outDir() + QStringLiteral("/bad.json");
+    writeFile(file, json);
+    restoreExpectingFailure(file, BackupError::Kind::BadDump);
+    QCOMPARE(snapshot(), before);
+}
+
+void TestBackupRestore::restore_archiveWithoutPictures_leavesNoAssetsFolder()
+{
+    const QString archive = backupNow(); // empty diary, no assets
+    fillDiary();
+    AssetItem item;
+    item.localPath = archive;
+    LocalManager manager;
+    manager.restore(item).waitForFinished();
+    QVERIFY(!QFileInfo::exists(assets()));
+    QVERIFY(notes().getByTimeDesc().result().isEmpty());
+    QVERIFY(categories().getByTimeDesc().result().isEmpty());
+}
+
+void TestBackupRestore::chain_secondJobWhileOneRuns_isRefused()
+{
+    QSemaphore gate;
+    auto first = InterceptorChain::run(AssetItem{}, {std::make_shared<GateStage>(&gate)});
+    QVERIFY(InterceptorChain::isRunning());
+
+    LocalManager manager;
+    AssetItem item;
+    item.backupInfo.backupZipPath = LocalManager::zipPathIn(outDir());
+    try {
+        manager.backup(item).waitForFinished();
+        QFAIL("a second chain ran alongside the first");
+    } catch (const BackupError &e) {
+        QCOMPARE(e.kind(), BackupError::Kind::Busy);
+        QCOMPARE(BackupError::describe(e), QStringLiteral("已有备份或恢复正在进行，请稍后再试"));
+    }
+    QVERIFY(QDir(outDir()).isEmpty());
+
+    gate.release();
+    first.waitForFinished();
+    QTRY_VERIFY(!InterceptorChain::isRunning());
+    manager.backup(item).waitForFinished();
+    QVERIFY(QFileInfo(item.backupInfo.backupZipPath).isFile());
+}
+
+void TestBackupRestore::assetSwap_fromAnotherVolume_copiesAndRollsBack()
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/orvalen-swap-XXXXXX"));
+    if (!shm.isValid() || QStorageInfo(shm.path()).device() == QStorageInfo(m_data->path()).device())
+        QSKIP("no second volume to copy from");
+    writeFile(shm.filePath(QStringLiteral("files/image/new.png")), "new picture");
+    writeFile(assets() + QStringLiteral("image/old.png"), "old picture");
+
+    {
+        AssetSwap swap(assets());
+        swap.stage(shm.filePath(QStringLiteral("files")));
+        QCOMPARE(tree(assets()), (QMap<QString, QByteArray>{{QStringLiteral("image/old.png"), "old picture"}}));
+        swap.swapIn();
+        QCOMPARE(tree(assets()), (QMap<QString, QByteArray>{{QStringLiteral("image/new.png"), "new picture"}}));
+        swap.rollback();
+        QCOMPARE(tree(assets()), (QMap<QString, QByteArray>{{QStringLiteral("image/old.png"), "old picture"}}));
+    }
+    // The staged copy is dropped with the swap; a complete swap removes the old pictures.
+    QVERIFY(!QFileInfo::exists(AppPath::getDocumentDir() + QStringLiteral("/.assets-incoming")));
+    AssetSwap swap(assets());
+    swap.stage(shm.filePath(QStringLiteral("files")));
+    swap.swapIn();
+    swap.finish();
+    QCOMPARE(tree(assets()), (QMap<QString, QByteArray>{{QStringLiteral("image/new.png"), "new picture"}}));
+    QCOMPARE(QDir(AppPath::getDocumentDir()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("assets")});
+}
+
+void TestBackupRestore::assetSwap_interruptedSwap_isRecovered()
+{
+    // A crash between the two renames leaves the pictures only in the folder set aside.
+    writeFile(AppPath::getDocumentDir() + QStringLiteral("/.assets-old/image/old.png"), "old picture");
+    AssetSwap swap(assets());
+    swap.stage(m_data->filePath(QStringLiteral("nothing-here")));
+    QCOMPARE(tree(assets()), (QMap<QString, QByteArray>{{QStringLiteral("image/old.png"), "old picture"}}));
+}
+
+QTEST_GUILESS_MAIN(TestBackupRestore)
+#include "tst_backuprestore.moc"
