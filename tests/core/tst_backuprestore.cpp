@@ -1,5 +1,6 @@
 // Backup and restore chains against a real database and real folders: the round trip, the
 // archive as written, hostile and broken input, one job at a time, and the picture swap.
+#include "GateInterceptor.h"
 #include "TestDataDir.h"
 #include "backup/AppArchive.h"
 #include "backup/AssetSwap.h"
@@ -150,22 +151,6 @@ Category makeCategory(int64_t id, const QString &name, const QString &cover)
     c.categoryCover = cover;
     return c;
 }
-
-// A stage that waits until the test lets it go.
-class GateStage final : public BaseInterceptor
-{
-public:
-    explicit GateStage(QSemaphore *gate) : m_gate(gate) {}
-    InterceptorResp process(const AssetItem &, const Progress &) override
-    {
-        m_gate->acquire();
-        return {};
-    }
-    QString name() const override { return QStringLiteral("GateStage"); }
-
-private:
-    QSemaphore *m_gate;
-};
 
 } // namespace
 
@@ -554,7 +539,7 @@ void TestBackupRestore::restore_archiveWithoutPictures_leavesNoAssetsFolder()
 void TestBackupRestore::chain_secondJobWhileOneRuns_isRefused()
 {
     QSemaphore gate;
-    auto first = InterceptorChain::run(AssetItem{}, {std::make_shared<GateStage>(&gate)});
+    auto first = InterceptorChain::run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
     QVERIFY(InterceptorChain::isRunning());
 
     LocalManager manager;
