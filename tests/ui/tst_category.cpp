@@ -164,11 +164,11 @@ private:
     template <typename T> static T *waitForChild(QWidget *parent, const QString &name)
     {
         T *found = nullptr;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             found = parent->findChild<T *>(name);
             return found && found->isVisible();
         });
-        return found;
+        return shown ? found : nullptr;
     }
 
 private Q_SLOTS:
