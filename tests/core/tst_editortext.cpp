@@ -1,0 +1,299 @@
+// test-time-zones: Asia/Shanghai America/Los_Angeles
+#include "TestDataDir.h"
+#include "paths/AppPath.h"
+#include "util/EditorDateUtil.h"
+#include "util/EmojiUtil.h"
+#include "util/Errors.h"
+#include "util/MarkdownTextUtil.h"
+#include "util/PictureUtil.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using Button = MarkdownTextUtil::Button;
+Q_DECLARE_METATYPE(Button)
+Q_DECLARE_METATYPE(std::optional<QStringList>)
+
+namespace {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+std::optional<QStringList> picked(const QStringList &paths) { return paths; }
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestEditorText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void toolbarButton_wrapsSelection_data();
+    void toolbarButton_wrapsSelection();
+    void tableTemplate_isFourRowsOfThreeAlignedCells();
+    void picture_isAppendedAtTheEndWhateverTheCursor();
+    void isPickerPicture_data();
+    void isPickerPicture();
+    void storePicture_copiesAndReferences();
+    void storePicture_sameNameOtherBytes_keepsBoth();
+    void storePicture_sameFileTwice_reusesCopy();
+    void storePicture_missingOrEmptyPath_fails_data();
+    void storePicture_missingOrEmptyPath_fails();
+    void previewText_data();
+    void previewText();
+    void emoji_data();
+    void emoji();
+    void moveToDate_keepsLocalTimeOfDay_data();
+    void moveToDate_keepsLocalTimeOfDay();
+};
+
+void TestEditorText::toolbarButton_wrapsSelection_data()
+{
+    QTest::addColumn<Button>("button");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("cursor");
+
+    const QString t = QStringLiteral("hello world");
+    QTest::addRow("bold, no selection") << Button::Bold << t << 5 << 5 << "hello**** world" << 7;
+    QTest::addRow("bold, left to right") << Button::Bold << t << 6 << 11 << "hello **world**" << 13;
+    QTest::addRow("bold, right to left") << Button::Bold << t << 11 << 6 << "hello **world**" << 13;
+    QTest::addRow("bold, empty text") << Button::Bold << QString() << 0 << 0 << "****" << 2;
+    QTest::addRow("strike, no selection") << Button::StrikeThrough << t << 0 << 0 << "~~~~hello world" << 2;
+    QTest::addRow("strike, right to left") << Button::StrikeThrough << t << 5 << 0 << "~~hello~~ world" << 7;
+    QTest::addRow("open task mid-line") << Button::OpenTask << t << 5 << 5 << "hello\n- [ ]  world" << 12;
+    QTest::addRow("open task, selection") << Button::OpenTask << t << 6 << 11 << "hello \n- [ ] world" << 18;
+    QTest::addRow("ticked task, right to left") << Button::DoneTask << t << 11 << 6 << "hello \n- [x] world"
+                                                 << 18;
+    QTest::addRow("link, no selection") << Button::Link << t << 11 << 11 << "hello world\n []()" << 16;
+    QTest::addRow("link, selection is the address")
+        << Button::Link << t << 0 << 5 << "\n [](hello) world" << 10;
+    QTest::addRow("table at the end") << Button::Table << t << 11 << 11
+                                      << t + MarkdownTextUtil::tableTemplate()
+                                      << int(t.size() + MarkdownTextUtil::tableTemplate().size());
+    QTest::addRow("no cursor at all: end of the text") << Button::Bold << t << -1 << -1 << "hello world****" << 13;
+    QTest::addRow("offsets past the end are clamped") << Button::Bold << t << 99 << 6 << "hello **world**" << 13;
+    QTest::addRow("astral text stays whole") << Button::Bold << QStringLiteral("a😀b") << 1 << 3
+                                             << QStringLiteral("a**😀**b") << 5;
+}
+
+void TestEditorText::toolbarButton_wrapsSelection()
+{
+    QFETCH(Button, button);
+    QFETCH(QString, text);
+    QFETCH(int, base);
+    QFETCH(int, extent);
+    QFETCH(QString, expected);
+    QFETCH(int, cursor);
+
+    const MarkdownTextUtil::Edit edit = MarkdownTextUtil::forButton(button, text, base, extent);
+    QCOMPARE(MarkdownTextUtil::apply(text, edit), expected);
+    QCOMPARE(edit.cursor, cursor);
+}
+
+void TestEditorText::tableTemplate_isFourRowsOfThreeAlignedCells()
+{
+    const QString table = MarkdownTextUtil::tableTemplate();
+    QVERIFY(!table.startsWith(QLatin1Char('\n')));
+    QVERIFY(table.endsWith(QLatin1Char('|')));
+    const QStringList rows = table.split(QLatin1Char('\n'));
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0], QStringLiteral("| 左对齐 | 右对齐 | 居中对齐 |"));
+    QCOMPARE(rows[1], QStringLiteral("| :-----| ----: | :----: |"));
+    QCOMPARE(rows[2], QStringLiteral("| 单元格 | 单元格 | 单元格 |"));
+    QCOMPARE(rows[3], rows[2]);
+
+    // Inserted after a selected word, the word comes after the template and the cursor after it.
+    const QString text = QStringLiteral("ab");
+    const auto edit = MarkdownTextUtil::addWrapWithStartEnd(text, 0, 2, table, QString());
+    QCOMPARE(MarkdownTextUtil::apply(text, edit), table + QStringLiteral("ab"));
+    QCOMPARE(edit.cursor, int(table.size() + 2));
+}
+
+void TestEditorText::picture_isAppendedAtTheEndWhateverTheCursor()
+{
+    const QString text = QStringLiteral("line one\nline two");
+    const auto edit = MarkdownTextUtil::appendPicture(text, QStringLiteral("assets:///image/cat.png"));
+    QCOMPARE(MarkdownTextUtil::apply(text, edit), text + QStringLiteral("\n ![](assets:///image/cat.png)"));
+    QCOMPARE(edit.from, int(text.size()));
+    QCOMPARE(edit.to, int(text.size()));
+}
+
+void TestEditorText::isPickerPicture_data()
+{
+    QTest::addColumn<std::optional<QStringList>>("picked");
+    QTest::addColumn<bool>("picture");
+
+    QTest::addRow("cancelled") << std::optional<QStringList>() << false;
+    QTest::addRow("nothing picked") << picked({}) << false;
+    QTest::addRow("two files") << picked({"/a.png", "/b.png"}) << false;
+    QTest::addRow("empty path") << picked({QString()}) << false;
+    QTest::addRow("png") << picked({"/p/cat.png"}) << true;
+    QTest::addRow("upper-case PNG") << picked({"/p/CAT.PNG"}) << true;
+    QTest::addRow("upper-case JPG") << picked({"C:\\p\\dog.JPG"}) << true;
+    QTest::addRow("jpeg") << picked({"/p/dog.jpeg"}) << true;
+    QTest::addRow("jpg without a dot") << picked({"/p/notajpg"}) << true;
+    QTest::addRow("jpeg without its dot") << picked({"/p/notajpeg"}) << false;
+    QTest::addRow("gif") << picked({"/p/a.gif"}) << false;
+    QTest::addRow("webp") << picked({"/p/a.WEBP"}) << false;
+}
+
+void TestEditorText::isPickerPicture()
+{
+    QFETCH(std::optional<QStringList>, picked);
+    QFETCH(bool, picture);
+    QCOMPARE(PictureUtil::isPickerPicture(picked), picture);
+}
+
+void TestEditorText::storePicture_copiesAndReferences()
+{
+    TestDataDir data;
+    const QString source = data.filePath(QStringLiteral("holiday photo (1).png"));
+    writeFile(source, "first");
+
+    const QString ref = PictureUtil::storePicture(source);
+    QCOMPARE(ref, QStringLiteral("assets:///image/holiday_photo__1_.png"));
+    QCOMPARE(readFile(AppPath::resolveAssetPath(ref)), QByteArray("first"));
+    QVERIFY(QFile::exists(source));
+}
+
+void TestEditorText::storePicture_sameNameOtherBytes_keepsBoth()
+{
+    TestDataDir data;
+    QDir().mkpath(data.filePath(QStringLiteral("a")));
+    QDir().mkpath(data.filePath(QStringLiteral("b")));
+    QDir().mkpath(data.filePath(QStringLiteral("c")));
+    writeFile(data.filePath(QStringLiteral("a/cat.png")), "cat A");
+    writeFile(data.filePath(QStringLiteral("b/cat.png")), "cat B");
+    writeFile(data.filePath(QStringLiteral("c/cat.png")), "cat C");
+
+    const QString first = PictureUtil::storePicture(data.filePath(QStringLiteral("a/cat.png")));
+    const QString second = PictureUtil::storePicture(data.filePath(QStringLiteral("b/cat.png")));
+    const QString third = PictureUtil::storePicture(data.filePath(QStringLiteral("c/cat.png")));
+    QCOMPARE(first, QStringLiteral("assets:///image/cat.png"));
+    QCOMPARE(second, QStringLiteral("assets:///image/cat-1.png"));
+    QCOMPARE(third, QStringLiteral("assets:///image/cat-2.png"));
+    QCOMPARE(readFile(AppPath::resolveAssetPath(first)), QByteArray("cat A"));
+    QCOMPARE(readFile(AppPath::resolveAssetPath(second)), QByteArray("cat B"));
+    QCOMPARE(readFile(AppPath::resolveAssetPath(third)), QByteArray("cat C"));
+
+    // The second file again finds its own copy.
+    QCOMPARE(PictureUtil::storePicture(data.filePath(QStringLiteral("b/cat.png"))), second);
+}
+
+void TestEditorText::storePicture_sameFileTwice_reusesCopy()
+{
+    TestDataDir data;
+    const QString source = data.filePath(QStringLiteral("dog.jpg"));
+    writeFile(source, "dog");
+    const QString ref = PictureUtil::storePicture(source);
+    QCOMPARE(PictureUtil::storePicture(source), ref);
+    // The copy itself, stored again, stays where it is.
+    QCOMPARE(PictureUtil::storePicture(AppPath::resolveAssetPath(ref)), ref);
+    QCOMPARE(QDir(AppPath::getImageDir()).entryList(QDir::Files), QStringList{QStringLiteral("dog.jpg")});
+}
+
+void TestEditorText::storePicture_missingOrEmptyPath_fails_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addRow("empty") << QString();
+    QTest::addRow("missing") << QStringLiteral("/no/such/file.png");
+    QTest::addRow("a folder") << QStringLiteral("/");
+}
+
+void TestEditorText::storePicture_missingOrEmptyPath_fails()
+{
+    QFETCH(QString, path);
+    TestDataDir data;
+    QVERIFY_THROWS_EXCEPTION(FileError, PictureUtil::storePicture(path));
+    QVERIFY(QDir(AppPath::getImageDir()).isEmpty());
+}
+
+void TestEditorText::previewText_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("assetsDir");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("unix folder") << "a ![](assets:///image/x.png) b ![](assets:///image/y.jpg)"
+                                 << "/home/u/Documents/assets/"
+                                 << "a ![](file:///home/u/Documents/assets/image/x.png) b "
+                                    "![](file:///home/u/Documents/assets/image/y.jpg)";
+    QTest::addRow("windows folder") << "![](assets:///image/x.png)" << "C:\\Users\\u\\Documents\\assets\\"
+                                    << "![](file:///C:/Users/u/Documents/assets/image/x.png)";
+    QTest::addRow("blank in folder") << "![](assets:///image/x.png)" << "/home/a b/assets/"
+                                     << "![](file:///home/a%20b/assets/image/x.png)";
+    QTest::addRow("no reference") << "plain *text*" << "/x/" << "plain *text*";
+}
+
+void TestEditorText::previewText()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, assetsDir);
+    QFETCH(QString, expected);
+    QCOMPARE(PictureUtil::previewText(content, assetsDir), expected);
+}
+
+void TestEditorText::emoji_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("known code") << "I am :smile: today" << QStringLiteral("I am 😄 today");
+    QTest::addRow("plus and digits") << ":+1: :100:" << QStringLiteral("👍 💯");
+    QTest::addRow("upper case stays") << "I am :Smile: today" << "I am :Smile: today";
+    QTest::addRow("unknown stays") << ":no_such_emoji_name:" << ":no_such_emoji_name:";
+    QTest::addRow("unknown closing colon opens the next") << "at 10:30:smile:" << QStringLiteral("at 10:30😄");
+    QTest::addRow("code span stays") << "`:smile:` and :smile:" << QStringLiteral("`:smile:` and 😄");
+    QTest::addRow("double backtick span") << "``a ` :smile:`` :tada:" << QStringLiteral("``a ` :smile:`` 🎉");
+    QTest::addRow("unclosed backtick is text") << "` :smile:" << QStringLiteral("` 😄");
+    QTest::addRow("fenced block stays") << "```\n:smile:\n```\n:smile:" << QStringLiteral("```\n:smile:\n```\n😄");
+    QTest::addRow("tilde fence with language") << "~~~md\n:tada:\n~~~~\n:tada:" << QStringLiteral("~~~md\n:tada:\n~~~~\n🎉");
+    QTest::addRow("unclosed fence runs to the end") << "```\n:smile:" << "```\n:smile:";
+    QTest::addRow("lone colons") << "a: b :: c :" << "a: b :: c :";
+}
+
+void TestEditorText::emoji()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, expected);
+    QCOMPARE(EmojiUtil::replaceShortcodes(markdown), expected);
+    QVERIFY(EmojiUtil::tableSize() > 1000);
+}
+
+void TestEditorText::moveToDate_keepsLocalTimeOfDay_data()
+{
+    QTest::addColumn<QDateTime>("before");
+    QTest::addColumn<QDate>("day");
+
+    QTest::addRow("late evening") << QDateTime(QDate(2024, 3, 5), QTime(23, 30, 15, 250)) << QDate(2023, 5, 1);
+    QTest::addRow("just after midnight") << QDateTime(QDate(2024, 3, 5), QTime(0, 5)) << QDate(2023, 5, 1);
+    QTest::addRow("across a daylight-saving change") << QDateTime(QDate(2024, 1, 10), QTime(12, 0))
+                                                     << QDate(2024, 7, 10);
+}
+
+void TestEditorText::moveToDate_keepsLocalTimeOfDay()
+{
+    QFETCH(QDateTime, before);
+    QFETCH(QDate, day);
+
+    const int64_t moved = EditorDateUtil::moveToDate(before.toMSecsSinceEpoch(), day);
+    const QDateTime after = QDateTime::fromMSecsSinceEpoch(moved);
+    QCOMPARE(after.date(), day);
+    QCOMPARE(after.time(), before.time());
+}
+
+QTEST_GUILESS_MAIN(TestEditorText)
+#include "tst_editortext.moc"
