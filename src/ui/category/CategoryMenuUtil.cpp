@@ -21,6 +21,9 @@ bool CategoryMenuUtil::showOperationMenu(QWidget *parent, const QPoint &globalPo
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("CategoryOperationMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu { background: white; border: 1px solid #e6e6e6; padding: 6px 0; }"
+                                       "QMenu::item { padding: 8px 30px 8px 22px; font-size: 14px; color: #1f1f1f; }"
+                                       "QMenu::item:selected { background: #F8F6FE; color: #7948EA; }"));
     const struct {
         const char *text;
         int value;
