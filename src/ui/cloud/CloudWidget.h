@@ -1,10 +1,27 @@
 #pragma once
 
-#include "shell/PlaceholderPageWidget.h"
+#include <QList>
+#include <QWidget>
 
-class CloudWidget final : public PlaceholderPageWidget
+class CloudItemRouteWidget;
+
+// Page 3, "云中心": the cards for local archives and for WebDAV in a grid whose cells are at
+// most 375 wide and 258 high, as many per row as fit.
+class CloudWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CloudWidget(QWidget *parent = nullptr) : PlaceholderPageWidget(QStringLiteral("云同步"), parent) {}
+    explicit CloudWidget(QWidget *parent = nullptr);
+
+    const QList<CloudItemRouteWidget *> &cells() const { return m_cells; }
+    // The number of cards per row at the current width.
+    int columnCount() const;
+
+    static constexpr int maxCellWidth = 375;
+    static constexpr int cellHeight = 258;
+    static constexpr int cellSpacing = 20;
+
+private:
+    QWidget *m_grid;
+    QList<CloudItemRouteWidget *> m_cells;
 };

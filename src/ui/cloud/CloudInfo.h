@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// What one card of the cloud page shows, and which card it is.
+struct CloudInfo
+{
+    static constexpr int typeLocal = 1;
+    static constexpr int typeWebdav = 2;
+
+    int type = typeLocal;
+    QString title;
+    QString iconPath; // "assets/images/…"
+    QString desc;
+
+    // The cards of the cloud page, in order: local archives, then WebDAV.
+    static QList<CloudInfo> cards()
+    {
+        return {{typeLocal, QStringLiteral("本地备份"), QStringLiteral("assets/images/ic_folder.svg"),
+                 QStringLiteral("压缩包备份/还原")},
+                {typeWebdav, QStringLiteral("Webdav"), QStringLiteral("assets/images/ic_webdav.svg"),
+                 QStringLiteral("Webdav网盘协议支持")}};
+    }
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "cloud/CloudInfo.h"
+
+#include <QWidget>
+
+class LocalManager;
+
+// One cell of the cloud page: chooses the card for its CloudInfo and gives it its manager.
+class CloudItemRouteWidget final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CloudItemRouteWidget(const CloudInfo &info, QWidget *parent = nullptr);
+
+    const CloudInfo &info() const { return m_info; }
+    // The card shown, or null for an unknown type.
+    QWidget *card() const { return m_card; }
+    LocalManager *localManager() const { return m_manager; }
+
+private:
+    CloudInfo m_info;
+    LocalManager *m_manager;
+    QWidget *m_card = nullptr;
+};

@@ -1,0 +1,115 @@
+#include "cloud/CloudLocalItemWidget.h"
+
+#include "backup/LocalManager.h"
+#include "paths/AppPath.h"
+#include "shell/ThemeUtil.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+std::optional<QString> g_nextFolder;
+std::optional<QString> g_nextFile;
+
+QPushButton *makeButton(const QString &text, const QColor &background, const QColor &foreground, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(36);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
+                                         " padding: 6px 16px; font-size: 14px; }"
+                                         "QPushButton:hover { background: %3; }"
+                                         "QPushButton:pressed { background: %4; }")
+                              .arg(background.name(), foreground.name(), background.lighter(106).name(),
+                                   background.darker(108).name()));
+    return button;
+}
+
+} // namespace
+
+void CloudLocalItemWidget::setNextFolder(std::optional<QString> folder) { g_nextFolder = std::move(folder); }
+
+void CloudLocalItemWidget::setNextFile(std::optional<QString> file) { g_nextFile = std::move(file); }
+
+CloudLocalItemWidget::CloudLocalItemWidget(const CloudInfo &info, LocalManager *manager, QWidget *parent)
+    : CloudCardWidget(info, parent), m_manager(manager)
+{
+    const QColor accent(ThemeUtil::accent);
+    m_backup = makeButton(QStringLiteral("备份"), accent, Qt::white, this);
+    m_restore = makeButton(QStringLiteral("恢复"), QColor(0xFFEFEAFD), accent, this);
+    connect(m_backup, &QPushButton::clicked, this, &CloudLocalItemWidget::doBackup);
+    connect(m_restore, &QPushButton::clicked, this, &CloudLocalItemWidget::pickFile);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addWidget(m_backup, 1);
+    buttons->addWidget(m_restore, 1);
+    actionLayout()->addLayout(buttons);
+
+    m_status = new QLabel(this);
+    QFont f = m_status->font();
+    f.setPixelSize(12);
+    m_status->setFont(f);
+    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(ThemeUtil::greyText).name()));
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(6);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                             "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                                  .arg(QColor(ThemeUtil::selectedRow).darker(104).name(), accent.name()));
+    auto *progressRow = new QVBoxLayout;
+    progressRow->setSpacing(4);
+    progressRow->addWidget(m_status);
+    progressRow->addWidget(m_progress);
+    actionLayout()->addLayout(progressRow);
+    // Keep the card's height steady: the progress row only turns invisible.
+    for (QWidget *w : {static_cast<QWidget *>(m_status), static_cast<QWidget *>(m_progress)}) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
+    setRunning(false);
+
+    connect(m_manager, &LocalManager::progressChanged, m_progress, &QProgressBar::setValue);
+    connect(m_manager, &LocalManager::runningChanged, this, &CloudLocalItemWidget::setRunning);
+}
+
+void CloudLocalItemWidget::setRunning(bool running)
+{
+    m_status->setText(running ? m_runningText : QString());
+    m_status->setVisible(running);
+    m_progress->setVisible(running);
+    if (!running)
+        m_progress->setValue(0);
+}
+
+void CloudLocalItemWidget::doBackup()
+{
+    QString folder;
+    if (g_nextFolder) {
+        folder = *std::exchange(g_nextFolder, std::nullopt);
+    } else {
+        folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择备份文件夹"), AppPath::getDocumentDir());
+    }
+    if (folder.isEmpty())
+        return;
+    m_runningText = QStringLiteral("正在备份…");
+    m_manager->doBackup(folder);
+}
+
+void CloudLocalItemWidget::pickFile()
+{
+    QString file;
+    if (g_nextFile) {
+        file = *std::exchange(g_nextFile, std::nullopt);
+    } else {
+        file = QFileDialog::getOpenFileName(this, QStringLiteral("选择备份文件"), AppPath::getDocumentDir());
+    }
+    m_runningText = QStringLiteral("正在恢复…");
+    m_manager->pickFile(file);
+}
