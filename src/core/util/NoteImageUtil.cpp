@@ -1,0 +1,40 @@
+#include "util/NoteImageUtil.h"
+
+#include "model/Note.h"
+#include "paths/AppPath.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+QString NoteImageUtil::extractImage(const QString &content)
+{
+    static const QRegularExpression picture(QStringLiteral(R"(!\[[^\n\[\]]*\]\(.+\))"));
+    const QRegularExpressionMatch match = picture.match(content);
+    if (!match.hasMatch())
+        return {};
+    const QString text = match.captured(0);
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    const qsizetype close = text.indexOf(QLatin1Char(')'));
+    if (open < 0 || close <= open)
+        return {};
+    return text.mid(open + 1, close - open - 1);
+}
+
+QString NoteImageUtil::resolveImage(const QString &content)
+{
+    static const QString scheme = QStringLiteral("assets:///");
+    QString path = extractImage(content);
+    const qsizetype at = path.indexOf(scheme);
+    if (at >= 0) {
+        path.replace(at, scheme.size(), AppPath::getAssetsDir());
+        qInfo().noquote() << "content = " + path;
+    }
+    return path;
+}
+
+QString NoteImageUtil::cardImage(const Note &note)
+{
+    if (note.isRemove != 0)
+        return {};
+    return resolveImage(note.content);
+}

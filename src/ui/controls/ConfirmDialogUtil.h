@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The confirmation before the trash is emptied: "清空", with "取消" and "确定".
+class ConfirmDialogUtil final
+{
+public:
+    // Opens the dialog over `context`'s window without blocking; `done(true)` follows "确定",
+    // `done(false)` any other way of closing it.
+    static void showConfirmDialog(QWidget *context, std::function<void(bool)> done);
+
+    // Test seam: the next dialog is not shown and answers `confirmed` at once (on the next turn
+    // of the event loop).
+    static void setNextAnswer(std::optional<bool> confirmed);
+    // How many dialogs were asked for since the start (tests check that one was).
+    static int shownCount();
+};

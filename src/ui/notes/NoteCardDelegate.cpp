@@ -1,0 +1,227 @@
+#include "notes/NoteCardDelegate.h"
+
+#include "controls/IconUtil.h"
+#include "image/AppImage.h"
+#include "notes/NoteListModel.h"
+#include "shell/ThemeUtil.h"
+#include "util/AssetImages.h"
+#include "util/DateUtil.h"
+#include "util/Emoji.h"
+#include "util/NoteImageUtil.h"
+#include "util/Weather.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace {
+
+constexpr int padX = 18;
+constexpr int padTop = 16;
+constexpr int titleHeight = 24;
+constexpr int contentGap = 6;
+constexpr int contentLineHeight = 21;
+constexpr int dividerGap = 12;
+constexpr int bottomHeight = 20;
+constexpr int padBottom = 12;
+constexpr int radius = 10;
+constexpr int iconSize = 16;
+// Enough raw text for two lines of a card; the rest is never looked at.
+constexpr int contentPrefix = 240;
+
+int textBlockHeight()
+{
+    return padTop + titleHeight + contentGap + 2 * contentLineHeight + dividerGap + 1 + dividerGap + bottomHeight +
+           padBottom;
+}
+
+} // namespace
+
+NoteCardDelegate::NoteCardDelegate(QObject *parent) : QStyledItemDelegate(parent)
+{
+    m_titleFont = QFont(QStringLiteral("MiSans"));
+    m_titleFont.setPixelSize(16);
+    m_titleFont.setWeight(QFont::DemiBold);
+    m_contentFont = QFont(QStringLiteral("MiSans"));
+    m_contentFont.setPixelSize(14);
+    m_dateFont = QFont(QStringLiteral("MiSans"));
+    m_dateFont.setPixelSize(12);
+}
+
+int NoteCardDelegate::pictureHeight(int cardWidth) { return qBound(154, cardWidth * 206 / 360, 206); }
+
+QRect NoteCardDelegate::cardRect(const QRect &itemRect, int row)
+{
+    const int width = qMin(cardMaxWidth, itemRect.width() - 2 * sideMargin);
+    const int left = itemRect.left() + (itemRect.width() - width) / 2;
+    const int top = itemRect.top() + (row > 0 ? cardGap : 0);
+    return QRect(left, top, width, itemRect.bottom() - top + 1);
+}
+
+QString NoteCardDelegate::imagePath(const Note &note) const
+{
+    auto it = m_images.constFind(note.id);
+    if (it != m_images.constEnd())
+        return note.isRemove != 0 ? QString() : *it;
+    const QString path = NoteImageUtil::resolveImage(note.content);
+    m_images.insert(note.id, path);
+    return note.isRemove != 0 ? QString() : path;
+}
+
+const NoteCardDelegate::Texts &NoteCardDelegate::texts(const Note &note, int width) const
+{
+    if (Texts *cached = m_texts.object(note.id)) {
+        if (cached->width == width && cached->title == note.title && cached->content == note.content)
+            return *cached;
+    }
+    auto *t = new Texts;
+    t->title = note.title;
+    t->content = note.content;
+    t->width = width;
+    const QFontMetrics titleMetrics(m_titleFont);
+    t->shownTitle = titleMetrics.elidedText(note.title.isEmpty() ? QStringLiteral("(无标题)") : note.title,
+                                            Qt::ElideRight, width);
+
+    // Up to two lines of the raw text, line breaks kept, the second cut with an ellipsis.
+    QString text = note.content.left(contentPrefix);
+    const bool cut = note.content.size() > contentPrefix;
+    text.replace(QLatin1Char('\r'), QString());
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QFontMetrics fm(m_contentFont);
+    QTextLayout layout(text, m_contentFont);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (first.isValid()) {
+        first.setLineWidth(width);
+        t->line1 = text.mid(first.textStart(), first.textLength());
+        const int rest = first.textStart() + first.textLength();
+        if (rest < text.size()) {
+            QString remaining = text.mid(rest);
+            const qsizetype brk = remaining.indexOf(QChar::LineSeparator);
+            const bool more = cut || brk >= 0;
+            if (brk >= 0)
+                remaining.truncate(brk);
+            if (more && fm.horizontalAdvance(remaining) <= width)
+                remaining += QChar(0x2026);
+            t->line2 = fm.elidedText(remaining, Qt::ElideRight, width);
+        } else if (cut) {
+            t->line1 = fm.elidedText(t->line1 + QChar(0x2026), Qt::ElideRight, width);
+        }
+    }
+    layout.endLayout();
+    t->line1.remove(QChar::LineSeparator);
+    const int cost = 1;
+    m_texts.insert(note.id, t, cost);
+    return *t;
+}
+
+QStringList NoteCardDelegate::contentLines(const Note &note, int width) const
+{
+    const Texts &t = texts(note, width);
+    return {t.line1, t.line2};
+}
+
+QSize NoteCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = static_cast<const NoteListModel *>(index.model());
+    const Note &note = model->noteAt(index.row());
+    const int itemWidth = option.rect.width() > 0 ? option.rect.width() : listWidth;
+    const int cardWidth = qMin(cardMaxWidth, itemWidth - 2 * sideMargin);
+    int h = textBlockHeight();
+    if (!imagePath(note).isEmpty())
+        h += pictureHeight(cardWidth);
+    if (index.row() > 0)
+        h += cardGap;
+    return {itemWidth, h};
+}
+
+void NoteCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = static_cast<const NoteListModel *>(index.model());
+    const Note &note = model->noteAt(index.row());
+    const bool selected = model->selectedIndex() == index.row();
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    const QRect card = cardRect(option.rect, index.row());
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+
+    // Card body with a faint outline; the highlighted card has the accent border.
+    const QRectF body = QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5);
+    p->setPen(QPen(hovered && !selected ? QColor(0xE2, 0xDC, 0xF5) : QColor(0xEC, 0xEC, 0xEE), 1));
+    p->setBrush(Qt::white);
+    p->drawRoundedRect(body, radius, radius);
+
+    int y = card.top();
+    const QString picture = imagePath(note);
+    if (!picture.isEmpty()) {
+        const int ph = pictureHeight(card.width());
+        const QRect box(card.left(), y, card.width(), ph);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(box).adjusted(0, 0, 0, radius), radius, radius);
+        p->save();
+        p->setClipPath(clip.intersected([&] {
+            QPainterPath r;
+            r.addRect(box);
+            return r;
+        }()));
+        AppImage &loader = AppImage::instance();
+        QImage image = loader.image(picture, box.size() * dpr);
+        if (!image.isNull()) {
+            image.setDevicePixelRatio(dpr);
+            p->drawImage(box, image);
+        } else {
+            p->fillRect(box, QColor(0xF1, 0xEE, 0xF8));
+            if (loader.hasFailed(picture)) {
+                p->setPen(QColor::fromRgba(ThemeUtil::greyText));
+                p->setFont(m_dateFont);
+                p->drawText(box, Qt::AlignCenter, QStringLiteral("图片无法显示"));
+            }
+        }
+        p->restore();
+        y += ph;
+    }
+
+    const int textLeft = card.left() + padX;
+    const int textWidth = card.width() - 2 * padX;
+    const Texts &t = texts(note, textWidth);
+    y += padTop;
+    p->setFont(m_titleFont);
+    p->setPen(QColor(0x1F, 0x1F, 0x24));
+    p->drawText(QRect(textLeft, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, t.shownTitle);
+    y += titleHeight + contentGap;
+
+    p->setFont(m_contentFont);
+    p->setPen(QColor::fromRgba(ThemeUtil::greyText));
+    p->drawText(QRect(textLeft, y, textWidth, contentLineHeight), Qt::AlignLeft | Qt::AlignVCenter, t.line1);
+    y += contentLineHeight;
+    p->drawText(QRect(textLeft, y, textWidth, contentLineHeight), Qt::AlignLeft | Qt::AlignVCenter, t.line2);
+    y += contentLineHeight + dividerGap;
+
+    p->setPen(QPen(QColor(0xEE, 0xEE, 0xF0), 1));
+    p->drawLine(QPointF(textLeft, y + 0.5), QPointF(textLeft + textWidth, y + 0.5));
+    y += 1 + dividerGap;
+
+    p->setFont(m_dateFont);
+    p->setPen(QColor::fromRgba(ThemeUtil::greyText));
+    const QRect bottom(textLeft, y, textWidth, bottomHeight);
+    p->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, DateUtil::getTimeText(note.time));
+    const QSize icon(iconSize, iconSize);
+    const int iconY = bottom.top() + (bottomHeight - iconSize) / 2;
+    const QString moodIcon = AssetImages::emoji().getEmojiByMood(note.mood, note.moodLevel);
+    const QString weatherIcon = AssetImages::weather().getWeather(note.weather, note.weatherLevel);
+    p->drawPixmap(bottom.right() - iconSize + 1, iconY, IconUtil::pixmap(moodIcon, icon, dpr, {}, true));
+    p->drawPixmap(bottom.right() - 2 * iconSize - 8 + 1, iconY, IconUtil::pixmap(weatherIcon, icon, dpr, {}, true));
+
+    if (selected) {
+        p->setPen(QPen(QColor::fromRgba(ThemeUtil::accent), 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), radius, radius);
+    }
+    p->restore();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QStyledItemDelegate>
+
+struct Note;
+
+// Paints one note card: the first picture as a banner, the title (or "(无标题)"), two lines of the
+// raw content, a divider, and the date with the weather and mood icons. The texts of a card are
+// laid out once and cached; the picture of a note is worked out once per note id.
+class NoteCardDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int listWidth = 390;
+    static constexpr int cardMaxWidth = 360;
+    static constexpr int cardGap = 20;
+    static constexpr int sideMargin = 15;
+
+    explicit NoteCardDelegate(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The picture the card of `note` shows ("" for none), fixed at the card's first showing.
+    QString imagePath(const Note &note) const;
+    // The two content lines of the card of `note` at `width`, as painted.
+    QStringList contentLines(const Note &note, int width) const;
+    // The card's rectangle within an item rectangle (the gap above every card but the first).
+    static QRect cardRect(const QRect &itemRect, int row);
+    static int pictureHeight(int cardWidth);
+
+private:
+    struct Texts {
+        QString title;
+        QString content;
+        int width = 0;
+        QString shownTitle;
+        QString line1;
+        QString line2;
+    };
+    const Texts &texts(const Note &note, int width) const;
+
+    QFont m_titleFont;
+    QFont m_contentFont;
+    QFont m_dateFont;
+    mutable QHash<int64_t, QString> m_images;
+    mutable QCache<int64_t, Texts> m_texts{4000};
+};

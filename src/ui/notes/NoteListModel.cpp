@@ -1,0 +1,95 @@
+#include "notes/NoteListModel.h"
+
+NoteListModel::NoteListModel(NoteListWrapPtr wrap, QObject *parent) : QAbstractListModel(parent), m_wrap(std::move(wrap))
+{
+}
+
+int NoteListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_wrap->noteList.size());
+}
+
+QVariant NoteListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Note &note = noteAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return note.title;
+    case NoteRole:
+        return QVariant::fromValue(note);
+    case IdRole:
+        return QVariant::fromValue<qint64>(note.id);
+    case SelectedRole:
+        return index.row() == m_selected;
+    default:
+        return {};
+    }
+}
+
+int NoteListModel::indexOfId(int64_t id) const
+{
+    const QList<Note> &list = notes();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+void NoteListModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void NoteListModel::setNotes(const QList<Note> &notes)
+{
+    beginResetModel();
+    m_wrap->noteList.clear();
+    m_wrap->noteList.append(notes);
+    endResetModel();
+}
+
+void NoteListModel::insertFirst(const Note &note)
+{
+    beginInsertRows({}, 0, 0);
+    m_wrap->noteList.prepend(note);
+    endInsertRows();
+}
+
+void NoteListModel::removeAt(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    beginRemoveRows({}, row, row);
+    m_wrap->noteList.removeAt(row);
+    endRemoveRows();
+}
+
+bool NoteListModel::updateNote(const Note &note)
+{
+    const int row = indexOfId(note.id);
+    if (row < 0)
+        return false;
+    m_wrap->noteList[row] = note;
+    emitRow(row);
+    return true;
+}
+
+void NoteListModel::setSelectedIndex(int row)
+{
+    if (row == m_selected)
+        return;
+    const int old = m_selected;
+    m_selected = row;
+    emitRow(old);
+    emitRow(row);
+}
+
+void NoteListModel::emitRow(int row)
+{
+    if (row >= 0 && row < rowCount())
+        Q_EMIT dataChanged(index(row), index(row));
+}

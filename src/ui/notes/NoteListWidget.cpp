@@ -1,0 +1,399 @@
+#include "notes/NoteListWidget.h"
+
+#include "image/AppImage.h"
+#include "notes/NoteCardDelegate.h"
+#include "notes/NoteListModel.h"
+#include "notes/NoteMenuUtil.h"
+#include "notes/NoteTitleRoute.h"
+#include "shell/ThemeUtil.h"
+#include "store/AppDB.h"
+#include "util/Errors.h"
+
+#include <QDebug>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+void logFailure(const char *what, const std::exception &e)
+{
+    qInfo().noquote() << QString::fromLatin1(what) + " error = " + errorMessage(e);
+}
+
+} // namespace
+
+NoteListWidget::NoteListWidget(NoteListWrapPtr wrap, std::function<void()> onBack, QWidget *parent)
+    : QWidget(parent), m_wrap(std::move(wrap)), m_initType(m_wrap->titleInfo.type)
+{
+    setFixedWidth(NoteCardDelegate::listWidth);
+    setObjectName(QStringLiteral("NoteListWidget"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#NoteListWidget { background: #F7F7F7; }"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 28, 0, 0);
+    column->setSpacing(18);
+
+    m_title = new NoteTitleRoute([this](const SearchInfo &data, int code) { actionCallback(data, code); },
+                                 std::move(onBack), this);
+    auto *titleBox = new QVBoxLayout;
+    titleBox->setContentsMargins(NoteCardDelegate::sideMargin + 4, 0, NoteCardDelegate::sideMargin, 0);
+    titleBox->addWidget(m_title);
+    column->addLayout(titleBox);
+
+    m_model = new NoteListModel(m_wrap, this);
+    m_delegate = new NoteCardDelegate(this);
+    m_view = new QListView(this);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->verticalScrollBar()->setSingleStep(24);
+    m_view->setLayoutMode(QListView::Batched);
+    m_view->setBatchSize(200);
+    m_view->setMouseTracking(true);
+    m_view->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_view->setStyleSheet(QStringLiteral(
+        "QListView { background: #F7F7F7; border: none; outline: none; padding-bottom: 20px; }"
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: #D5D3DC; border-radius: 2px; min-height: 40px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
+
+    m_empty = new QLabel(QStringLiteral("没有找到日记"), this);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;")
+                               .arg(QColor::fromRgba(ThemeUtil::greyText).name()));
+
+    m_stack = new QStackedLayout;
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(m_empty);
+    column->addLayout(m_stack, 1);
+
+    connect(&AppImage::instance(), &AppImage::imageLoaded, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &NoteListWidget::notesChanged);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &NoteListWidget::notesChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &NoteListWidget::notesChanged);
+
+    // Keys: add and search wherever the page has the focus; Escape leaves the search.
+    auto *add = new QShortcut(QKeySequence::New, this);
+    add->setContext(Qt::WindowShortcut);
+    connect(add, &QShortcut::activated, this, [this] {
+        const int type = m_wrap->titleInfo.type;
+        if (type == NoteTitleInfo::All || type == NoteTitleInfo::CategoryList)
+            actionCallback(SearchInfo{}, type == NoteTitleInfo::All ? 101 : 402);
+    });
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        const int type = m_wrap->titleInfo.type;
+        if (type == NoteTitleInfo::All || type == NoteTitleInfo::CategoryList)
+            actionCallback(SearchInfo{}, 200);
+    });
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_escape, &QShortcut::activated, this, [this] {
+        if (m_wrap->titleInfo.type == NoteTitleInfo::Search)
+            actionCallback(SearchInfo{}, 202);
+    });
+
+    redraw();
+}
+
+int NoteListWidget::selectedIndex() const { return m_model->selectedIndex(); }
+
+QMenu *NoteListWidget::openMenu() const { return m_menu; }
+
+void NoteListWidget::redraw()
+{
+    m_title->setTitleInfo(m_wrap->titleInfo);
+    m_stack->setCurrentWidget(m_model->rowCount() == 0 ? static_cast<QWidget *>(m_empty) : m_view);
+    m_view->viewport()->update();
+}
+
+void NoteListWidget::refresh()
+{
+    m_model->reload();
+    redraw();
+}
+
+void NoteListWidget::replaceNotes(const QList<Note> &notes)
+{
+    m_model->setNotes(notes);
+    redraw();
+}
+
+void NoteListWidget::actionCallback(const SearchInfo &data, int actionIndex)
+{
+    qInfo().noquote() << "actionCallback data  = " + data.toString() + "  actionIndex = " +
+                             QString::number(actionIndex);
+    switch (actionIndex) {
+    case 101:
+        insertNote(Note());
+        break;
+    case 200:
+        m_wrap->titleInfo.type = NoteTitleInfo::Search;
+        redraw();
+        break;
+    case 201:
+        if (m_initType == NoteTitleInfo::All)
+            search(data);
+        else
+            searchCategory(data);
+        break;
+    case 202:
+        cancelSearch();
+        break;
+    case 301:
+        cleanAll();
+        break;
+    case 402: {
+        Note note;
+        note.categoryId = m_wrap->titleInfo.categoryId.value_or(-1);
+        insertNote(note);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void NoteListWidget::insertNote(const Note &note)
+{
+    m_model->insertFirst(note);
+    AppDB::instance().noteDao().insert(note).onFailed(this, [](const std::exception &e) {
+        logFailure("insert", e);
+        return int64_t(0);
+    });
+    m_model->setSelectedIndex(0);
+    redraw();
+    m_view->scrollToTop();
+    Q_EMIT onNoteSelected(0);
+}
+
+void NoteListWidget::search(const SearchInfo &info)
+{
+    AppDB::instance()
+        .noteDao()
+        .search(info.keywords, info.year, info.month)
+        .then(this, [this](const QList<Note> &notes) { replaceNotes(notes); })
+        .onFailed(this, [](const std::exception &e) { logFailure("search", e); });
+}
+
+void NoteListWidget::searchCategory(const SearchInfo &info)
+{
+    AppDB::instance()
+        .noteDao()
+        .searchCategory(m_wrap->titleInfo.categoryId.value_or(-1), info.keywords, info.year, info.month)
+        .then(this, [this](const QList<Note> &notes) { replaceNotes(notes); })
+        .onFailed(this, [](const std::exception &e) { logFailure("searchCategory", e); });
+}
+
+void NoteListWidget::cancelSearch()
+{
+    qInfo().noquote() << "initType = " + QString::number(m_initType);
+    if (m_initType == NoteTitleInfo::CategoryList)
+        restoreCategory();
+    else if (m_initType == NoteTitleInfo::All)
+        restoreAll();
+}
+
+void NoteListWidget::restoreAll()
+{
+    AppDB::instance()
+        .noteDao()
+        .getByTimeDesc()
+        .then(this, [this](const QList<Note> &notes) {
+            m_wrap->titleInfo.type = m_initType;
+            replaceNotes(notes);
+        })
+        .onFailed(this, [](const std::exception &e) { logFailure("restoreAll", e); });
+}
+
+void NoteListWidget::restoreCategory()
+{
+    AppDB::instance()
+        .noteDao()
+        .getByCategory(m_wrap->titleInfo.categoryId.value_or(-1))
+        .then(this, [this](const QList<Note> &notes) {
+            m_wrap->titleInfo.type = m_initType;
+            replaceNotes(notes);
+        })
+        .onFailed(this, [](const std::exception &e) { logFailure("restoreCategory", e); });
+}
+
+void NoteListWidget::cleanAll()
+{
+    // One purge at a time, in list order; the list empties once all are done.
+    auto ids = std::make_shared<QList<int64_t>>();
+    for (const Note &note : m_model->notes())
+        ids->append(note.id);
+    auto step = std::make_shared<std::function<void(int)>>();
+    QPointer<NoteListWidget> self(this);
+    *step = [self, ids, step](int k) {
+        if (!self)
+            return;
+        if (k >= ids->size()) {
+            self->replaceNotes({});
+            *step = nullptr; // break the cycle
+            return;
+        }
+        AppDB::instance()
+            .noteDao()
+            .remove(ids->at(k))
+            .then(self, [step, k](int) {
+                if (*step)
+                    (*step)(k + 1);
+            })
+            .onFailed(self, [step](const std::exception &e) {
+                logFailure("cleanAll", e);
+                *step = nullptr;
+            });
+    };
+    (*step)(0);
+}
+
+void NoteListWidget::selectAfterRemoval(int row)
+{
+    const int count = m_model->rowCount();
+    const int next = row < count ? row : count - 1;
+    m_model->setSelectedIndex(next);
+    redraw();
+    Q_EMIT onNoteSelected(next);
+}
+
+void NoteListWidget::deleteNoteAt(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    Note note = m_model->noteAt(row);
+    note.isRemove = 1;
+    qInfo().noquote() << "delete title = " + note.title;
+    const int64_t id = note.id;
+    auto removed = [this, id] {
+        const int at = m_model->indexOfId(id);
+        if (at < 0)
+            return;
+        m_model->removeAt(at);
+        selectAfterRemoval(at);
+    };
+    NoteDao &dao = AppDB::instance().noteDao();
+    if (m_wrap->titleInfo.type == NoteTitleInfo::Trash) {
+        dao.remove(id).then(this, [removed](int) { removed(); }).onFailed(this, [](const std::exception &e) {
+            logFailure("delete", e);
+        });
+    } else {
+        dao.update(note).then(this, removed).onFailed(this, [](const std::exception &e) { logFailure("delete", e); });
+    }
+}
+
+void NoteListWidget::changeCategory(int row, int64_t categoryId)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    Note note = m_model->noteAt(row);
+    note.categoryId = categoryId;
+    AppDB::instance()
+        .noteDao()
+        .update(note)
+        .then(this, [this, note] {
+            m_model->updateNote(note);
+            redraw();
+        })
+        .onFailed(this, [](const std::exception &e) { logFailure("changeCategory", e); });
+}
+
+void NoteListWidget::selectNote(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    qInfo().noquote() << "buildNoteItem note = " + m_model->noteAt(row).toString();
+    m_model->setSelectedIndex(row);
+    m_view->scrollTo(m_model->index(row));
+    redraw();
+    Q_EMIT onNoteSelected(row);
+}
+
+void NoteListWidget::onCardPressed(int row, QMouseEvent *event)
+{
+    // Every press reads the categories, so that "修改分类" offers the current ones.
+    m_categories = AppDB::instance().categoryDao().getByTimeDesc();
+    if (event->button() == Qt::LeftButton) {
+        selectNote(row);
+        return;
+    }
+    const int64_t id = m_model->noteAt(row).id;
+    const QPoint at = event->globalPosition().toPoint();
+    m_menu = NoteMenuUtil::showNoteOperationMenu(this, event, [this, id, at](int value) {
+        const int current = m_model->indexOfId(id);
+        if (current < 0)
+            return;
+        if (value == 1) {
+            deleteNoteAt(current);
+        } else if (value == 2) {
+            m_categories.then(this, [this, id, at](const QList<Category> &categories) {
+                m_menu = NoteMenuUtil::showCategoryListMenu(this, at, categories, [this, id](int64_t categoryId) {
+                    changeCategory(m_model->indexOfId(id), categoryId);
+                });
+            }).onFailed(this, [](const std::exception &e) { logFailure("categories", e); });
+        }
+    });
+}
+
+bool NoteListWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
+        if (index.isValid()) {
+            const QRect card = NoteCardDelegate::cardRect(m_view->visualRect(index), index.row());
+            if (card.contains(mouse->position().toPoint())) {
+                m_view->setFocus(Qt::MouseFocusReason);
+                onCardPressed(index.row(), mouse);
+            }
+        }
+        return true;
+    }
+    if (watched == m_view->viewport() &&
+        (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonRelease))
+        return true;
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int count = m_model->rowCount();
+        const int current = selectedIndex();
+        switch (key->key()) {
+        case Qt::Key_Up:
+            selectNote(qBound(0, current - 1, count - 1));
+            return true;
+        case Qt::Key_Down:
+            selectNote(current < 0 || current >= count ? 0 : qMin(current + 1, count - 1));
+            return true;
+        case Qt::Key_Home:
+            selectNote(0);
+            return true;
+        case Qt::Key_End:
+            selectNote(count - 1);
+            return true;
+        case Qt::Key_Delete:
+            deleteNoteAt(current);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

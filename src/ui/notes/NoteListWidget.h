@@ -1,0 +1,89 @@
+#pragma once
+
+#include "model/Category.h"
+#include "model/NoteListWrap.h"
+#include "model/SearchInfo.h"
+
+#include <QFuture>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class NoteCardDelegate;
+class NoteListModel;
+class NoteTitleRoute;
+class QLabel;
+class QListView;
+class QShortcut;
+class QStackedLayout;
+
+// The left column of a note page: the title bar of the list's mode over a scrolling column of
+// painted note cards. It shows and changes its wrap's note list itself; it inserts, trashes,
+// purges, searches and empties, and tells its host which note is selected.
+class NoteListWidget final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NoteListWidget(NoteListWrapPtr wrap, std::function<void()> onBack = {}, QWidget *parent = nullptr);
+
+    // The title bars' entry: 101 add, 200 open the search, 201 search, 202 cancel, 301 empty the
+    // trash, 402 add to the category; any other code does nothing.
+    void actionCallback(const SearchInfo &data, int actionIndex);
+
+    void insertNote(const Note &note);
+    void search(const SearchInfo &info);
+    void searchCategory(const SearchInfo &info);
+    void cancelSearch();
+    void restoreAll();
+    void restoreCategory();
+    void cleanAll();
+    // Moves the note at `row` to the trash (purges it in the trash list), then selects the note
+    // that took its place.
+    void deleteNoteAt(int row);
+    void changeCategory(int row, int64_t categoryId);
+    // Highlights `row` and tells the host (a tap on a card, a key).
+    void selectNote(int row);
+
+    // The wrap's list changed from outside: show it afresh (the highlight stays where it was).
+    void refresh();
+
+    int initType() const { return m_initType; }
+    int selectedIndex() const;
+    const NoteListWrapPtr &wrap() const { return m_wrap; }
+    NoteListModel *model() const { return m_model; }
+    NoteCardDelegate *delegate() const { return m_delegate; }
+    QListView *view() const { return m_view; }
+    NoteTitleRoute *titleRoute() const { return m_title; }
+    QLabel *emptyLabel() const { return m_empty; }
+    // The card menu open now, if any (tests drive it).
+    QMenu *openMenu() const;
+
+Q_SIGNALS:
+    // The highlighted row changed to `index` in the list (-1 when the list became empty).
+    void onNoteSelected(int index);
+    // Rows came or went.
+    void notesChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void redraw();
+    void replaceNotes(const QList<Note> &notes);
+    void selectAfterRemoval(int row);
+    void onCardPressed(int row, QMouseEvent *event);
+
+    NoteListWrapPtr m_wrap;
+    int m_initType;
+    NoteListModel *m_model;
+    NoteCardDelegate *m_delegate;
+    NoteTitleRoute *m_title;
+    QListView *m_view;
+    QLabel *m_empty;
+    QStackedLayout *m_stack;
+    QShortcut *m_escape;
+    QFuture<QList<Category>> m_categories;
+    QPointer<QMenu> m_menu;
+};

@@ -1,0 +1,57 @@
+#include "notes/NoteMenuUtil.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointingDevice>
+
+namespace {
+
+QMenu *makeMenu(QWidget *context)
+{
+    auto *menu = new QMenu(context);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu { background: white; border: 1px solid #E6E6EA; border-radius: 6px;"
+                                       " padding: 4px 0; }"
+                                       "QMenu::item { padding: 0 28px; min-height: 48px; min-width: 96px; }"
+                                       "QMenu::item:selected { background: #F8F6FE; color: #7948EA; }"
+                                       "QMenu::item:disabled { color: #A0A6AC; }"));
+    return menu;
+}
+
+} // namespace
+
+bool NoteMenuUtil::isSecondaryMousePress(const QMouseEvent *event)
+{
+    const QInputDevice *device = event->device();
+    const bool mouse = !device || device->type() == QInputDevice::DeviceType::Mouse;
+    return mouse && event->source() == Qt::MouseEventNotSynthesized && event->buttons() == Qt::RightButton;
+}
+
+QMenu *NoteMenuUtil::showNoteOperationMenu(QWidget *context, const QMouseEvent *event, std::function<void(int)> onChosen)
+{
+    if (!isSecondaryMousePress(event))
+        return nullptr;
+    QMenu *menu = makeMenu(context);
+    menu->setObjectName(QStringLiteral("noteOperationMenu"));
+    QObject::connect(menu->addAction(QStringLiteral("删除")), &QAction::triggered, menu, [onChosen] { onChosen(1); });
+    QObject::connect(menu->addAction(QStringLiteral("修改分类")), &QAction::triggered, menu,
+                     [onChosen] { onChosen(2); });
+    menu->popup(event->globalPosition().toPoint());
+    return menu;
+}
+
+QMenu *NoteMenuUtil::showCategoryListMenu(QWidget *context, const QPoint &globalPos, const QList<Category> &categories,
+                                          std::function<void(int64_t)> onChosen)
+{
+    QMenu *menu = makeMenu(context);
+    menu->setObjectName(QStringLiteral("categoryListMenu"));
+    for (const Category &category : categories) {
+        const int64_t id = category.id;
+        QObject::connect(menu->addAction(category.categoryName), &QAction::triggered, menu,
+                         [onChosen, id] { onChosen(id); });
+    }
+    if (categories.isEmpty())
+        menu->addAction(QStringLiteral("还没有分类"))->setEnabled(false);
+    menu->popup(globalPos);
+    return menu;
+}

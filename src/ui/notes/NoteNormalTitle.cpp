@@ -1,0 +1,28 @@
+#include "notes/NoteNormalTitle.h"
+
+#include "controls/IconButton.h"
+#include "notes/NoteTitleRoute.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+
+NoteNormalTitle::NoteNormalTitle(const NoteTitleInfo &info, NoteAction action, QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(NoteTitleRoute::titleLabel(info.title, this), 1);
+    m_search = new IconButton(QStringLiteral("assets/images/ic_search.svg"), {24, 24}, this);
+    m_search->setToolTip(QStringLiteral("搜索 (Ctrl+F)"));
+    m_add = new IconButton(QStringLiteral("assets/images/ic_add.svg"), {30, 30}, this);
+    m_add->setToolTip(QStringLiteral("新建日记 (Ctrl+N)"));
+    row->addWidget(m_search);
+    row->addSpacing(25 - 8);
+    row->addWidget(m_add);
+    connect(m_search, &IconButton::clicked, this, [action] { action(SearchInfo{}, 200); });
+    connect(m_add, &IconButton::clicked, this, [action] {
+        qInfo().noquote() << "buildTitle normalAdd";
+        action(SearchInfo{}, 101);
+    });
+}

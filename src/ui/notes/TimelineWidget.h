@@ -1,0 +1,44 @@
+#pragma once
+
+#include "model/NoteListWrap.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class MarkdownEditorWrapWidget;
+class NoteListWidget;
+class QHBoxLayout;
+
+// The note page: the note list on the left and the editor of the highlighted note on the right.
+// Serves the timeline of all notes, the notes of one category and the trash.
+class TimelineWidget final : public QWidget
+{
+    Q_OBJECT
+public:
+    // `onBack` (from the category page) returns to the category grid.
+    explicit TimelineWidget(NoteListWrapPtr wrap, QWidget *parent = nullptr, std::function<void()> onBack = {});
+
+    // The wrap's list was filled or changed by its owner: show it, and when the editor shows no
+    // note of the list, move it to the list's highlighted (first) note.
+    void refresh();
+
+    NoteListWidget *noteList() const { return m_list; }
+    MarkdownEditorWrapWidget *editor() const { return m_editor; }
+    // The note shown in the editor; a blank unstored note while the list is empty.
+    const Note &selectedNote() const { return m_selected; }
+    // False while the editor shows the blank note (nothing there to write into).
+    bool isEditorEditable() const { return m_editable; }
+
+private:
+    void onNoteSelected(int index);
+    void showNote(const Note &note, bool editable);
+    void onNotesChanged();
+
+    NoteListWrapPtr m_wrap;
+    NoteListWidget *m_list;
+    MarkdownEditorWrapWidget *m_editor = nullptr;
+    QHBoxLayout *m_row;
+    Note m_selected;
+    bool m_editable = false;
+};

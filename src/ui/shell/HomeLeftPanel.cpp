@@ -1,0 +1,63 @@
+#include "shell/HomeLeftPanel.h"
+
+#include "shell/HomeNavButton.h"
+#include "shell/UserProvider.h"
+
+#include <QBoxLayout>
+
+HomeLeftPanel::HomeLeftPanel(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    if (UserProvider *user = UserProvider::of(parent))
+        connect(user, &UserProvider::changed, this, &HomeLeftPanel::rebuildAccount);
+}
+
+HomeNavButton *HomeLeftPanel::entryButton(const QString &title) const
+{
+    for (HomeNavButton *b : m_buttons) {
+        if (b->entry().title == title)
+            return b;
+    }
+    return nullptr;
+}
+
+void HomeLeftPanel::addEntries(QBoxLayout *layout, bool wide, int spacing)
+{
+    for (const HomeNavEntry &entry : HomeNavButton::entries()) {
+        if (!m_buttons.isEmpty())
+            layout->addSpacing(spacing);
+        auto *button = new HomeNavButton(entry, wide, this);
+        button->setSelected(entry.page == m_selected);
+        connect(button, &HomeNavButton::clicked, this, [this, page = entry.page] { choose(page); });
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        m_buttons.append(button);
+    }
+}
+
+void HomeLeftPanel::choose(int page)
+{
+    m_selected = page;
+    for (HomeNavButton *b : m_buttons)
+        b->setSelected(b->entry().page == page);
+    Q_EMIT pageRequested(page);
+}
+
+void HomeLeftPanel::setAccountSlot(QBoxLayout *layout, int index)
+{
+    m_accountLayout = layout;
+    m_accountIndex = index;
+    rebuildAccount();
+}
+
+void HomeLeftPanel::rebuildAccount()
+{
+    if (!m_accountLayout)
+        return;
+    if (m_account) {
+        m_accountLayout->removeWidget(m_account);
+        m_account->hide();
+        m_account->deleteLater();
+    }
+    m_account = buildAccountControl();
+    m_accountLayout->insertWidget(m_accountIndex, m_account, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+}

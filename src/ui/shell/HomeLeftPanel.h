@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class HomeNavButton;
+class QBoxLayout;
+
+// What the two navigation panels share: the entries with the highlighted one (starting at
+// "时光轴"), the page requests, and the account area that follows the signed-in account.
+class HomeLeftPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    // The page number whose entry is highlighted.
+    int selectedEntry() const { return m_selected; }
+    const QList<HomeNavButton *> &entryButtons() const { return m_buttons; }
+    // The entry button titled `title`, or null.
+    HomeNavButton *entryButton(const QString &title) const;
+    QWidget *accountControl() const { return m_account; }
+    virtual bool isWide() const = 0;
+
+Q_SIGNALS:
+    // Asks the home page for page `number`.
+    void pageRequested(int number);
+
+protected:
+    explicit HomeLeftPanel(QWidget *parent);
+    // Adds the five entries to `layout`, `spacing` apart.
+    void addEntries(QBoxLayout *layout, bool wide, int spacing);
+    // Builds the account control for the current account (rebuilt whenever it changes).
+    virtual QWidget *buildAccountControl() = 0;
+    // Where the account control lives.
+    void setAccountSlot(QBoxLayout *layout, int index);
+    void rebuildAccount();
+
+private:
+    void choose(int page);
+
+    int m_selected = 1;
+    QList<HomeNavButton *> m_buttons;
+    QBoxLayout *m_accountLayout = nullptr;
+    int m_accountIndex = 0;
+    QWidget *m_account = nullptr;
+};

@@ -1,0 +1,73 @@
+#include "shell/HomeLeftShrinkWidget.h"
+
+#include "controls/IconButton.h"
+#include "controls/IconUtil.h"
+#include "image/AppImage.h"
+#include "image/AppImageWidget.h"
+#include "shell/UserProvider.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QVBoxLayout>
+
+HomeLeftShrinkWidget::HomeLeftShrinkWidget(QWidget *parent) : HomeLeftPanel(parent)
+{
+    setObjectName(QStringLiteral("HomeLeftShrinkWidget"));
+    setFixedWidth(71);
+    setStyleSheet(QStringLiteral("#HomeLeftShrinkWidget { background: white; }"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 29, 0, 22);
+    column->setSpacing(0);
+    auto *logo = new QLabel(this);
+    logo->setPixmap(IconUtil::pixmap(QStringLiteral("assets/images/ic_logo.png"), {26, 29}, devicePixelRatioF()));
+    logo->setFixedSize(26, 29);
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(49);
+    addEntries(column, false, 22);
+    column->addStretch(1);
+
+    auto *foot = new QWidget(this);
+    foot->setFixedSize(50, 150);
+    auto *footColumn = new QVBoxLayout(foot);
+    footColumn->setContentsMargins(0, 0, 0, 0);
+    footColumn->setSpacing(0);
+    m_feedback = new IconButton(QStringLiteral("assets/images/ic_earn.svg"), {20, 20}, foot);
+    m_feedback->setToolTip(QStringLiteral("意见反馈"));
+    m_setting = new IconButton(QStringLiteral("assets/images/ic_login_setting.svg"), {20, 20}, foot);
+    m_setting->setToolTip(QStringLiteral("设置"));
+    footColumn->addStretch(1);
+    footColumn->addSpacing(15);
+    footColumn->addSpacing(7);
+    footColumn->addWidget(m_feedback, 0, Qt::AlignHCenter);
+    footColumn->addSpacing(22);
+    footColumn->addWidget(m_setting, 0, Qt::AlignHCenter);
+    footColumn->addSpacing(7);
+    column->addWidget(foot, 0, Qt::AlignHCenter);
+    setAccountSlot(footColumn, 0);
+
+    connect(m_setting, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(5); });
+    connect(m_feedback, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(6); });
+}
+
+QWidget *HomeLeftShrinkWidget::buildAccountControl()
+{
+    UserProvider *provider = UserProvider::of(this);
+    const std::optional<UserInfo> user = provider ? provider->getUser() : std::nullopt;
+    qInfo().noquote() << "userInfo = " + (user ? user->toString() : QStringLiteral("null"));
+    if (user) {
+        auto *button = new IconButton(QString(), {35, 35}, this);
+        button->setToolTip(user->nickname);
+        AppImageWidget *avatar = AppImage::loadImage(user->avatarUrl, QString(), button);
+        avatar->setFixedSize(35, 35);
+        avatar->setCircle(true);
+        avatar->move(4, 4);
+        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(button, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(7); });
+        return button;
+    }
+    auto *signIn = new IconButton(QStringLiteral("assets/images/ic_sign_in.svg"), {24, 24}, this);
+    signIn->setToolTip(QStringLiteral("登录"));
+    connect(signIn, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(7); });
+    return signIn;
+}

@@ -1,0 +1,86 @@
+#include "shell/HomeNavButton.h"
+
+#include "controls/IconUtil.h"
+#include "shell/ThemeUtil.h"
+
+#include <QPainter>
+
+const QList<HomeNavEntry> &HomeNavButton::entries()
+{
+    static const QList<HomeNavEntry> list{
+        {QStringLiteral("时光轴"), QStringLiteral("assets/images/ic_timeline.svg"), 1},
+        {QStringLiteral("分类"), QStringLiteral("assets/images/ic_category.svg"), 2},
+        {QStringLiteral("统计"), QStringLiteral("assets/images/ic_statistics.svg"), 8},
+        {QStringLiteral("云同步"), QStringLiteral("assets/images/ic_cloud.svg"), 3},
+        {QStringLiteral("回收站"), QStringLiteral("assets/images/ic_trash.svg"), 4},
+    };
+    return list;
+}
+
+HomeNavButton::HomeNavButton(const HomeNavEntry &entry, bool wide, QWidget *parent)
+    : QAbstractButton(parent), m_entry(entry), m_wide(wide)
+{
+    setText(entry.title);
+    setAccessibleName(entry.title);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    QFont f = font();
+    f.setPixelSize(wide ? 14 : 12);
+    setFont(f);
+    setFixedSize(sizeHint());
+}
+
+void HomeNavButton::setSelected(bool selected)
+{
+    m_selected = selected;
+    update();
+}
+
+QColor HomeNavButton::titleColor() const
+{
+    return QColor::fromRgba(m_selected ? ThemeUtil::accent : ThemeUtil::greyText);
+}
+
+QSize HomeNavButton::sizeHint() const { return m_wide ? QSize(224, 44) : QSize(64, 46); }
+
+void HomeNavButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QString icon = m_selected ? IconUtil::selectVariant(m_entry.icon) : m_entry.icon;
+    const QPixmap pm = IconUtil::pixmap(icon, {22, 22}, devicePixelRatioF());
+    p.setFont(font());
+    if (m_wide) {
+        if (m_selected || m_hover) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_selected ? QColor::fromRgba(ThemeUtil::selectedRow) : QColor(0xFA, 0xFA, 0xFC));
+            p.drawRoundedRect(rect(), 5, 5);
+        }
+        p.drawPixmap(18, (height() - 22) / 2, pm);
+        p.setPen(titleColor());
+        p.drawText(QRect(18 + 22 + 16, 0, width() - 56, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        return;
+    }
+    if (m_hover && !m_selected) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF6, 0xF4, 0xFC));
+        p.drawRoundedRect(rect(), 8, 8);
+    }
+    p.drawPixmap((width() - 22) / 2, 2, pm);
+    p.setPen(titleColor());
+    p.drawText(QRect(0, 2 + 22 + 5, width(), height() - 29), Qt::AlignHCenter | Qt::AlignTop, text());
+}
+
+void HomeNavButton::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void HomeNavButton::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
