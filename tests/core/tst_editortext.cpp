@@ -53,6 +53,7 @@ private Q_SLOTS:
     void previewText();
     void emoji_data();
     void emoji();
+    void previewPrepass_givesEmptyPictureTextABlank();
     void moveToDate_keepsLocalTimeOfDay_data();
     void moveToDate_keepsLocalTimeOfDay();
 };
@@ -271,6 +272,13 @@ void TestEditorText::emoji()
     QFETCH(QString, expected);
     QCOMPARE(EmojiUtil::replaceShortcodes(markdown), expected);
     QVERIFY(EmojiUtil::tableSize() > 1000);
+}
+
+void TestEditorText::previewPrepass_givesEmptyPictureTextABlank()
+{
+    QCOMPARE(EmojiUtil::prepareForPreview(QStringLiteral("a ![](x.png) ![cat](y.png) `![](z)` :tada:")),
+             QStringLiteral("a ![ ](x.png) ![cat](y.png) `![](z)` 🎉"));
+    QCOMPARE(EmojiUtil::replaceShortcodes(QStringLiteral("![](x.png)")), QStringLiteral("![](x.png)"));
 }
 
 void TestEditorText::moveToDate_keepsLocalTimeOfDay_data()

@@ -33,7 +33,9 @@ int backtickRun(const QString &s, qsizetype i)
 
 // Short codes in running text; code spans (a run of n backticks up to the next run of exactly
 // n backticks) are copied unchanged.
-void replaceInline(const QString &text, QString &out)
+// With `pictures`, an empty picture text "![](" becomes "![ ](" (Qt's Markdown reader drops a
+// picture without text).
+void replaceInline(const QString &text, QString &out, bool pictures)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -64,6 +66,11 @@ void replaceInline(const QString &text, QString &out)
             const qsizetype stop = close < 0 ? i + run : close + run;
             out += QStringView(text).mid(i, stop - i);
             i = stop;
+            continue;
+        }
+        if (pictures && c == QLatin1Char('!') && QStringView(text).mid(i, 4) == QLatin1String("![](")) {
+            out += QLatin1String("![ ](");
+            i += 4;
             continue;
         }
         if (c == QLatin1Char(':')) {
@@ -127,9 +134,13 @@ QString EmojiUtil::emojiFor(QStringView name)
 
 int EmojiUtil::tableSize() { return int(std::size(kTable)); }
 
-QString EmojiUtil::replaceShortcodes(const QString &markdown)
+QString EmojiUtil::replaceShortcodes(const QString &markdown) { return rewrite(markdown, false); }
+
+QString EmojiUtil::prepareForPreview(const QString &markdown) { return rewrite(markdown, true); }
+
+QString EmojiUtil::rewrite(const QString &markdown, bool pictures)
 {
-    if (!markdown.contains(QLatin1Char(':')))
+    if (!markdown.contains(QLatin1Char(':')) && !(pictures && markdown.contains(QLatin1String("![]("))))
         return markdown;
     QString out;
     out.reserve(markdown.size());
@@ -153,7 +164,7 @@ QString EmojiUtil::replaceShortcodes(const QString &markdown)
             if (fenceOf(line, c, len) && c == fenceChar && len >= fenceLen && line.trimmed().size() == len)
                 inFence = false;
         } else if (fenceOf(line, c, len)) {
-            replaceInline(prose, out);
+            replaceInline(prose, out, pictures);
             prose.clear();
             out += withBreak;
             inFence = true;
@@ -166,6 +177,6 @@ QString EmojiUtil::replaceShortcodes(const QString &markdown)
             break;
         pos = nl + 1;
     }
-    replaceInline(prose, out);
+    replaceInline(prose, out, pictures);
     return out;
 }

@@ -13,6 +13,12 @@ public:
     // by its emoji. Fenced code blocks and inline code spans are left as written, and so are
     // unknown names.
     static QString replaceShortcodes(const QString &markdown);
+    // replaceShortcodes, and every picture without text gets a blank as its text so that the
+    // preview shows it.
+    static QString prepareForPreview(const QString &markdown);
     // Number of names in the table.
     static int tableSize();
+
+private:
+    static QString rewrite(const QString &markdown, bool pictures);
 };

@@ -1,18 +1,35 @@
 #pragma once
 
 #include "model/Note.h"
+#include "util/Emoji.h"
+#include "util/MarkdownTextUtil.h"
+#include "util/Weather.h"
 
+#include <QDate>
+#include <QFuture>
 #include <QWidget>
 
+class QDialog;
 class QLabel;
-class QTextEdit;
+class QLineEdit;
+class QNetworkAccessManager;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class MarkdownPreviewWidget;
+class MarkdownToolbarWidget;
+class SelectPictureDialog;
 
 // The right-hand side of every note page: one note for writing, saved on every change.
 class MarkdownEditorWrapWidget final : public QWidget
 {
     Q_OBJECT
 public:
+    enum EditMode { Writing = 1, Preview = 2 };
+
     explicit MarkdownEditorWrapWidget(const Note &note, QWidget *parent = nullptr);
+    ~MarkdownEditorWrapWidget() override;
 
     int64_t noteId() const { return m_note.id; }
     const Note &note() const { return m_note; }
@@ -21,6 +38,41 @@ public:
     void setNote(const Note &note);
     // False while there is no stored note to write into.
     void setEditable(bool editable);
+    bool isEditable() const { return m_editable; }
+
+    int editMode() const { return m_editMode; }
+    // Writing <-> preview (Ctrl+E).
+    void switchMode();
+
+    // The edit toolbar's text buttons, applied to the content field's selection.
+    void applyButton(MarkdownTextUtil::Button button);
+    // The picture dialog's action: a web address is appended as it is; anything else is taken
+    // as a file, copied into the picture folder off the UI thread and appended as
+    // "assets:///image/NAME". Answers false (nothing appended) when the copy fails.
+    QFuture<bool> insertPicture(const QString &addressOrPath);
+    SelectPictureDialog *buildSelectPictureDialog();
+
+    // The attribute dialogs; each stores the note when an answer comes.
+    QDialog *openWeatherDialog();
+    QDialog *openEmojiDialog();
+    QDialog *openAddressDialog();
+    QDialog *openCalendarDialog();
+
+    void setWeather(const WeatherInfo &weather);
+    void setMood(const EmojiInfo &mood);
+    void setLocation(const QString &location);
+    // Moves the note to `day` keeping its local time of day; asks for a redraw once stored.
+    void changeDate(QDate day);
+
+    QLineEdit *titleField() const { return m_title; }
+    QPlainTextEdit *contentField() const { return m_content; }
+    // Created at the first switch to the preview.
+    MarkdownPreviewWidget *preview() const { return m_preview; }
+    MarkdownToolbarWidget *toolbar() const { return m_toolbar; }
+    QPushButton *locationButton() const { return m_locationRow; }
+    QString locationText() const;
+    // The manager the preview fetches web pictures with.
+    void setNetworkAccessManager(QNetworkAccessManager *manager);
 
 Q_SIGNALS:
     // After every change, once the update has been issued.
@@ -28,8 +80,46 @@ Q_SIGNALS:
     // Asks the host to redraw (for example after the note's date changed).
     void onChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    QWidget *buildTopRow();
+    QWidget *buildLocation();
+    void fillFromNote();
+    void refreshAttributes();
+    void renderPreview();
+    void onTitleEdited();
+    void onContentEdited();
+    void onSelectionMoved();
+    void applyEdit(const MarkdownTextUtil::Edit &edit, bool moveCursor);
+    // Issues the update of the whole note without waiting; `changed` also tells the host.
+    void store(bool changed, const QString &newValue);
+
+    struct Selection
+    {
+        int titleStart = -1, titleEnd = -1, anchor = -1, position = -1;
+        bool operator==(const Selection &) const = default;
+    };
+    Selection currentSelection() const;
+
     Note m_note;
-    QLabel *m_title;
-    QTextEdit *m_content;
+    bool m_editable = true;
+    bool m_filling = false;
+    int m_editMode = Writing;
+    int m_contentRevision = -1;
+    Selection m_storedSelection;
+    QNetworkAccessManager *m_network = nullptr;
+
+    QToolButton *m_modeButton = nullptr;
+    QToolButton *m_weatherButton = nullptr;
+    QToolButton *m_moodButton = nullptr;
+    QToolButton *m_moreButton = nullptr;
+    QLabel *m_dateLabel = nullptr;
+    QLineEdit *m_title = nullptr;
+    MarkdownToolbarWidget *m_toolbar = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QPlainTextEdit *m_content = nullptr;
+    MarkdownPreviewWidget *m_preview = nullptr;
+    QPushButton *m_locationRow = nullptr;
 };

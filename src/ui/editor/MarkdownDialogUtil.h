@@ -1,0 +1,34 @@
+#pragma once
+
+#include "util/Emoji.h"
+#include "util/Weather.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+// The note attribute dialogs. Each opens window-modal without blocking and reports its answer
+// once through `done` (none when dismissed); the returned dialog deletes itself when closed.
+class MarkdownDialogUtil final
+{
+public:
+    static QDialog *showWeatherDialog(QWidget *parent, std::function<void(std::optional<WeatherInfo>)> done);
+    static QDialog *showEmojiDialog(QWidget *parent, std::function<void(std::optional<EmojiInfo>)> done);
+    static QDialog *showAddressDialog(QWidget *parent, const QString &location,
+                                      std::function<void(std::optional<QString>)> done);
+    // The chosen local calendar day, or none when no day was tapped or the dialog was cancelled.
+    static QDialog *showCalenderDialog(QWidget *parent, std::function<void(std::optional<QDate>)> done);
+
+    // A heading, a thin rule and a grid of 3 icon cells; `onTap` gets the cell's index.
+    static QWidget *buildGridViewContainer(const QString &heading, const QStringList &icons,
+                                           std::function<void(int)> onTap, QWidget *parent = nullptr);
+
+    // ":/assets/images/…" for an asset path "assets/images/…".
+    static QString resourcePath(const QString &assetPath);
+};
