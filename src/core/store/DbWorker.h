@@ -1,14 +1,23 @@
 #pragma once
 
+#include <QException>
 #include <QFuture>
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 // Runs every database task on one worker thread, in the order issued.
-// A task's exception (derived from QException) fails its future.
+// A task's exception fails its future (a QException keeps its type and message).
+//
+// The futures come from a QPromise rather than QtConcurrent::run: a future of QtConcurrent::run
+// lets a thread that waits on it take the task out of the queue and run it itself, which would run
+// statements out of order and on two threads at once.
 class DbWorker final
 {
 public:
@@ -21,23 +30,40 @@ public:
     Q_DISABLE_COPY_MOVE(DbWorker)
 
     template <typename F>
-    auto run(F &&task) -> QFuture<std::invoke_result_t<F>>
+    auto run(F &&task) -> QFuture<std::invoke_result_t<std::decay_t<F> &>>
     {
+        using R = std::invoke_result_t<std::decay_t<F> &>;
+        auto promise = std::make_shared<QPromise<R>>();
+        auto fn = std::make_shared<std::decay_t<F>>(std::forward<F>(task));
+        QFuture<R> future = promise->future();
+        promise->start();
         m_pending.fetch_add(1);
-        return QtConcurrent::run(&m_pool, [this, task = std::forward<F>(task)]() mutable {
-            struct Done {
-                std::atomic<int> &n;
-                ~Done() { n.fetch_sub(1); }
-            } done{m_pending};
-            return task();
+        m_issued.fetch_add(1);
+        m_pool.start([this, promise, fn] {
+            try {
+                if constexpr (std::is_void_v<R>)
+                    (*fn)();
+                else
+                    promise->addResult((*fn)());
+            } catch (const QException &e) {
+                promise->setException(e);
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+            m_pending.fetch_sub(1);
         });
+        return future;
     }
 
     // Tasks issued and not yet finished; lets callers wait until the store is idle.
     int pending() const { return m_pending.load(); }
+    // Tasks issued since the worker was made; lets a caller tell whether anything was issued in between.
+    uint64_t issued() const { return m_issued.load(); }
     void waitForDone() { m_pool.waitForDone(); }
 
 private:
     QThreadPool m_pool;
     std::atomic<int> m_pending{0};
+    std::atomic<uint64_t> m_issued{0};
 };

@@ -133,7 +133,25 @@ QFuture<QList<Note>> NoteDao::getTrash()
 
 QFuture<int64_t> NoteDao::insert(const Note &note) { return m_repository->insert(note); }
 
-QFuture<void> NoteDao::update(const Note &note) { return m_repository->update(note); }
+QFuture<void> NoteDao::update(const Note &note)
+{
+    QMutexLocker lock(&m_updateMutex);
+    auto superseded = std::make_shared<std::atomic<bool>>(false);
+    const uint64_t before = m_worker->issued();
+    QFuture<void> done = m_worker->run([repo = m_repository, note, superseded] {
+        if (!superseded->load())
+            repo->updateNow(note);
+    });
+    const uint64_t after = m_worker->issued();
+    // Coalesce only when this update directly follows the run's last one in the worker's queue.
+    if (before != m_runEnd || after != before + 1)
+        m_updateRun.clear();
+    else if (const auto previous = m_updateRun.value(note.id))
+        previous->store(true);
+    m_updateRun.insert(note.id, superseded);
+    m_runEnd = after;
+    return done;
+}
 
 QFuture<int> NoteDao::remove(int64_t id)
 {

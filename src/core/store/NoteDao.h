@@ -5,9 +5,13 @@
 #include "store/NoteStatistics.h"
 
 #include <QFuture>
+#include <QHash>
+#include <QMutex>
 #include <QList>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class DbWorker;
@@ -38,6 +42,10 @@ public:
     static QList<Note> filterByKeywords(const QList<Note> &notes, const QString &keywords);
 
     QFuture<int64_t> insert(const Note &note);
+    // Writes the whole note. Updates issued back to back (nothing else issued on the worker between
+    // them) are coalesced per note: an update whose note has a newer one waiting completes without
+    // writing, so a burst of edits writes only the latest state. Every read still sees every update
+    // issued before it.
     QFuture<void> update(const Note &note);
     // `delete` in the note API; writes "delete = <id>" to the console.
     QFuture<int> remove(int64_t id);
@@ -74,4 +82,10 @@ private:
 
     DbWorker *m_worker;
     NoteRepositoryImpl *m_repository;
+
+    // The current run of back-to-back updates: per note id, the flag that tells its waiting update
+    // to skip; m_runEnd is the worker's issue count right after the run's last update.
+    QMutex m_updateMutex;
+    QHash<int64_t, std::shared_ptr<std::atomic<bool>>> m_updateRun;
+    uint64_t m_runEnd = 0;
 };

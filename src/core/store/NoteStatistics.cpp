@@ -68,6 +68,12 @@ void bucketTotals(const QList<NoteStatRow> &rows, const QList<int64_t> &bounds, 
     }
 }
 
+// The current bucket ends with today: notes dated later count in no series.
+void endToday(QList<int64_t> &bounds, int64_t nowMs)
+{
+    bounds.last() = NoteStatistics::dayStart(NoteStatistics::today(nowMs).addDays(1));
+}
+
 } // namespace
 
 StatSeries NoteStatistics::functionList(const QList<NoteStatRow> &rows, const QList<int64_t> &bounds,
@@ -107,6 +113,7 @@ StatSeries NoteStatistics::tenWeeks(const QList<NoteStatRow> &rows, int64_t nowM
     QList<int64_t> bounds;
     for (int k = 0; k <= 10; ++k)
         bounds.append(dayStart(first.addDays(7 * k)));
+    endToday(bounds, nowMs);
     return functionList(rows, bounds,
                         [](int k, int64_t) { return QStringLiteral("第") + QString::number(k + 1) + QStringLiteral("周"); });
 }
@@ -118,6 +125,7 @@ StatSeries NoteStatistics::twelveMonths(const QList<NoteStatRow> &rows, int64_t 
     QList<int64_t> bounds;
     for (int k = 0; k <= 12; ++k)
         bounds.append(dayStart(first.addMonths(k)));
+    endToday(bounds, nowMs);
     return functionList(rows, bounds, [](int, int64_t start) { return DateUtil::getMonth(start) + QStringLiteral("月"); });
 }
 
@@ -127,6 +135,7 @@ StatSeries NoteStatistics::tenYears(const QList<NoteStatRow> &rows, int64_t nowM
     QList<int64_t> bounds;
     for (int k = 0; k <= 10; ++k)
         bounds.append(dayStart(QDate(year - 9 + k, 1, 1)));
+    endToday(bounds, nowMs);
     return functionList(rows, bounds, [](int, int64_t start) { return DateUtil::getYear(start) + QStringLiteral("年"); });
 }
 

@@ -26,7 +26,8 @@ using MoodCounts = QList<QPair<QString, int>>;
 
 // The writing statistics, computed from live notes sorted newest first. Every window is made of
 // whole local calendar days (a day that daylight saving shortens or lengthens is still one day);
-// a window includes its start and excludes its end.
+// a window includes its start and excludes its end. The series end with today: a note dated
+// later than today counts in none of them.
 class NoteStatistics final
 {
 public:
