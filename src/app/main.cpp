@@ -27,6 +27,9 @@ const std::map<QString, Command> &commands()
 {
     static const std::map<QString, Command> table = {
         {QStringLiteral("info"), CliCommands::info},
+        {QStringLiteral("list"), CliCommands::list},
+        {QStringLiteral("search"), CliCommands::search},
+        {QStringLiteral("stats"), CliCommands::stats},
         {QStringLiteral("backup"), CliCommands::backup},
         {QStringLiteral("restore"), CliCommands::restore},
     };

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "model/Note.h"
+
+#include <QCommandLineParser>
+#include <QList>
 #include <QStringList>
+
+#include <cstdint>
+#include <optional>
 
 // The headless commands of `orvalen`. Each gets the arguments after its name, runs with
 // the storage already started, prints to stdout and returns the process exit status.
@@ -12,6 +19,20 @@ int info(const QStringList &args);
 int backup(const QStringList &args);
 // Restores from a .zip archive or a bare data.json; a failed restore changes nothing.
 int restore(const QStringList &args);
+// The notes of the timeline, the trash (--trash) or a category (--category ID), in list order.
+int list(const QStringList &args);
+// Notes holding KEYWORDS, optionally within --year / --month / --category.
+int search(const QStringList &args);
+// Today's and the two weeks' counts, the top moods and the four series.
+int stats(const QStringList &args);
+
+// One readable line for a note: id, local time, mood, title and the start of the text.
+QString noteLine(const Note &note);
+// The notes as lines, or with `json` as one array of their map forms; returns the exit status.
+int printNotes(const QList<Note> &notes, bool json);
+// The integer value of an option, or none when it is not given; `*ok` is false (and the reason
+// printed) when the value is not an integer.
+std::optional<int64_t> integerOption(const QCommandLineParser &parser, const QString &name, bool *ok);
 
 // Writes a line to stdout / stderr (UTF-8).
 void out(const QString &line);
