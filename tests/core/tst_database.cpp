@@ -1,0 +1,185 @@
+// test-time-zones: Asia/Shanghai America/Los_Angeles
+#include "StoreFixture.h"
+
+#include "paths/AppPath.h"
+#include "util/DateUtil.h"
+#include "util/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QList<QPair<QString, QString>> schema(AppDB &db)
+{
+    return db.worker()
+        .run([&db] {
+            QList<QPair<QString, QString>> out;
+            Statement st = db.getDB().prepare(
+                QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name IN ('note', "
+                               "'category') ORDER BY name"));
+            while (st.step())
+                out.append({st.textAt(0), st.textAt(1)});
+            return out;
+        })
+        .result();
+}
+
+// SQLite keeps a CREATE statement without its IF NOT EXISTS.
+QString stored(QString sql) { return sql.remove(QStringLiteral("IF NOT EXISTS ")); }
+
+QStringList keysOf(const Json &map)
+{
+    QStringList out;
+    for (const auto &item : map.items())
+        out << fromStd(item.key());
+    return out;
+}
+
+const char *kNoteJson = R"({"id":1,"title":"t","content":"c","categoryId":-1,"weather":1,"weatherLevel":2,
+"location":"l","isRemove":0,"time":5,"mood":"MOOD_SAD","moodLevel":"HIGH","contentType":2})";
+const char *kCategoryJson = R"({"id":1,"categoryName":"n","categoryCover":"c","categoryDesc":"d","noteCount":0,
+"bgColor":16777215,"isDefault":1,"isLock":0,"time":5,"parentCategoryId":-1})";
+
+} // namespace
+
+class DatabaseTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstOpen_createsTheSchemaAndSecondOpenKeepsRows()
+    {
+        TestDataDir dir;
+        {
+            AppDB db;
+            db.open(AppPath::getDatabaseDir()).waitForFinished();
+            QVERIFY(QFile::exists(AppPath::getDatabaseDir() + QStringLiteral("/note.db")));
+            QCOMPARE(schema(db), (QList<QPair<QString, QString>>{{"category", stored(AppDB::categoryTableSql())},
+                                                                 {"note", stored(AppDB::noteTableSql())}}));
+            QCOMPARE(db.worker().run([&db] { return db.getDB().userVersion(); }).result(), 1);
+            db.noteDao().insert(StoreFixture::note(7, 70, QStringLiteral("kept"))).waitForFinished();
+            db.categoryDao().insert(StoreFixture::category(8, 80)).waitForFinished();
+            db.close();
+        }
+        AppDB again;
+        again.open(AppPath::getDatabaseDir()).waitForFinished();
+        QCOMPARE(again.noteDao().getByTimeDesc().result().value(0).title, QStringLiteral("kept"));
+        QCOMPARE(again.categoryDao().getByTimeDesc().result().size(), 1);
+        again.close();
+    }
+
+    void notADatabase_failsOpenAndIsLeftUnchanged()
+    {
+        TestDataDir dir;
+        QVERIFY(QDir().mkpath(AppPath::getDatabaseDir()));
+        const QString path = AppPath::getDatabaseDir() + QStringLiteral("/note.db");
+        const QByteArray bytes = QByteArray("this is not a database file, just text\n").repeated(200);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        AppDB db;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.open(AppPath::getDatabaseDir()).waitForFinished());
+        QVERIFY(!db.isOpen());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+
+    void times_survive64Bits()
+    {
+        StoreFixture f;
+        const int64_t big = (int64_t(1) << 53) + 1;
+        f.add(StoreFixture::note(big, big, {}, {}, -(int64_t(1) << 40)));
+        const Note back = f.notes().getByTimeDesc().result().value(0);
+        QCOMPARE(back.id, big);
+        QCOMPARE(back.time, big);
+        QCOMPARE(back.categoryId, -(int64_t(1) << 40));
+    }
+
+    void mapForms_keepKeyOrder()
+    {
+        QCOMPARE(keysOf(Note().toJson()), (QStringList{"id", "title", "content", "categoryId", "weather", "weatherLevel",
+                                                       "location", "isRemove", "time", "mood", "moodLevel",
+                                                       "contentType"}));
+        QCOMPARE(keysOf(Category().toJson()), (QStringList{"id", "categoryName", "categoryCover", "categoryDesc",
+                                                           "noteCount", "bgColor", "isDefault", "isLock", "time",
+                                                           "parentCategoryId"}));
+    }
+
+    void fromJson_data()
+    {
+        QTest::addColumn<bool>("isNote");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("value"); // JSON text; empty removes the key
+        QTest::addColumn<bool>("accepted");
+        QTest::addRow("note as written") << true << "title" << QByteArray("\"t\"") << true;
+        QTest::addRow("note without weatherLevel") << true << "weatherLevel" << QByteArray() << true;
+        QTest::addRow("note with null moodLevel") << true << "moodLevel" << QByteArray("null") << true;
+        QTest::addRow("note without id") << true << "id" << QByteArray() << false;
+        QTest::addRow("note without content") << true << "content" << QByteArray() << false;
+        QTest::addRow("note with null title") << true << "title" << QByteArray("null") << false;
+        QTest::addRow("note time 1.0") << true << "time" << QByteArray("1.0") << false;
+        QTest::addRow("note time \"1\"") << true << "time" << QByteArray("\"1\"") << false;
+        QTest::addRow("note mood as number") << true << "mood" << QByteArray("3") << false;
+        QTest::addRow("note weatherLevel as text") << true << "weatherLevel" << QByteArray("\"1\"") << false;
+        QTest::addRow("category without cover") << false << "categoryCover" << QByteArray() << true;
+        QTest::addRow("category without name") << false << "categoryName" << QByteArray() << false;
+        QTest::addRow("category noteCount 1.0") << false << "noteCount" << QByteArray("1.0") << false;
+        QTest::addRow("category isLock \"1\"") << false << "isLock" << QByteArray("\"1\"") << false;
+    }
+
+    void fromJson()
+    {
+        QFETCH(bool, isNote);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, accepted);
+        Json map = Json::parse(isNote ? kNoteJson : kCategoryJson);
+        if (value.isEmpty())
+            map.erase(toStd(key));
+        else
+            map[toStd(key)] = Json::parse(value.toStdString());
+        auto read = [&] {
+            if (isNote)
+                Note::fromJson(map);
+            else
+                Category::fromJson(map);
+        };
+        if (!accepted) {
+            QVERIFY_THROWS_EXCEPTION(TypeError, read());
+            return;
+        }
+        read();
+        if (isNote) {
+            const Note n = Note::fromJson(map);
+            QCOMPARE(n.weatherLevel, key == QLatin1String("weatherLevel") ? 0 : 2);
+            QCOMPARE(n.moodLevel, key == QLatin1String("moodLevel") ? QStringLiteral("LOW") : QStringLiteral("HIGH"));
+            QCOMPARE(Note::fromJson(n.toJson()), n);
+        } else {
+            const Category c = Category::fromJson(map);
+            QCOMPARE(c.categoryCover, key == QLatin1String("categoryCover") ? QString() : QStringLiteral("c"));
+            QCOMPARE(Category::fromJson(c.toJson()), c);
+        }
+    }
+
+    void dateTexts_followTheLocalDate()
+    {
+        const int64_t halfPastMidnight = StoreFixture::localMs(2023, 5, 1, 0, 30);
+        QCOMPARE(DateUtil::getTimeText(halfPastMidnight), QStringLiteral("2023/05/01"));
+        // The same UTC day, an hour before local midnight: the previous local date.
+        QCOMPARE(DateUtil::getTimeText(StoreFixture::localMs(2023, 4, 30, 23)), QStringLiteral("2023/04/30"));
+        const int64_t utcNoon = QDateTime(QDate(2023, 5, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+        QCOMPARE(DateUtil::getTimeText(utcNoon + 13 * 3600000), qgetenv("TZ") == "America/Los_Angeles"
+                                                                    ? QStringLiteral("2023/05/01")
+                                                                    : QStringLiteral("2023/05/02"));
+        QCOMPARE(DateUtil::getMonth(StoreFixture::localMs(2023, 12, 31, 23, 59)), QStringLiteral("12"));
+        QCOMPARE(DateUtil::getMonth(StoreFixture::localMs(2024, 1, 1)), QStringLiteral("1"));
+        QCOMPARE(DateUtil::getYear(StoreFixture::localMs(2024, 1, 1)), QStringLiteral("2024"));
+        QCOMPARE(DateUtil::getYear(StoreFixture::localMs(2023, 12, 31, 23, 59, 59, 999)), QStringLiteral("2023"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DatabaseTest)
+#include "tst_database.moc"

@@ -1,0 +1,232 @@
+// test-time-zones: Asia/Shanghai America/Los_Angeles
+#include "StoreFixture.h"
+
+#include "util/Errors.h"
+
+#include <QTest>
+
+using Ids = QList<int64_t>;
+Q_DECLARE_METATYPE(std::optional<int>)
+
+namespace {
+
+Ids idsOf(const QList<Note> &notes)
+{
+    Ids out;
+    for (const Note &n : notes)
+        out << n.id;
+    return out;
+}
+
+// Notes around the edges of January 2023 in local time; ids ascend, so stored order is id order.
+QList<Note> searchNotes()
+{
+    using F = StoreFixture;
+    return {
+        F::note(1, F::localMs(2023, 1, 1), QStringLiteral("Alpha"), QStringLiteral("walk in the park"), 5),
+        F::note(2, F::localMs(2023, 1, 31, 23, 59), QString(), QStringLiteral("Park day")),
+        F::note(3, F::localMs(2023, 1, 31, 23, 59, 59, 999), QStringLiteral("park bench"), QStringLiteral("x"), 5),
+        F::note(4, F::localMs(2023, 2, 1), QString(), QStringLiteral("park")),
+        F::note(5, F::localMs(2022, 12, 31, 23, 59, 59, 999), QString(), QStringLiteral("park")),
+        F::note(6, F::localMs(2023, 6, 15, 12), QString(), QStringLiteral("park"), 5, 1),
+        F::note(7, F::localMs(2024, 1, 15, 8), QString(), QStringLiteral("park"), 5),
+        F::note(8, F::localMs(2023, 3, 1), QString(), QStringLiteral("parking"), 6),
+        F::note(9, F::localMs(2023, 5, 5, 9), QStringLiteral("日记"), QStringLiteral("今天去公园散步😀")),
+    };
+}
+
+} // namespace
+
+class NoteQueriesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lists_orderByTimeThenIdAndFollowTheTrash()
+    {
+        StoreFixture f;
+        f.add({f.note(10, 1000, QStringLiteral("old")), f.note(11, 5000), f.note(12, 5000), f.note(13, 3000),
+               f.note(14, 9000, {}, {}, -1, 1)});
+        QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), (Ids{12, 11, 13, 10}));
+        QCOMPARE(idsOf(f.notes().getTrash().result()), (Ids{14}));
+
+        Note moved = f.note(13, 3000);
+        moved.isRemove = 1;
+        f.notes().update(moved).waitForFinished();
+        QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), (Ids{12, 11, 10}));
+        QCOMPARE(idsOf(f.notes().getTrash().result()), (Ids{13, 14}));
+
+        moved.isRemove = 0;
+        f.notes().update(moved).waitForFinished();
+        QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), (Ids{12, 11, 13, 10}));
+    }
+
+    void getByCategory_keepsLiveNotesOfThatCategory()
+    {
+        StoreFixture f;
+        f.add({f.note(1, 100, {}, {}, 7), f.note(2, 300, {}, {}, 7), f.note(3, 200, {}, {}, -1),
+               f.note(4, 400, {}, {}, 7, 1), f.note(5, 500, {}, {}, 8)});
+        QCOMPARE(idsOf(f.notes().getByCategory(7).result()), (Ids{2, 1}));
+        QCOMPARE(idsOf(f.notes().getByCategory(-1).result()), (Ids{3}));
+        QCOMPARE(idsOf(f.notes().getByCategory(99).result()), Ids{});
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<std::optional<int>>("year");
+        QTest::addColumn<std::optional<int>>("month");
+        QTest::addColumn<Ids>("expected");
+        const std::optional<int> none;
+        QTest::addRow("keywords only") << "park" << none << none << Ids{1, 3, 4, 5, 7, 8};
+        QTest::addRow("empty keywords keep every live note") << "" << none << none << Ids{1, 2, 3, 4, 5, 7, 8, 9};
+        QTest::addRow("keywords in the title") << "bench" << none << none << Ids{3};
+        QTest::addRow("keywords in the content") << "walk" << none << none << Ids{1};
+        QTest::addRow("case differs") << "PARK" << none << none << Ids{};
+        QTest::addRow("exact case") << "Park" << none << none << Ids{2};
+        QTest::addRow("chinese keywords") << "公园" << none << none << Ids{9};
+        QTest::addRow("keywords outside the basic plane") << "😀" << none << none << Ids{9};
+        QTest::addRow("a broken surrogate still compares characters")
+            << QString(QChar(0xD83D)) << none << none << Ids{9};
+        QTest::addRow("year and month, first to last instant") << "" << std::optional(2023) << std::optional(1)
+                                                               << Ids{1, 2, 3};
+        QTest::addRow("31 January 23:59 local") << "Park" << std::optional(2023) << std::optional(1) << Ids{2};
+        QTest::addRow("February ends before March") << "" << std::optional(2023) << std::optional(2) << Ids{4};
+        QTest::addRow("year alone") << "" << std::optional(2023) << none << Ids{1, 2, 3, 4, 8, 9};
+        QTest::addRow("month alone, every year") << "" << none << std::optional(1) << Ids{1, 2, 3, 7};
+        QTest::addRow("notes in the trash are never found") << "park" << std::optional(2023) << std::optional(6)
+                                                            << Ids{};
+        QTest::addRow("month out of range") << "" << std::optional(2023) << std::optional(13) << Ids{};
+    }
+
+    void search()
+    {
+        QFETCH(QString, keywords);
+        QFETCH(std::optional<int>, year);
+        QFETCH(std::optional<int>, month);
+        QFETCH(Ids, expected);
+        StoreFixture f;
+        f.add(searchNotes());
+        QCOMPARE(idsOf(f.notes().search(keywords, year, month).result()), expected);
+    }
+
+    void searchCategory_data()
+    {
+        QTest::addColumn<int64_t>("categoryId");
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<std::optional<int>>("year");
+        QTest::addColumn<std::optional<int>>("month");
+        QTest::addColumn<Ids>("expected");
+        const std::optional<int> none;
+        QTest::addRow("keywords only") << int64_t(5) << "park" << none << none << Ids{1, 3, 7};
+        QTest::addRow("one month") << int64_t(5) << "" << std::optional(2023) << std::optional(1) << Ids{1, 3};
+        QTest::addRow("trash excluded") << int64_t(5) << "" << none << std::optional(6) << Ids{};
+        QTest::addRow("no category") << int64_t(-1) << "park" << none << none << Ids{4, 5};
+        QTest::addRow("other category, its month") << int64_t(6) << "park" << std::optional(2023) << std::optional(3)
+                                                   << Ids{8};
+    }
+
+    void searchCategory()
+    {
+        QFETCH(int64_t, categoryId);
+        QFETCH(QString, keywords);
+        QFETCH(std::optional<int>, year);
+        QFETCH(std::optional<int>, month);
+        QFETCH(Ids, expected);
+        StoreFixture f;
+        f.add(searchNotes());
+        QCOMPARE(idsOf(f.notes().searchCategory(categoryId, keywords, year, month).result()), expected);
+    }
+
+    void filterByKeywords_matchesContentOrTitleExactly()
+    {
+        const QList<Note> notes = searchNotes();
+        QCOMPARE(idsOf(NoteDao::filterByKeywords(notes, QStringLiteral("park"))), (Ids{1, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(NoteDao::filterByKeywords(notes, QString()).size(), notes.size());
+    }
+
+    void restore_replacesEveryRowInListOrder()
+    {
+        StoreFixture f;
+        f.add({f.note(1, 10), f.note(2, 20, {}, {}, -1, 1)});
+        Note big = f.note(90, int64_t(1) << 42, QStringLiteral("t"), QStringLiteral("c"), int64_t(1) << 40);
+        big.weather = 9;
+        big.weatherLevel = 2;
+        big.location = QStringLiteral("杭州");
+        big.mood = QStringLiteral("MOOD_SAD");
+        big.moodLevel = QStringLiteral("HIGH");
+        f.notes().restore({f.note(80, 5, {}, {}, -1, 1), big}).waitForFinished();
+        const QList<Note> all = f.notes().noteRepository()->all().result();
+        QCOMPARE(idsOf(all), (Ids{80, 90}));
+        QCOMPARE(all[1], big);
+
+        f.notes().restore({}).waitForFinished();
+        QVERIFY(f.notes().noteRepository()->all().result().isEmpty());
+    }
+
+    void restore_duplicateIds_keepsPreviousRows()
+    {
+        StoreFixture f;
+        f.add({f.note(1, 10), f.note(2, 20)});
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, f.notes().restore({f.note(7, 1), f.note(7, 2)}).waitForFinished());
+        QCOMPARE(idsOf(f.notes().noteRepository()->all().result()), (Ids{1, 2}));
+    }
+
+    void singleRowWrites_followTheirRules()
+    {
+        StoreFixture f;
+        f.add(f.note(1, 10, QStringLiteral("first")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, f.notes().insert(f.note(1, 99)).waitForFinished());
+        QCOMPARE(f.notes().remove(12345).result(), 0);
+        f.notes().update(f.note(55, 10, QStringLiteral("gone"))).waitForFinished();
+        const QList<Note> all = f.notes().noteRepository()->all().result();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all[0].title, QStringLiteral("first"));
+        QCOMPARE(f.notes().remove(1).result(), 1);
+        QVERIFY(f.notes().getByTimeDesc().result().isEmpty());
+    }
+
+    void updates_issuedBackToBack_readsSeeEveryEarlierUpdate()
+    {
+        StoreFixture f;
+        f.add({f.note(1, 10, QStringLiteral("start")), f.note(2, 20, QStringLiteral("other"))});
+        auto titled = [&](int64_t id, const QString &title) {
+            Note n = f.note(id, id * 10, title);
+            return f.notes().update(n);
+        };
+        QList<QFuture<void>> writes;
+        writes << titled(1, QStringLiteral("a"));
+        auto afterA = f.notes().getByTimeDesc();
+        writes << titled(1, QStringLiteral("b")) << titled(2, QStringLiteral("x")) << titled(1, QStringLiteral("c"));
+        auto afterC = f.notes().getByTimeDesc();
+        for (int i = 0; i < 50; ++i)
+            writes << titled(1, QString::number(i));
+        writes << titled(2, QStringLiteral("y"));
+        for (auto &w : writes)
+            w.waitForFinished();
+        QCOMPARE(afterA.result().value(1).title, QStringLiteral("a"));
+        QCOMPARE(afterC.result().value(0).title, QStringLiteral("x"));
+        QCOMPARE(afterC.result().value(1).title, QStringLiteral("c"));
+        const QList<Note> last = f.notes().getByTimeDesc().result();
+        QCOMPARE(last.value(0).title, QStringLiteral("y"));
+        QCOMPARE(last.value(1).title, QStringLiteral("49"));
+    }
+
+    void nullInAReadColumn_failsEveryListQuery()
+    {
+        StoreFixture f;
+        f.add(f.note(1, 10, {}, QStringLiteral("park"), 5));
+        // A row this system never writes: NULL title, in the trash, in another category.
+        f.execRaw(QStringLiteral("INSERT INTO note (id, title, content, contentType, weather, weatherLevel, mood, "
+                                 "moodLevel, location, time, categoryId, isRemove) VALUES (2, NULL, 'x', 2, 1, 0, "
+                                 "'MOOD_SAD', 'LOW', '', 20, 9, 1)"));
+        QVERIFY_THROWS_EXCEPTION(TypeError, f.notes().getByTimeDesc().waitForFinished());
+        QVERIFY_THROWS_EXCEPTION(TypeError, f.notes().getByCategory(5).waitForFinished());
+        QVERIFY_THROWS_EXCEPTION(TypeError, f.notes().getTrash().waitForFinished());
+        QVERIFY_THROWS_EXCEPTION(TypeError, f.notes().search(QStringLiteral("park"), 2023, 1).waitForFinished());
+        QVERIFY_THROWS_EXCEPTION(TypeError, f.notes().getTodayWordCount().waitForFinished());
+    }
+};
+
+QTEST_GUILESS_MAIN(NoteQueriesTest)
+#include "tst_notequeries.moc"

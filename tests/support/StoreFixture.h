@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TestDataDir.h"
+
+#include "model/Category.h"
+#include "model/Note.h"
+#include "store/AppDB.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+// A database of its own in a fresh data folder, opened for one test and closed with the object.
+class StoreFixture final
+{
+public:
+    StoreFixture();
+    ~StoreFixture();
+    Q_DISABLE_COPY_MOVE(StoreFixture)
+
+    AppDB &db() { return *m_db; }
+    NoteDao &notes() { return m_db->noteDao(); }
+    CategoryDao &categories() { return m_db->categoryDao(); }
+    const TestDataDir &dir() const { return m_dir; }
+
+    // Inserts and waits.
+    void add(const Note &note);
+    void add(const QList<Note> &notes);
+    // Runs raw SQL on the database worker and waits (to plant rows this system never writes).
+    void execRaw(const QString &sql);
+
+    // A note with the given id, local time, title and content; every other field at its default.
+    static Note note(int64_t id, int64_t time, const QString &title = {}, const QString &content = {},
+                     int64_t categoryId = -1, int isRemove = 0);
+    static Category category(int64_t id, int64_t time, const QString &name = {});
+    // Milliseconds of a local date and time.
+    static int64_t localMs(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0);
+
+private:
+    TestDataDir m_dir;
+    std::unique_ptr<AppDB> m_db;
+};
