@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
     if (dataDir.isEmpty())
         dataDir = temp.path();
     AppPath::setDataRoot(dataDir);
-    Clock::setFixed(kAnchor.toMSecsSinceEpoch() + 60000, true);
+    Clock::setFixed(kAnchor.toMSecsSinceEpoch() + 60000);
 
     const bool json = parser.isSet(QStringLiteral("json"));
     try {
