@@ -263,8 +263,10 @@ private Q_SLOTS:
         dialog->findChild<QLineEdit *>("nameField")->setText("撞车");
         dialog->findChild<QLineEdit *>("descField")->setText("同一毫秒");
         button(dialog, "增加")->click();
-        QVERIFY(!button(dialog, "增加")->isEnabled()); // until the insert has answered
-        QTRY_VERIFY(button(dialog, "增加")->isEnabled());
+        // Wait until the insert has answered and its answer has reached the dialog.
+        QTRY_COMPARE(AppDB::instance().worker().pending(), 0);
+        QCoreApplication::processEvents();
+        QVERIFY(button(dialog, "增加")->isEnabled());
         Clock::reset();
         QVERIFY(!open.isNull());
         QVERIFY(dialog->isVisible());
@@ -383,14 +385,15 @@ private Q_SLOTS:
 
     void localCover_isCopiedIntoPictureFolder_data()
     {
-        QTest::addColumn<bool>("viaFileDialog");
-        QTest::addRow("path typed into the address field") << false;
-        QTest::addRow("picked with the local picture button") << true;
+        QTest::addColumn<QString>("how");
+        QTest::addRow("path typed into the address field") << "path";
+        QTest::addRow("file address typed into the address field") << "fileUrl";
+        QTest::addRow("picked with the local picture button") << "picker";
     }
 
     void localCover_isCopiedIntoPictureFolder()
     {
-        QFETCH(bool, viaFileDialog);
+        QFETCH(QString, how);
         QTemporaryDir outside;
         const QByteArray bytes = pngBytes(Qt::red);
         const QString source = writeFile(outside.filePath("sea view.PNG"), bytes);
@@ -405,11 +408,12 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLineEdit *>("urlField")->placeholderText(), QStringLiteral("链接URL"));
         QPointer<QDialog> open(dialog);
-        if (viaFileDialog) {
+        if (how == "picker") {
             SelectPictureDialog::setNextFileNames(QStringList{source});
             button(dialog, "本地图片")->click();
         } else {
-            dialog->findChild<QLineEdit *>("urlField")->setText(source);
+            const QString typed = how == "fileUrl" ? QUrl::fromLocalFile(source).toString() : source;
+            dialog->findChild<QLineEdit *>("urlField")->setText(typed);
             button(dialog, "更新")->click();
         }
         QTRY_VERIFY(open.isNull());

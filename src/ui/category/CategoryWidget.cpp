@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -307,17 +308,21 @@ QFuture<bool> CategoryWidget::changeCover(int64_t id, const QString &pathOrAddre
         replaceCategory(changed);
         return true;
     };
-    if (pathOrAddress.isEmpty())
+    const QString text = pathOrAddress.trimmed();
+    if (text.isEmpty())
         return QtFuture::makeReadyFuture(false);
-    if (AppImage::isNetwork(pathOrAddress))
-        return QtFuture::makeReadyFuture(apply(pathOrAddress));
+    if (AppImage::isNetwork(text))
+        return QtFuture::makeReadyFuture(apply(text));
+    // A file address or an "assets:///" reference names a file on this disk too.
+    const QString source = text.startsWith(QLatin1String("file:")) ? QUrl(text).toLocalFile()
+                                                                    : AppPath::resolveAssetPath(text);
     // A file of the same name but other content already in the picture folder is kept: the
     // copy then gets a name of its own.
-    return PictureUtil::storePictureAsync(pathOrAddress)
+    return PictureUtil::storePictureAsync(source)
         .then(this,
-              [pathOrAddress, apply](const QString &reference) {
+              [source, apply](const QString &reference) {
                   const QString target = AppPath::resolveAssetPath(reference);
-                  qInfo().noquote() << "copy " + pathOrAddress + " to " + target;
+                  qInfo().noquote() << "copy " + source + " to " + target;
                   return apply(target);
               })
         .onFailed(this, [](const QException &e) {
