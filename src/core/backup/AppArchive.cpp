@@ -25,6 +25,19 @@ std::atomic<qint64> g_limitOverride{0};
 
 bool isDsStore(const QString &path) { return path.endsWith(QLatin1String(".DS_Store")); }
 
+// Pictures are compressed already; deflating them harder only costs time.
+int levelFor(const QString &name)
+{
+    static const QStringList packed = {QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                       QStringLiteral(".gif"), QStringLiteral(".webp"), QStringLiteral(".heic"),
+                                       QStringLiteral(".zip")};
+    for (const QString &ext : packed) {
+        if (name.endsWith(ext, Qt::CaseInsensitive))
+            return Z_BEST_SPEED;
+    }
+    return Z_DEFAULT_COMPRESSION;
+}
+
 struct ZipEntry
 {
     QString name;    // relative, "/"-separated; folders end with "/"
@@ -112,8 +125,7 @@ void AppArchive::zip(const QString &dir, const QString &archivePath, const Progr
         QuaZipFile zf(&zip);
         const QuaZipNewInfo info(e.name, e.absPath);
         const bool isDir = e.name.endsWith(QLatin1Char('/'));
-        if (!zf.open(QIODevice::WriteOnly, info, nullptr, 0, isDir ? 0 : Z_DEFLATED,
-                     isDir ? 0 : Z_DEFAULT_COMPRESSION))
+        if (!zf.open(QIODevice::WriteOnly, info, nullptr, 0, isDir ? 0 : Z_DEFLATED, isDir ? 0 : levelFor(e.name)))
             zipFailed(out, e.name);
         if (!isDir) {
             QFile in(e.absPath);

@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-void CopyInterceptor::copyDirectory(const QString &source, const QString &target)
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+void CopyInterceptor::copyDirectory(const QString &source, const QString &target, bool linkFiles)
 {
     const QDir targetDir(target);
     const QFileInfoList entries = QDir(source).entryInfoList(
@@ -19,12 +23,19 @@ void CopyInterceptor::copyDirectory(const QString &source, const QString &target
         if (entry.isDir()) {
             if (!QDir().mkpath(to))
                 throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot create the folder %1").arg(to));
-            copyDirectory(entry.absoluteFilePath(), to);
+            copyDirectory(entry.absoluteFilePath(), to, linkFiles);
         } else if (entry.isFile()) {
             if (entry.absoluteFilePath().endsWith(QLatin1String(".DS_Store")))
                 continue;
             if (QFileInfo::exists(to) && !QFile::remove(to))
                 throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot replace %1").arg(to));
+#ifdef Q_OS_UNIX
+            // On the same volume a hard link stands in for the copy: the archive reads the same
+            // bytes with the same modification time, without writing them a second time.
+            if (linkFiles && ::link(QFile::encodeName(entry.absoluteFilePath()).constData(),
+                                      QFile::encodeName(to).constData()) == 0)
+                continue;
+#endif
             QFile in(entry.absoluteFilePath());
             if (!in.copy(to)) {
                 if (FileFailure::isDiskFull(to, in.errorString()))
@@ -46,7 +57,7 @@ InterceptorResp CopyInterceptor::process(const AssetItem &item, const Progress &
     if (!QDir().mkpath(target))
         throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot create the folder %1").arg(target));
     if (QFileInfo(item.assetPath).isDir())
-        copyDirectory(item.assetPath, target);
+        copyDirectory(item.assetPath, target, true);
     progress(1.0);
     return {};
 }

@@ -12,6 +12,7 @@ public:
 
     // Copies the content of `source` into `target` with its folder structure and each file's
     // modification time, replacing files of the same name. Files whose path ends in ".DS_Store"
-    // and symbolic links are left out. Throws BackupError.
-    static void copyDirectory(const QString &source, const QString &target);
+    // and symbolic links are left out. With `linkFiles`, a file on the same volume is hard-linked
+    // instead of copied where the system allows it. Throws BackupError.
+    static void copyDirectory(const QString &source, const QString &target, bool linkFiles = false);
 };
