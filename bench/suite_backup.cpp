@@ -1,0 +1,198 @@
+#include "BenchContext.h"
+#include "BenchRegistry.h"
+
+#include "backup/AssetItem.h"
+#include "backup/LocalManager.h"
+#include "paths/AppPath.h"
+#include "store/AppDB.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+
+
+namespace {
+
+constexpr int kPictures = 200;
+constexpr int kPictureBytes = 200 * 1024; // 200 pictures of noise: about 40 MB that does not compress
+constexpr int kRepeats = 3;
+
+// The "VmHWM" (peak resident memory) of process `pid` in KiB, or -1.
+qint64 peakKbOf(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Runs `orvalen ARGS` (the command line built beside this program) and yields its peak resident
+// memory in KiB, read from /proc while it runs, or -1 when it cannot run or fails.
+qint64 childPeakKb(const QStringList &args)
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/app/orvalen");
+    if (!QFileInfo(program).isExecutable())
+        return -1;
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForStarted())
+        return -1;
+    const qint64 pid = p.processId();
+    qint64 peak = -1;
+    while (!p.waitForFinished(5))
+        peak = qMax(peak, peakKbOf(pid));
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    return peak;
+}
+
+double timeMs(const std::function<void()> &fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double runTool(const QString &program, const QStringList &args, const QString &cwd)
+{
+    return timeMs([&] {
+        QProcess p;
+        p.setWorkingDirectory(cwd);
+        p.start(program, args);
+        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+            qFatal("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
+    });
+}
+
+void writeNoisePictures(const QString &dir)
+{
+    QDir().mkpath(dir);
+    QRandomGenerator gen(20231);
+    QByteArray bytes(kPictureBytes, Qt::Uninitialized);
+    for (int i = 0; i < kPictures; ++i) {
+        gen.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        // A PNG signature in front, so the files look like the pictures they stand for.
+        bytes.replace(0, 8, QByteArray("\x89PNG\r\n\x1a\n", 8));
+        QFile f(QDir(dir).filePath(QStringLiteral("noise-%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write the bench pictures");
+    }
+}
+
+qint64 treeBytes(const QString &dir)
+{
+    qint64 total = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void runBackup(BenchContext &ctx)
+{
+    const QString noiseDir = AppPath::getAssetsDir() + QStringLiteral("image/bench-noise");
+    writeNoisePictures(noiseDir);
+    const QString work = ctx.dataDir() + QStringLiteral("/bench-backup");
+    QDir(work).removeRecursively();
+    QDir().mkpath(work);
+    ctx.note(QStringLiteral("backup: %1 notes, assets %2 MB")
+                 .arg(ctx.notes())
+                 .arg(double(treeBytes(AppPath::getAssetsDir())) / 1048576.0, 0, 'f', 1));
+
+    LocalManager manager;
+    AssetItem item;
+    item.backupInfo.backupZipPath = work + QStringLiteral("/bench-backup.zip");
+
+    // Backup, beside `zip -r` of the very tree the backup zips.
+    std::vector<double> ours, zipTool;
+    for (int i = 0; i < kRepeats; ++i) {
+        ours.push_back(timeMs([&] { manager.backup(item).waitForFinished(); }));
+        QFile::remove(work + QStringLiteral("/tool.zip"));
+        zipTool.push_back(runTool(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-q"),
+                                                          work + QStringLiteral("/tool.zip"), QStringLiteral("backup")},
+                                  AppPath::getBackupDir()));
+    }
+    const double backupMs = BenchContext::median(ours);
+    const double zipMs = BenchContext::median(zipTool);
+    ctx.record(QStringLiteral("backup (dump + copy + zip)"), backupMs, backupMs / zipMs);
+    ctx.record(QStringLiteral("zip -r of the same tree"), zipMs);
+    const qint64 archiveBytes = QFileInfo(item.backupInfo.backupZipPath).size();
+    const qint64 dumpBytes = QFileInfo(AppPath::getBackupJsonPath()).size();
+    ctx.note(QStringLiteral("backup: archive %1 MB (zip -r: %2 MB), dump %3 MB; backup / zip -r = %4 (goal <= 1.3)")
+                 .arg(double(archiveBytes) / 1048576.0, 0, 'f', 1)
+                 .arg(double(QFileInfo(work + QStringLiteral("/tool.zip")).size()) / 1048576.0, 0, 'f', 1)
+                 .arg(double(dumpBytes) / 1048576.0, 0, 'f', 1)
+                 .arg(backupMs / zipMs, 0, 'f', 2));
+
+    // Restore, beside `unzip` of the archive plus the table restore alone.
+    const QList<Note> notes = AppDB::instance().noteDao().noteRepository()->all().result();
+    const QList<Category> categories = AppDB::instance().categoryDao().categoryRepository()->all().result();
+    AssetItem restoreItem;
+    restoreItem.localPath = item.backupInfo.backupZipPath;
+    std::vector<double> restore, unzipTool, tables;
+    for (int i = 0; i < kRepeats; ++i) {
+        restore.push_back(timeMs([&] { manager.restore(restoreItem).waitForFinished(); }));
+        const QString target = work + QStringLiteral("/unzip-tool");
+        QDir(target).removeRecursively();
+        unzipTool.push_back(runTool(QStringLiteral("unzip"),
+                                    {QStringLiteral("-q"), QStringLiteral("-o"), restoreItem.localPath,
+                                     QStringLiteral("-d"), target},
+                                    work));
+        tables.push_back(timeMs([&] {
+            AppDB &db = AppDB::instance();
+            db.worker()
+                .run([&] {
+                    db.getDB().transaction([&] {
+                        db.noteDao().noteRepository()->replaceAllNow(notes);
+                        db.categoryDao().categoryRepository()->replaceAllNow(categories);
+                    });
+                })
+                .waitForFinished();
+        }));
+    }
+    const double restoreMs = BenchContext::median(restore);
+    const double floorMs = BenchContext::median(unzipTool) + BenchContext::median(tables);
+    ctx.record(QStringLiteral("restore (unzip + check + tables + picture swap)"), restoreMs, restoreMs / floorMs);
+    ctx.record(QStringLiteral("unzip of the archive"), BenchContext::median(unzipTool));
+    ctx.record(QStringLiteral("table restore alone"), BenchContext::median(tables));
+    ctx.note(QStringLiteral("restore / (unzip + table restore) = %1 (goal <= 1.3)").arg(restoreMs / floorMs, 0, 'f', 2));
+
+    // Peak memory of the command line doing the same work, above its peak for `info` (start-up alone).
+    const qint64 goalKb = (2 * qint64(kPictureBytes) + dumpBytes) / 1024;
+    // A diary of its own: this process holds the generated one open.
+    const QStringList data{QStringLiteral("--data-dir"), work + QStringLiteral("/child-diary")};
+    const qint64 baseKb = childPeakKb(data + QStringList{QStringLiteral("info")});
+    const qint64 restoreKb = childPeakKb(data + QStringList{QStringLiteral("restore"), restoreItem.localPath});
+    const qint64 backupKb = childPeakKb(data + QStringList{QStringLiteral("backup"), work});
+    if (baseKb < 0 || backupKb < 0 || restoreKb < 0) {
+        ctx.note(QStringLiteral("peak memory: not measured (the orvalen command line did not run)"));
+    } else {
+        for (const auto &[label, kb] : {std::pair{QStringLiteral("backup"), backupKb},
+                                        std::pair{QStringLiteral("restore"), restoreKb}})
+            ctx.note(QStringLiteral("%1 peak memory: +%2 MB over start-up (%3 MB peak; goal < 2 x largest "
+                                    "picture + dump = %4 MB)")
+                         .arg(label)
+                         .arg(double(kb - baseKb) / 1024.0, 0, 'f', 1)
+                         .arg(double(kb) / 1024.0, 0, 'f', 1)
+                         .arg(double(goalKb) / 1024.0, 0, 'f', 1));
+    }
+
+    QDir(work).removeRecursively();
+    QDir(noiseDir).removeRecursively();
+}
+
+static BenchRegistrar reg{"backup", &runBackup};
+
+} // namespace
