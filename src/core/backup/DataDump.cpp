@@ -115,23 +115,29 @@ QList<Note> DataDump::readNotes(const Json &data) { return readRows<Note>(data, 
 
 QList<Category> DataDump::readCategories(const Json &data) { return readRows<Category>(data, "category"); }
 
-DataDump::Tables DataDump::read(const QByteArray &utf8)
+namespace {
+
+Json parseDump(const QByteArray &utf8)
 {
-    Json root;
     try {
-        root = Json::parse(utf8.cbegin(), utf8.cend());
+        return Json::parse(utf8.cbegin(), utf8.cend());
     } catch (const Json::exception &e) {
         throw BackupError(BackupError::Kind::BadDump,
                           QStringLiteral("data.json is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
     }
+}
+
+// Converts the tables of a decoded dump, dropping each table's JSON rows once they are records.
+DataDump::Tables tablesOf(Json root)
+{
     if (!root.is_object())
         throw BackupError(BackupError::Kind::BadDump, QStringLiteral("data.json is not a JSON object"));
     const auto tables = root.find("tables");
     if (tables == root.end() || !tables->is_array())
         throw BackupError(BackupError::Kind::BadDump, QStringLiteral("data.json has no \"tables\" array"));
 
-    Tables out;
-    for (const Json &table : *tables) {
+    DataDump::Tables out;
+    for (Json &table : *tables) {
         if (table.is_null())
             continue;
         if (!table.is_object())
@@ -141,12 +147,19 @@ DataDump::Tables DataDump::read(const QByteArray &utf8)
         if (name == table.end() || !name->is_string() || data == table.end() || data->is_null())
             continue;
         if (*name == "note")
-            out.notes = readNotes(*data);
+            out.notes = DataDump::readNotes(*data);
         else if (*name == "category")
-            out.categories = readCategories(*data);
+            out.categories = DataDump::readCategories(*data);
+        else
+            continue;
+        *data = nullptr;
     }
     return out;
 }
+
+} // namespace
+
+DataDump::Tables DataDump::read(const QByteArray &utf8) { return tablesOf(parseDump(utf8)); }
 
 DataDump::Tables DataDump::readFile(const QString &path)
 {
@@ -155,5 +168,10 @@ DataDump::Tables DataDump::readFile(const QString &path)
         throw BackupError(BackupError::Kind::NoDump, QStringLiteral("%1 does not exist").arg(path));
     if (!f.open(QIODevice::ReadOnly))
         throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
-    return read(f.readAll());
+    Json root;
+    {
+        const QByteArray bytes = f.readAll();
+        root = parseDump(bytes);
+    }
+    return tablesOf(std::move(root));
 }
