@@ -20,7 +20,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <memory>
 
 namespace {
 
@@ -238,33 +237,24 @@ void NoteListWidget::restoreCategory()
 
 void NoteListWidget::cleanAll()
 {
-    // One purge at a time, in list order; the list empties once all are done.
-    auto ids = std::make_shared<QList<int64_t>>();
+    QList<int64_t> ids;
     for (const Note &note : m_model->notes())
-        ids->append(note.id);
-    auto step = std::make_shared<std::function<void(int)>>();
-    QPointer<NoteListWidget> self(this);
-    *step = [self, ids, step](int k) {
-        if (!self)
-            return;
-        if (k >= ids->size()) {
-            self->replaceNotes({});
-            *step = nullptr; // break the cycle
-            return;
-        }
-        AppDB::instance()
-            .noteDao()
-            .remove(ids->at(k))
-            .then(self, [step, k](int) {
-                if (*step)
-                    (*step)(k + 1);
-            })
-            .onFailed(self, [step](const std::exception &e) {
-                logFailure("cleanAll", e);
-                *step = nullptr;
-            });
-    };
-    (*step)(0);
+        ids.append(note.id);
+    purgeFrom(ids, 0);
+}
+
+// One purge at a time, in list order; the list empties once all are done.
+void NoteListWidget::purgeFrom(const QList<int64_t> &ids, int k)
+{
+    if (k >= ids.size()) {
+        replaceNotes({});
+        return;
+    }
+    AppDB::instance()
+        .noteDao()
+        .remove(ids.at(k))
+        .then(this, [this, ids, k](int) { purgeFrom(ids, k + 1); })
+        .onFailed(this, [](const std::exception &e) { logFailure("cleanAll", e); });
 }
 
 void NoteListWidget::selectAfterRemoval(int row)

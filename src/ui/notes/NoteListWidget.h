@@ -73,6 +73,7 @@ private:
     void redraw();
     void replaceNotes(const QList<Note> &notes);
     void selectAfterRemoval(int row);
+    void purgeFrom(const QList<int64_t> &ids, int k);
     void onCardPressed(int row, QMouseEvent *event);
 
     NoteListWrapPtr m_wrap;

@@ -34,11 +34,16 @@ void HomeLeftPanel::addEntries(QBoxLayout *layout, bool wide, int spacing)
     }
 }
 
-void HomeLeftPanel::choose(int page)
+void HomeLeftPanel::setSelectedEntry(int page)
 {
     m_selected = page;
     for (HomeNavButton *b : m_buttons)
         b->setSelected(b->entry().page == page);
+}
+
+void HomeLeftPanel::choose(int page)
+{
+    setSelectedEntry(page);
     Q_EMIT pageRequested(page);
 }
 

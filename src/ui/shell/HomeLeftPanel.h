@@ -19,6 +19,8 @@ public:
     HomeNavButton *entryButton(const QString &title) const;
     QWidget *accountControl() const { return m_account; }
     virtual bool isWide() const = 0;
+    // Highlights the entry of page `page` (when the page was opened from elsewhere).
+    void setSelectedEntry(int page);
 
 Q_SIGNALS:
     // Asks the home page for page `number`.

@@ -175,6 +175,10 @@ void HomePage::getItemFunctions(int page)
         update();
         return;
     }
+    // A page of the panel's entries opened from elsewhere (the command line) is highlighted too;
+    // settings, feedback and the personal page leave the highlight alone.
+    if (page != 5 && page != 6 && page != 7 && m_panel->selectedEntry() != page)
+        m_panel->setSelectedEntry(page);
     if (page == 1) {
         if (m_pageNumber != 1)
             setPage(createPage(1), 1);

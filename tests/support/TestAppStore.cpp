@@ -1,0 +1,42 @@
+#include "TestAppStore.h"
+
+#include "model/Note.h"
+#include "paths/AppPath.h"
+#include "prefs/NoteHive.h"
+#include "store/AppDB.h"
+#include "util/Clock.h"
+
+TestAppStore::TestAppStore() : m_dir(std::make_unique<TestDataDir>())
+{
+    AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
+    NoteHive::instance().init(AppPath::getDocumentDir());
+    NoteHive::instance().open();
+}
+
+TestAppStore::~TestAppStore()
+{
+    AppDB::instance().worker().waitForDone();
+    AppDB::instance().close();
+    NoteHive::instance().close();
+}
+
+void TestAppStore::insert(const Note &note) { AppDB::instance().noteDao().insert(note).waitForFinished(); }
+
+QList<Note> TestAppStore::allNotes()
+{
+    QList<Note> all = AppDB::instance().noteDao().getByTimeDesc().result();
+    all.append(AppDB::instance().noteDao().getTrash().result());
+    return all;
+}
+
+Note TestAppStore::addNote(const QString &title, int minutesAgo, const QString &content, int isRemove)
+{
+    Note note;
+    note.time = Clock::nowMs() - int64_t(minutesAgo) * 60 * 1000;
+    note.id = note.time + minutesAgo; // distinct even when times collide
+    note.title = title;
+    note.content = content;
+    note.isRemove = isRemove;
+    insert(note);
+    return note;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TestDataDir.h"
+
+#include <QList>
+
+#include <memory>
+
+struct Note;
+
+// The application's own database and preference boxes, opened in a fresh data folder for one
+// test and closed again when the object goes away.
+class TestAppStore final
+{
+public:
+    TestAppStore();
+    ~TestAppStore();
+    Q_DISABLE_COPY_MOVE(TestAppStore)
+
+    const TestDataDir &dir() const { return *m_dir; }
+
+    // Stores `note` and waits for it.
+    static void insert(const Note &note);
+    // Every row of the note table (trash included), waited for.
+    static QList<Note> allNotes();
+    // A stored note with `title`, its time `minutesAgo` before now (so the order is known).
+    static Note addNote(const QString &title, int minutesAgo, const QString &content = {}, int isRemove = 0);
+
+private:
+    std::unique_ptr<TestDataDir> m_dir;
+};

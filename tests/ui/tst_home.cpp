@@ -1,0 +1,322 @@
+#include "TestAppStore.h"
+
+#include "controls/IconButton.h"
+#include "model/Note.h"
+#include "notes/NoteListModel.h"
+#include "notes/NoteListWidget.h"
+#include "notes/TimelineWidget.h"
+#include "prefs/NoteHive.h"
+#include "shell/HomeLeftExpandWidget.h"
+#include "shell/HomeLeftShrinkWidget.h"
+#include "shell/HomeNavButton.h"
+#include "shell/HomePage.h"
+#include "shell/MyApp.h"
+#include "shell/SettingProvider.h"
+#include "shell/ThemeUtil.h"
+#include "shell/UserProvider.h"
+#include "store/AppDB.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+// The home page: first start, the panel styles, the page switch and the timeline's reloads.
+class TestHome : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void firstStart_showsNarrowPanelTimelineHighlightedAndOneWelcomeNote();
+    void welcomeNote_hasTenLinesOf514CodeUnitsWithTheFeatureHeadings();
+    void laterStart_addsNoSecondWelcomeNote();
+    void storedWideStyle_replacesNarrowPanelAfterFirstFrame();
+    void styleSwitch_keepsPageAndHighlightsTimeline();
+    void pageSwitch_byNumber_data();
+    void pageSwitch_byNumber();
+    void samePageAgain_keepsItWhileTimelineReloads();
+    void panelEntries_openTheirPages_data();
+    void panelEntries_openTheirPages();
+    void lateTimelineLoad_doesNotPullUserBack();
+
+private:
+    MyApp *makeWindow();
+    TimelineWidget *timeline() const;
+    void waitForStore();
+
+    std::unique_ptr<TestAppStore> m_store;
+    std::unique_ptr<SettingProvider> m_settings;
+    std::unique_ptr<UserProvider> m_user;
+    std::unique_ptr<MyApp> m_window;
+};
+
+void TestHome::init()
+{
+    HomePage::allNoteListWrap()->noteList.clear();
+    m_store = std::make_unique<TestAppStore>();
+    m_settings = std::make_unique<SettingProvider>();
+    m_user = std::make_unique<UserProvider>();
+}
+
+void TestHome::cleanup()
+{
+    m_window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_user.reset();
+    m_settings.reset();
+    m_store.reset();
+}
+
+MyApp *TestHome::makeWindow()
+{
+    m_window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_window = std::make_unique<MyApp>(m_settings.get(), m_user.get());
+    return m_window.get();
+}
+
+TimelineWidget *TestHome::timeline() const { return qobject_cast<TimelineWidget *>(m_window->homePage()->currentPage()); }
+
+void TestHome::waitForStore()
+{
+    QTRY_COMPARE(AppDB::instance().worker().pending(), 0);
+    QCoreApplication::processEvents();
+}
+
+void TestHome::firstStart_showsNarrowPanelTimelineHighlightedAndOneWelcomeNote()
+{
+    MyApp *window = makeWindow();
+    window->show();
+    HomePage *home = window->homePage();
+
+    QVERIFY(qobject_cast<HomeLeftShrinkWidget *>(home->panel()));
+    HomeNavButton *timelineEntry = home->panel()->entryButton(QStringLiteral("时光轴"));
+    QVERIFY(timelineEntry);
+    QVERIFY(timelineEntry->isSelected());
+    QCOMPARE(timelineEntry->titleColor(), QColor::fromRgba(ThemeUtil::accent));
+    for (HomeNavButton *other : home->panel()->entryButtons()) {
+        if (other != timelineEntry) {
+            QVERIFY(!other->isSelected());
+            QCOMPARE(other->titleColor(), QColor::fromRgba(ThemeUtil::greyText));
+        }
+    }
+
+    QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 1);
+    const Note shown = timeline()->noteList()->model()->noteAt(0);
+    QCOMPARE(shown.title, QStringLiteral("Orvalen-功能说明"));
+    QCOMPARE(timeline()->noteList()->selectedIndex(), 0);
+    QCOMPARE(timeline()->selectedNote().id, shown.id);
+    QVERIFY(!NoteHive::instance().getFirst());
+    QCOMPARE(TestAppStore::allNotes().size(), 1);
+}
+
+void TestHome::welcomeNote_hasTenLinesOf514CodeUnitsWithTheFeatureHeadings()
+{
+    const Note note = HomePage::firstNote();
+    QCOMPARE(note.title, QStringLiteral("Orvalen-功能说明"));
+    QCOMPARE(note.content.size(), 514);
+    const QStringList lines = note.content.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 10);
+    QVERIFY(lines.first().startsWith(QStringLiteral("这是一个非常小巧的日记 APP")));
+    for (int i = 1; i < lines.size(); ++i) {
+        QVERIFY2(lines.at(i).startsWith(QStringLiteral("      ")) && !lines.at(i).startsWith(QStringLiteral("       ")),
+                 qPrintable(lines.at(i)));
+    }
+    const QStringList headings{"「云同步」", "「LaTex」", "「MD 工具栏」", "「输入工具栏」", "「天气与地址」", "「日历」", "「教程中心」"};
+    for (int i = 0; i < headings.size(); ++i)
+        QVERIFY2(lines.at(i + 1).startsWith(QStringLiteral("      **") + headings.at(i) + QStringLiteral("**")),
+                 qPrintable(lines.at(i + 1)));
+    for (const char *name : {"「回收站」", "「分类」", "「多主题」", "「夜间模式」"})
+        QVERIFY(lines.at(8).contains(QString::fromUtf8(name)));
+    QCOMPARE(note.mood, QStringLiteral("MOOD_HAPPY"));
+    QCOMPARE(note.moodLevel, QStringLiteral("LOW"));
+    QCOMPARE(note.weather, 1);
+    QCOMPARE(note.categoryId, int64_t(-1));
+}
+
+void TestHome::laterStart_addsNoSecondWelcomeNote()
+{
+    makeWindow()->show();
+    QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 1);
+
+    // The user deletes it; neither a new window nor a reload brings it back.
+    AppDB::instance().noteDao().remove(timeline()->noteList()->model()->noteAt(0).id).waitForFinished();
+    MyApp *second = makeWindow();
+    second->show();
+    waitForStore();
+    QTRY_VERIFY(timeline());
+    QCOMPARE(TestAppStore::allNotes().size(), 0);
+    QCOMPARE(timeline()->noteList()->model()->rowCount(), 0);
+    QVERIFY(!timeline()->noteList()->emptyLabel()->isHidden());
+}
+
+void TestHome::storedWideStyle_replacesNarrowPanelAfterFirstFrame()
+{
+    NoteHive::instance().putSettingExpand(1);
+    MyApp *window = makeWindow();
+    window->show();
+    // The first frame still has the narrow panel; the stored style follows right after.
+    QVERIFY(qobject_cast<HomeLeftShrinkWidget *>(window->homePage()->panel()));
+    QVERIFY(!window->homePage()->isStyleLoaded());
+    QTRY_VERIFY(qobject_cast<HomeLeftExpandWidget *>(window->homePage()->panel()));
+    QCOMPARE(window->homePage()->panel()->width(), 264);
+    QCOMPARE(window->homePage()->panel()->selectedEntry(), 1);
+    auto *wide = static_cast<HomeLeftExpandWidget *>(window->homePage()->panel());
+    QCOMPARE(wide->versionText(), QCoreApplication::applicationVersion());
+    QVERIFY(wide->accountControl() && qobject_cast<QPushButton *>(wide->accountControl()));
+    QCOMPARE(static_cast<QPushButton *>(wide->accountControl())->text(), QStringLiteral("登录"));
+}
+
+void TestHome::styleSwitch_keepsPageAndHighlightsTimeline()
+{
+    MyApp *window = makeWindow();
+    window->show();
+    HomePage *home = window->homePage();
+    QTRY_VERIFY(home->isStyleLoaded());
+    home->panel()->entryButton(QStringLiteral("统计"))->click();
+    QCOMPARE(home->currentPageNumber(), 8);
+    QWidget *statistics = home->currentPage();
+    QCOMPARE(home->panel()->selectedEntry(), 8);
+
+    m_settings->setHomePanelExpand(1);
+    QVERIFY(qobject_cast<HomeLeftExpandWidget *>(home->panel()));
+    QCOMPARE(home->currentPage(), statistics);
+    QCOMPARE(home->panel()->selectedEntry(), 1);
+    QVERIFY(home->panel()->entryButton(QStringLiteral("时光轴"))->isSelected());
+    QCOMPARE(NoteHive::instance().getSettingExpand(), 1);
+
+    m_settings->setHomePanelExpand(0);
+    QVERIFY(qobject_cast<HomeLeftShrinkWidget *>(home->panel()));
+    QCOMPARE(home->currentPage(), statistics);
+}
+
+void TestHome::pageSwitch_byNumber_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("className");
+    QTest::addRow("1 timeline") << 1 << "TimelineWidget";
+    QTest::addRow("2 categories") << 2 << "CategoryRouterWidget";
+    QTest::addRow("3 cloud") << 3 << "CloudWidget";
+    QTest::addRow("4 trash") << 4 << "TrashWidget";
+    QTest::addRow("5 settings") << 5 << "SettingWrapWidget";
+    QTest::addRow("6 feedback") << 6 << "FeedbackWidget";
+    QTest::addRow("7 personal") << 7 << "PersonalWidget";
+    QTest::addRow("8 statistics") << 8 << "StatisticsWidget";
+}
+
+void TestHome::pageSwitch_byNumber()
+{
+    QFETCH(int, page);
+    QFETCH(QString, className);
+    MyApp *window = makeWindow();
+    window->show();
+    waitForStore();
+    HomePage *home = window->homePage();
+    home->getItemFunctions(page == 1 ? 3 : page);
+    if (page == 1)
+        home->getItemFunctions(1);
+    QCOMPARE(QString::fromLatin1(home->currentPage()->metaObject()->className()), className);
+    QCOMPARE(home->currentPageNumber(), page);
+    QVERIFY(home->currentPage()->isVisible());
+
+    // Numbers outside 1 to 8 keep the page.
+    QWidget *shown = home->currentPage();
+    home->getItemFunctions(0);
+    home->getItemFunctions(9);
+    QCOMPARE(home->currentPage(), shown);
+    waitForStore();
+}
+
+void TestHome::samePageAgain_keepsItWhileTimelineReloads()
+{
+    MyApp *window = makeWindow();
+    window->show();
+    HomePage *home = window->homePage();
+    QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 1);
+
+    home->getItemFunctions(3);
+    QWidget *cloud = home->currentPage();
+    home->getItemFunctions(3);
+    QCOMPARE(home->currentPage(), cloud);
+
+    // "时光轴" on the timeline reloads it: a note stored meanwhile shows up.
+    home->getItemFunctions(1);
+    TestAppStore::addNote(QStringLiteral("后来写的"), 0);
+    home->getItemFunctions(1);
+    QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 2);
+}
+
+void TestHome::panelEntries_openTheirPages_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addRow("narrow") << 0;
+    QTest::addRow("wide") << 1;
+}
+
+void TestHome::panelEntries_openTheirPages()
+{
+    QFETCH(int, style);
+    NoteHive::instance().putSettingExpand(style);
+    MyApp *window = makeWindow();
+    window->show();
+    HomePage *home = window->homePage();
+    QTRY_VERIFY(home->isStyleLoaded());
+    HomeLeftPanel *panel = home->panel();
+    QCOMPARE(panel->isWide(), style != 0);
+
+    const QList<std::pair<QString, int>> entries{
+        {"分类", 2}, {"统计", 8}, {"云同步", 3}, {"回收站", 4}, {"时光轴", 1}};
+    for (const auto &[title, page] : entries) {
+        HomeNavButton *button = panel->entryButton(title);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(home->currentPageNumber(), page);
+        QCOMPARE(panel->selectedEntry(), page);
+        QVERIFY(button->isSelected());
+    }
+
+    // The foot icons and the sign-in control open settings, feedback and the personal page,
+    // and leave the highlight where it was.
+    IconButton *setting = style ? static_cast<HomeLeftExpandWidget *>(panel)->settingButton()
+                                : static_cast<HomeLeftShrinkWidget *>(panel)->settingButton();
+    IconButton *feedback = style ? static_cast<HomeLeftExpandWidget *>(panel)->feedbackButton()
+                                 : static_cast<HomeLeftShrinkWidget *>(panel)->feedbackButton();
+    QTest::mouseClick(setting, Qt::LeftButton);
+    QCOMPARE(home->currentPageNumber(), 5);
+    QTest::mouseClick(feedback, Qt::LeftButton);
+    QCOMPARE(home->currentPageNumber(), 6);
+    QTest::mouseClick(panel->accountControl(), Qt::LeftButton);
+    QCOMPARE(home->currentPageNumber(), 7);
+    QCOMPARE(panel->selectedEntry(), 1);
+    waitForStore();
+}
+
+void TestHome::lateTimelineLoad_doesNotPullUserBack()
+{
+    for (int i = 0; i < 50; ++i)
+        TestAppStore::addNote(QStringLiteral("日记 %1").arg(i), i);
+    MyApp *window = makeWindow();
+    window->show();
+    HomePage *home = window->homePage();
+    // The user picks "分类" while the first load is still on its way.
+    home->panel()->entryButton(QStringLiteral("分类"))->click();
+    QCOMPARE(home->currentPageNumber(), 2);
+    QTRY_COMPARE(HomePage::allNoteListWrap()->noteList.size(), 51);
+    waitForStore();
+    QCOMPARE(home->currentPageNumber(), 2);
+    QCOMPARE(QString::fromLatin1(home->currentPage()->metaObject()->className()), QStringLiteral("CategoryRouterWidget"));
+
+    // The same when a reload from "时光轴" is overtaken by another choice.
+    home->getItemFunctions(1);
+    home->getItemFunctions(4);
+    waitForStore();
+    QCOMPARE(home->currentPageNumber(), 4);
+    QCOMPARE(QString::fromLatin1(home->currentPage()->metaObject()->className()), QStringLiteral("TrashWidget"));
+}
+
+QTEST_MAIN(TestHome)
+#include "tst_home.moc"

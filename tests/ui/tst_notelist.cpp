@@ -1,0 +1,455 @@
+#include "TestAppStore.h"
+
+#include "controls/CircleButton.h"
+#include "controls/ConfirmDialogUtil.h"
+#include "controls/IconButton.h"
+#include "model/Category.h"
+#include "notes/NoteCardDelegate.h"
+#include "notes/NoteListModel.h"
+#include "notes/NoteListWidget.h"
+#include "notes/NoteNormalTitle.h"
+#include "notes/NoteSearchTitle.h"
+#include "notes/NoteTitleRoute.h"
+#include "notes/NoteTrashTitle.h"
+#include "store/AppDB.h"
+#include "util/Clock.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+// The note list: cards, selection, the card menu, adding, trashing and purging, emptying the
+// trash, the search bar and the keys.
+class TestNoteList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void emptyList_showsNoNotesFound();
+    void cards_showTitleOrUntitledAndTwoLinesOfRawText();
+    void leftClick_selectsWithoutMenu();
+    void rightClick_opensDeleteAndChangeCategoryAtPointer();
+    void addNote_putsStoredUntitledCardFirstAndSelectsIt();
+    void addNote_inCategoryListCarriesTheCategory();
+    void delete_movesToTrashAndSelectsTheNoteInItsPlace_data();
+    void delete_movesToTrashAndSelectsTheNoteInItsPlace();
+    void deleteInTrash_purgesTheRow();
+    void changeCategory_storesItAndKeepsTheCard();
+    void emptyTrash_asksFirst_data();
+    void emptyTrash_asksFirst();
+    void searchBar_offersCurrentYearAndTheEightBefore();
+    void searchBar_submitSearchesAndCancelRestores();
+    void searchBar_dropdownsOnlyCountOnSubmit();
+    void keys_addSearchEscapeArrowsAndDelete();
+
+private:
+    NoteListWidget *makeList(int type, const QList<Note> &notes, std::optional<int64_t> categoryId = {});
+    QPoint cardCenter(int row) const;
+    QMenu *waitForMenu();
+    static QList<QString> titles(const NoteListWidget *list);
+
+    std::unique_ptr<TestAppStore> m_store;
+    std::unique_ptr<QWidget> m_window;
+    NoteListWidget *m_list = nullptr;
+};
+
+void TestNoteList::init() { m_store = std::make_unique<TestAppStore>(); }
+
+void TestNoteList::cleanup()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    m_window.reset();
+    m_list = nullptr;
+    Clock::reset();
+    m_store.reset();
+}
+
+NoteListWidget *TestNoteList::makeList(int type, const QList<Note> &notes, std::optional<int64_t> categoryId)
+{
+    auto wrap = std::make_shared<NoteListWrap>();
+    wrap->titleInfo.type = type;
+    wrap->titleInfo.title = QStringLiteral("全部日记");
+    wrap->titleInfo.categoryId = categoryId;
+    wrap->noteList = notes;
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(NoteCardDelegate::listWidth, 760);
+    m_list = new NoteListWidget(wrap, {}, m_window.get());
+    m_list->resize(NoteCardDelegate::listWidth, 760);
+    m_window->show();
+    QTest::qWaitForWindowExposed(m_window.get());
+    m_window->activateWindow();
+    QApplication::setActiveWindow(m_window.get());
+    QTest::qWaitFor([&] { return notes.isEmpty() || m_list->view()->visualRect(m_list->model()->index(0)).isValid(); });
+    return m_list;
+}
+
+QPoint TestNoteList::cardCenter(int row) const
+{
+    const QRect item = m_list->view()->visualRect(m_list->model()->index(row));
+    return NoteCardDelegate::cardRect(item, row).center();
+}
+
+QMenu *TestNoteList::waitForMenu()
+{
+    QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; });
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+QList<QString> TestNoteList::titles(const NoteListWidget *list)
+{
+    QList<QString> out;
+    for (const Note &n : list->model()->notes())
+        out << n.title;
+    return out;
+}
+
+void TestNoteList::emptyList_showsNoNotesFound()
+{
+    makeList(NoteTitleInfo::All, {});
+    QVERIFY(m_list->emptyLabel()->isVisible());
+    QCOMPARE(m_list->emptyLabel()->text(), QStringLiteral("没有找到日记"));
+    QVERIFY(!m_list->view()->isVisible());
+}
+
+void TestNoteList::cards_showTitleOrUntitledAndTwoLinesOfRawText()
+{
+    Note untitled = TestAppStore::addNote(QString(), 1, QStringLiteral("**粗体** 第一行\n第二行\n第三行"));
+    Note blanks = TestAppStore::addNote(QStringLiteral("   "), 2, QString(200, QChar(u'长')));
+    makeList(NoteTitleInfo::All, {untitled, blanks});
+    NoteCardDelegate *delegate = m_list->delegate();
+    const int width = 300;
+    // Raw Markdown with its line breaks; a third line is cut with an ellipsis.
+    QCOMPARE(delegate->contentLines(untitled, width),
+             QStringList({QStringLiteral("**粗体** 第一行"), QStringLiteral("第二行…")}));
+    const QStringList wrapped = delegate->contentLines(blanks, width);
+    QVERIFY(!wrapped.at(0).isEmpty());
+    QVERIFY(wrapped.at(1).endsWith(QChar(0x2026)));
+    QVERIFY(wrapped.at(0).size() + wrapped.at(1).size() < 200);
+
+    // Painting covers every card once without one widget per note.
+    QCOMPARE(m_list->view()->findChildren<QLabel *>().size(), 0);
+    QImage shot = m_window->grab().toImage();
+    QVERIFY(!shot.isNull());
+}
+
+void TestNoteList::leftClick_selectsWithoutMenu()
+{
+    QList<Note> notes;
+    for (int i = 0; i < 3; ++i)
+        notes << TestAppStore::addNote(QStringLiteral("n%1").arg(i), i);
+    makeList(NoteTitleInfo::All, notes);
+    QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
+    QTest::mouseClick(m_list->view()->viewport(), Qt::LeftButton, {}, cardCenter(2));
+    QCOMPARE(m_list->selectedIndex(), 2);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.at(0).at(0).toInt(), 2);
+    QTest::qWait(50);
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+void TestNoteList::rightClick_opensDeleteAndChangeCategoryAtPointer()
+{
+    QList<Note> notes{TestAppStore::addNote(QStringLiteral("a"), 1), TestAppStore::addNote(QStringLiteral("b"), 2)};
+    makeList(NoteTitleInfo::All, notes);
+    const QPoint at = cardCenter(1);
+    QTest::mousePress(m_list->view()->viewport(), Qt::RightButton, {}, at);
+    QMenu *menu = waitForMenu();
+    QVERIFY(menu);
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << a->text();
+    QCOMPARE(texts, QStringList({QStringLiteral("删除"), QStringLiteral("修改分类")}));
+    const QPoint global = m_list->view()->viewport()->mapToGlobal(at);
+    QVERIFY((menu->pos() - global).manhattanLength() <= 2);
+    QCOMPARE(m_list->selectedIndex(), 0); // a right click does not select
+    menu->close();                          // dismissing does nothing
+    QTest::qWait(20);
+    QCOMPARE(titles(m_list), QList<QString>({"a", "b"}));
+}
+
+void TestNoteList::addNote_putsStoredUntitledCardFirstAndSelectsIt()
+{
+    QList<Note> notes{TestAppStore::addNote(QStringLiteral("old"), 5)};
+    makeList(NoteTitleInfo::All, notes);
+    m_list->selectNote(0);
+    QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
+    auto *bar = qobject_cast<NoteNormalTitle *>(m_list->titleRoute()->bar());
+    QVERIFY(bar);
+    QTest::mouseClick(bar->addButton(), Qt::LeftButton);
+    QCOMPARE(m_list->model()->rowCount(), 2);
+    QCOMPARE(m_list->model()->noteAt(0).title, QString());
+    QCOMPARE(m_list->selectedIndex(), 0);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.at(0).at(0).toInt(), 0);
+    // The wrap itself holds it, and it is stored.
+    QCOMPARE(m_list->wrap()->noteList.size(), 2);
+    const int64_t id = m_list->model()->noteAt(0).id;
+    QTRY_VERIFY(std::any_of(TestAppStore::allNotes().cbegin(), TestAppStore::allNotes().cend(),
+                            [id](const Note &n) { return n.id == id; }));
+}
+
+void TestNoteList::addNote_inCategoryListCarriesTheCategory()
+{
+    makeList(NoteTitleInfo::CategoryList, {}, int64_t(42));
+    m_list->actionCallback(SearchInfo{}, 402);
+    QCOMPARE(m_list->model()->rowCount(), 1);
+    QCOMPARE(m_list->model()->noteAt(0).categoryId, int64_t(42));
+    QVERIFY(!m_list->view()->isHidden());
+    QTRY_COMPARE(TestAppStore::allNotes().size(), 1);
+    QCOMPARE(TestAppStore::allNotes().first().categoryId, int64_t(42));
+}
+
+void TestNoteList::delete_movesToTrashAndSelectsTheNoteInItsPlace_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::addRow("middle card: the next takes its place") << 3 << 1 << 1;
+    QTest::addRow("first card") << 3 << 0 << 0;
+    QTest::addRow("last card: the new last") << 3 << 2 << 1;
+    QTest::addRow("only card: nothing left") << 1 << 0 << -1;
+}
+
+void TestNoteList::delete_movesToTrashAndSelectsTheNoteInItsPlace()
+{
+    QFETCH(int, count);
+    QFETCH(int, row);
+    QFETCH(int, selectedAfter);
+    QList<Note> notes;
+    for (int i = 0; i < count; ++i)
+        notes << TestAppStore::addNote(QStringLiteral("n%1").arg(i), i);
+    makeList(NoteTitleInfo::All, notes);
+    QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
+
+    QTest::mousePress(m_list->view()->viewport(), Qt::RightButton, {}, cardCenter(row));
+    QMenu *menu = waitForMenu();
+    QVERIFY(menu);
+    menu->actions().at(0)->trigger();
+
+    QTRY_COMPARE(m_list->model()->rowCount(), count - 1);
+    QCOMPARE(m_list->selectedIndex(), selectedAfter);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.at(0).at(0).toInt(), selectedAfter);
+    if (selectedAfter >= 0)
+        QCOMPARE(m_list->model()->noteAt(selectedAfter).id, notes.at(row == count - 1 ? row - 1 : row + 1).id);
+    const QList<Note> trash = AppDB::instance().noteDao().getTrash().result();
+    QCOMPARE(trash.size(), 1);
+    QCOMPARE(trash.first().id, notes.at(row).id);
+    QCOMPARE(trash.first().isRemove, 1);
+    QCOMPARE(m_list->emptyLabel()->isVisible(), count == 1);
+}
+
+void TestNoteList::deleteInTrash_purgesTheRow()
+{
+    QList<Note> notes{TestAppStore::addNote(QStringLiteral("t1"), 1, {}, 1),
+                      TestAppStore::addNote(QStringLiteral("t2"), 2, {}, 1)};
+    makeList(NoteTitleInfo::Trash, notes);
+    QVERIFY(qobject_cast<NoteTrashTitle *>(m_list->titleRoute()->bar()));
+    m_list->deleteNoteAt(0);
+    QTRY_COMPARE(m_list->model()->rowCount(), 1);
+    QCOMPARE(m_list->selectedIndex(), 0);
+    const QList<Note> all = TestAppStore::allNotes();
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first().title, QStringLiteral("t2"));
+}
+
+void TestNoteList::changeCategory_storesItAndKeepsTheCard()
+{
+    Category work;
+    work.categoryName = QStringLiteral("工作");
+    AppDB::instance().categoryDao().insert(work).waitForFinished();
+    QList<Note> notes{TestAppStore::addNote(QStringLiteral("a"), 1)};
+    makeList(NoteTitleInfo::CategoryList, notes, int64_t(-1));
+
+    QTest::mousePress(m_list->view()->viewport(), Qt::RightButton, {}, cardCenter(0));
+    QMenu *menu = waitForMenu();
+    QVERIFY(menu);
+    menu->actions().at(1)->trigger();
+    menu->close();
+    QMenu *categories = nullptr;
+    QTRY_VERIFY((categories = qobject_cast<QMenu *>(QApplication::activePopupWidget())) &&
+                categories->objectName() == QStringLiteral("categoryListMenu"));
+    QCOMPARE(categories->actions().size(), 1);
+    QCOMPARE(categories->actions().first()->text(), QStringLiteral("工作"));
+    categories->actions().first()->trigger();
+    categories->close();
+
+    QTRY_COMPARE(TestAppStore::allNotes().first().categoryId, work.id);
+    QCOMPARE(m_list->model()->rowCount(), 1);
+    QCOMPARE(m_list->model()->noteAt(0).categoryId, work.id);
+}
+
+void TestNoteList::emptyTrash_asksFirst_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addRow("取消 leaves the trash") << false;
+    QTest::addRow("确定 purges every note") << true;
+}
+
+void TestNoteList::emptyTrash_asksFirst()
+{
+    QFETCH(bool, confirm);
+    QList<Note> notes;
+    for (int i = 0; i < 3; ++i)
+        notes << TestAppStore::addNote(QStringLiteral("t%1").arg(i), i, {}, 1);
+    const Note live = TestAppStore::addNote(QStringLiteral("live"), 9);
+    makeList(NoteTitleInfo::Trash, notes);
+    QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
+    auto *bar = qobject_cast<NoteTrashTitle *>(m_list->titleRoute()->bar());
+    QVERIFY(bar);
+    QCOMPARE(bar->cleanButton()->text(), QStringLiteral("清空"));
+    const int asked = ConfirmDialogUtil::shownCount();
+    ConfirmDialogUtil::setNextAnswer(confirm);
+    QTest::mouseClick(bar->cleanButton(), Qt::LeftButton);
+    QCOMPARE(ConfirmDialogUtil::shownCount(), asked + 1);
+    if (confirm) {
+        QTRY_COMPARE(m_list->model()->rowCount(), 0);
+        QVERIFY(m_list->emptyLabel()->isVisible());
+        QCOMPARE(TestAppStore::allNotes().size(), 1);
+        QCOMPARE(TestAppStore::allNotes().first().id, live.id);
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(m_list->model()->rowCount(), 3);
+        QCOMPARE(TestAppStore::allNotes().size(), 4);
+    }
+    QCOMPARE(selected.size(), 0);
+}
+
+void TestNoteList::searchBar_offersCurrentYearAndTheEightBefore()
+{
+    const QList<DropdownItem> years = NoteSearchTitle::yearItems(QDate(2024, 6, 1));
+    QCOMPARE(years.size(), 10);
+    QCOMPARE(years.first().key, QStringLiteral("选择年份"));
+    for (int i = 1; i <= 9; ++i) {
+        QCOMPARE(years.at(i).key, QString::number(2024 - i + 1));
+        QCOMPARE(years.at(i).value, i);
+    }
+    const QList<DropdownItem> months = NoteSearchTitle::monthItems();
+    QCOMPARE(months.size(), 13);
+    QCOMPARE(months.first().key, QStringLiteral("选择月份"));
+    QCOMPARE(months.at(12).key, QStringLiteral("12月"));
+
+    // The bar builds its years from the clock.
+    Clock::setFixed(QDateTime(QDate(2031, 3, 4), QTime(12, 0)).toMSecsSinceEpoch());
+    makeList(NoteTitleInfo::All, {});
+    m_list->actionCallback(SearchInfo{}, 200);
+    auto *bar = qobject_cast<NoteSearchTitle *>(m_list->titleRoute()->bar());
+    QVERIFY(bar);
+    QCOMPARE(bar->yearDropdown()->items().at(1).key, QStringLiteral("2031"));
+    QCOMPARE(bar->yearDropdown()->items().at(9).key, QStringLiteral("2023"));
+    QCOMPARE(bar->yearDropdown()->comboBox()->currentText(), QStringLiteral("选择年份"));
+}
+
+void TestNoteList::searchBar_submitSearchesAndCancelRestores()
+{
+    QList<Note> notes{TestAppStore::addNote(QStringLiteral("春天的花"), 1, QStringLiteral("樱花开了")),
+                      TestAppStore::addNote(QStringLiteral("夏天"), 2, QStringLiteral("很热")),
+                      TestAppStore::addNote(QStringLiteral("秋天"), 3, QStringLiteral("落叶和花"))};
+    makeList(NoteTitleInfo::All, notes);
+    auto *normal = qobject_cast<NoteNormalTitle *>(m_list->titleRoute()->bar());
+    QTest::mouseClick(normal->searchButton(), Qt::LeftButton);
+    auto *bar = qobject_cast<NoteSearchTitle *>(m_list->titleRoute()->bar());
+    QVERIFY(bar);
+    QCOMPARE(m_list->wrap()->titleInfo.type, int(NoteTitleInfo::Search));
+    QCOMPARE(m_list->model()->rowCount(), 3); // opening the bar keeps the notes
+
+    bar->field()->setText(QStringLiteral("花"));
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    QTRY_COMPARE(m_list->model()->rowCount(), 2);
+    QVERIFY(!titles(m_list).contains(QStringLiteral("夏天")));
+    QCOMPARE(m_list->titleRoute()->bar(), bar);
+
+    bar->field()->setText(QStringLiteral("没有这个词"));
+    QTest::keyClick(bar->field(), Qt::Key_Enter);
+    QTRY_VERIFY(m_list->emptyLabel()->isVisible());
+
+    // A result selected, then "取消": the all-notes bar and every note come back.
+    m_list->model()->setSelectedIndex(5);
+    QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
+    QTRY_COMPARE(m_list->model()->rowCount(), 3);
+    QVERIFY(qobject_cast<NoteNormalTitle *>(m_list->titleRoute()->bar()));
+    QCOMPARE(m_list->wrap()->titleInfo.type, int(NoteTitleInfo::All));
+    QCOMPARE(m_list->initType(), int(NoteTitleInfo::All));
+    QCOMPARE(m_list->selectedIndex(), 5); // a reload keeps the index; nothing is highlighted
+}
+
+void TestNoteList::searchBar_dropdownsOnlyCountOnSubmit()
+{
+    Clock::setFixed(QDateTime(QDate(2024, 8, 20), QTime(9, 0)).toMSecsSinceEpoch(), true);
+    QList<Note> notes{TestAppStore::addNote(QStringLiteral("a"), 1)};
+    makeList(NoteTitleInfo::All, notes);
+    m_list->actionCallback(SearchInfo{}, 200);
+    auto *bar = qobject_cast<NoteSearchTitle *>(m_list->titleRoute()->bar());
+    QVERIFY(bar);
+    QCOMPARE(bar->searchInfo().year, std::nullopt);
+    QCOMPARE(bar->searchInfo().month, std::nullopt);
+
+    bar->yearDropdown()->choose(2);  // "2023"
+    bar->monthDropdown()->choose(7); // "7月"
+    QCOMPARE(bar->yearDropdown()->selectedIndex(), 2);
+    QTest::qWait(30);
+    QCOMPARE(m_list->model()->rowCount(), 1); // choosing alone changes nothing
+    const SearchInfo info = bar->searchInfo();
+    QCOMPARE(info.keywords, QString());
+    QCOMPARE(info.year, std::optional<int>(2023));
+    QCOMPARE(info.month, std::optional<int>(7));
+
+    // Choosing the entry already shown still counts as a choice.
+    int changes = 0;
+    DesignDropdownButton again({{QStringLiteral("x"), 0}, {QStringLiteral("y"), 1}}, 108, 1,
+                               [&changes](const DropdownItem &) { ++changes; });
+    again.choose(1);
+    QCOMPARE(changes, 1);
+
+    // Submitting with 2023/7 finds nothing from 2024.
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    QTRY_VERIFY(m_list->emptyLabel()->isVisible());
+}
+
+void TestNoteList::keys_addSearchEscapeArrowsAndDelete()
+{
+    QList<Note> notes;
+    for (int i = 0; i < 3; ++i)
+        notes << TestAppStore::addNote(QStringLiteral("n%1").arg(i), i);
+    makeList(NoteTitleInfo::All, notes);
+    QTRY_VERIFY(QApplication::activeWindow() == m_window.get());
+    m_list->view()->setFocus();
+
+    QTest::keyClick(m_list->view(), Qt::Key_Down);
+    QCOMPARE(m_list->selectedIndex(), 1);
+    QTest::keyClick(m_list->view(), Qt::Key_Down);
+    QTest::keyClick(m_list->view(), Qt::Key_Down);
+    QCOMPARE(m_list->selectedIndex(), 2);
+    QTest::keyClick(m_list->view(), Qt::Key_Up);
+    QCOMPARE(m_list->selectedIndex(), 1);
+
+    QTest::keyClick(m_list->view(), Qt::Key_Delete);
+    QTRY_COMPARE(m_list->model()->rowCount(), 2);
+    QCOMPARE(AppDB::instance().noteDao().getTrash().result().first().title, QStringLiteral("n1"));
+
+    QTest::keyClick(m_list->view(), Qt::Key_N, Qt::ControlModifier);
+    QTRY_COMPARE(m_list->model()->rowCount(), 3);
+    QCOMPARE(m_list->model()->noteAt(0).title, QString());
+
+    QTest::keyClick(m_list->view(), Qt::Key_F, Qt::ControlModifier);
+    auto *bar = qobject_cast<NoteSearchTitle *>(m_list->titleRoute()->bar());
+    QVERIFY(bar);
+    QTRY_VERIFY(bar->field()->hasFocus());
+    QTest::keyClick(bar->field(), Qt::Key_Escape);
+    QTRY_VERIFY(qobject_cast<NoteNormalTitle *>(m_list->titleRoute()->bar()));
+}
+
+QTEST_MAIN(TestNoteList)
+#include "tst_notelist.moc"
