@@ -1,15 +1,55 @@
-// Temporary in-memory store; replaced by the box-file implementation.
 #include "prefs/NoteHive.h"
 
-#include <QUuid>
-#include <QVariantMap>
+#include "prefs/Box.h"
+#include "prefs/PasswordProtector.h"
+#include "prefs/TypeRegistry.h"
+#include "prefs/UserAdapter.h"
+#include "prefs/WebdavAdapter.h"
+#include "util/Errors.h"
 
-struct NoteHive::Private {
+#include <QDir>
+#include <QUuid>
+
+#include <limits>
+
+namespace {
+
+const QString kSettingBox = QStringLiteral("setting");
+const QString kUserBox = QStringLiteral("user");
+const QString kWebdavBox = QStringLiteral("webdav");
+
+const QString kFirst = QStringLiteral("first");
+const QString kExpand = QStringLiteral("expand");
+const QString kDayGoal = QStringLiteral("day_goal");
+const QString kDeviceId = QStringLiteral("deviceId");
+const QString kUserInfo = QStringLiteral("user_info");
+const QString kWebdav = QStringLiteral("webdav");
+
+// An int setting: a stored integer beyond the range of int is a value of the wrong kind too.
+int toIntSetting(int64_t v, const QString &key)
+{
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw TypeError(QStringLiteral("\"%1\" holds %2, which is out of range").arg(key).arg(v));
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+struct NoteHive::Private
+{
     QString dir;
-    bool open = false;
-    QVariantMap setting;
-    std::optional<UserInfo> user;
-    std::optional<WebDavInfo> webdav;
+    // Declared before the boxes, which refer to it, so it is destroyed after them.
+    std::unique_ptr<TypeRegistry> registry;
+    std::unique_ptr<Box> setting;
+    std::unique_ptr<Box> user;
+    std::unique_ptr<Box> webdav;
+
+    Box &box(const std::unique_ptr<Box> &b, const QString &name)
+    {
+        if (!b)
+            throw NotInitializedError(QStringLiteral("The box \"%1\" is not open").arg(name));
+        return *b;
+    }
 };
 
 NoteHive &NoteHive::instance()
@@ -17,28 +57,133 @@ NoteHive &NoteHive::instance()
     static NoteHive hive;
     return hive;
 }
+
 NoteHive::NoteHive() : d(std::make_unique<Private>()) {}
-NoteHive::~NoteHive() = default;
-void NoteHive::init(const QString &boxDir) { d->dir = boxDir; }
-void NoteHive::open() { d->open = true; }
-void NoteHive::close() { d->open = false; }
-bool NoteHive::isOpen() const { return d->open; }
-QString NoteHive::boxDir() const { return d->dir; }
-Box &NoteHive::getSettingBox() { return *reinterpret_cast<Box *>(this); }
-Box &NoteHive::getUserBox() { return *reinterpret_cast<Box *>(this); }
-bool NoteHive::getFirst() { return d->setting.value("first", true).toBool(); }
-void NoteHive::setFirst() { d->setting["first"] = false; }
-int NoteHive::getSettingExpand() { return d->setting.value("expand", 0).toInt(); }
-void NoteHive::putSettingExpand(int e) { d->setting["expand"] = e; }
-int NoteHive::getDayGoal() { return d->setting.value("day_goal", 5000).toInt(); }
-void NoteHive::putDayGoal(int g) { d->setting["day_goal"] = g; }
+
+NoteHive::~NoteHive()
+{
+    close();
+}
+
+void NoteHive::init(const QString &boxDir)
+{
+    const QString dir = QDir::cleanPath(QDir(boxDir).absolutePath());
+    if (isOpen() && dir != d->dir)
+        close();
+    d->dir = dir;
+    if (!QDir().mkpath(dir))
+        throw BoxError(QStringLiteral("Cannot create the box folder %1").arg(dir));
+}
+
+void NoteHive::open()
+{
+    if (isOpen())
+        return;
+    if (d->dir.isEmpty())
+        throw NotInitializedError(QStringLiteral("NoteHive::open() before init()"));
+    auto registry = std::make_unique<TypeRegistry>();
+    registry->registerAdapter(std::make_unique<UserAdapter>());
+    registry->registerAdapter(std::make_unique<WebdavAdapter>(
+        std::make_shared<PasswordProtector>(QDir(d->dir).filePath(PasswordProtector::keyFileName()))));
+    d->registry = std::move(registry);
+    try {
+        d->setting = std::make_unique<Box>(d->dir, kSettingBox, *d->registry);
+        d->user = std::make_unique<Box>(d->dir, kUserBox, *d->registry);
+        d->webdav = std::make_unique<Box>(d->dir, kWebdavBox, *d->registry);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void NoteHive::close()
+{
+    d->webdav.reset();
+    d->user.reset();
+    d->setting.reset();
+    d->registry.reset();
+}
+
+bool NoteHive::isOpen() const
+{
+    return d->setting && d->user && d->webdav;
+}
+
+QString NoteHive::boxDir() const
+{
+    return d->dir;
+}
+
+Box &NoteHive::getSettingBox()
+{
+    return d->box(d->setting, kSettingBox);
+}
+
+Box &NoteHive::getUserBox()
+{
+    return d->box(d->user, kUserBox);
+}
+
+Box &NoteHive::getWebdavBox()
+{
+    return d->box(d->webdav, kWebdavBox);
+}
+
+bool NoteHive::getFirst()
+{
+    return getSettingBox().getBool(kFirst, true);
+}
+
+void NoteHive::setFirst()
+{
+    getSettingBox().put(kFirst, BoxValue::boolean(false));
+}
+
+int NoteHive::getSettingExpand()
+{
+    return toIntSetting(getSettingBox().getInt(kExpand, 0), kExpand);
+}
+
+void NoteHive::putSettingExpand(int expand)
+{
+    getSettingBox().put(kExpand, BoxValue::integer(expand));
+}
+
+int NoteHive::getDayGoal()
+{
+    return toIntSetting(getSettingBox().getInt(kDayGoal, 5000), kDayGoal);
+}
+
+void NoteHive::putDayGoal(int goal)
+{
+    getSettingBox().put(kDayGoal, BoxValue::integer(goal));
+}
+
 QString NoteHive::getDeviceId()
 {
-    if (!d->setting.contains("deviceId"))
-        d->setting["deviceId"] = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    return d->setting["deviceId"].toString();
+    Box &box = getSettingBox();
+    const auto stored = box.get(kDeviceId);
+    if (!stored || stored->isNull())
+        box.put(kDeviceId, BoxValue::text(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    return box.getText(kDeviceId, QString());
 }
-std::optional<UserInfo> NoteHive::getUser() { return d->user; }
-void NoteHive::putUser(const std::optional<UserInfo> &user) { d->user = user; }
-std::optional<WebDavInfo> NoteHive::getWebDav() { return d->webdav; }
-void NoteHive::putWebDav(const WebDavInfo &info) { d->webdav = info; }
+
+std::optional<UserInfo> NoteHive::getUser()
+{
+    return getUserBox().getRecord<UserInfo>(kUserInfo);
+}
+
+void NoteHive::putUser(const std::optional<UserInfo> &user)
+{
+    getUserBox().put(kUserInfo, user ? BoxValue::record(*user) : BoxValue::null());
+}
+
+std::optional<WebDavInfo> NoteHive::getWebDav()
+{
+    return getUserBox().getRecord<WebDavInfo>(kWebdav);
+}
+
+void NoteHive::putWebDav(const WebDavInfo &info)
+{
+    getUserBox().put(kWebdav, BoxValue::record(info));
+}

@@ -11,7 +11,9 @@
 class Box;
 
 // The application's small persistent state in named boxes: "setting", "user", "webdav".
-// `instance()` is the application's store; tests may make their own.
+// Box files live in the box folder as "<name>.box" (see Box), next to the key file
+// that seals the WebDAV password (see PasswordProtector).
+// `instance()` is the application's store; tests may make their own in a temporary folder.
 class NoteHive final
 {
 public:
@@ -21,26 +23,35 @@ public:
     ~NoteHive();
     Q_DISABLE_COPY_MOVE(NoteHive)
 
-    // Makes `boxDir` the home of the box files (created when missing).
+    // Makes `boxDir` the home of the box files (created when missing). Closes the boxes first
+    // when they are open in another folder.
     void init(const QString &boxDir);
-    // Registers the record adapters and opens "setting", "user" and "webdav", in this order.
-    // Throws BoxError naming the box file and the reason (for example a lock held by another copy).
+    // Registers the record adapters and opens "setting", "user" and "webdav", in this order
+    // (nothing happens when they are open already).
+    // Throws BoxError naming the box file and the reason (for example a lock held by another copy);
+    // the boxes opened before the failing one are closed again.
     void open();
+    // Closes the boxes and releases their locks; open() may follow.
     void close();
     bool isOpen() const;
     QString boxDir() const;
 
+    // The open boxes; NotInitializedError before open().
     Box &getSettingBox();
     Box &getUserBox();
+    Box &getWebdavBox();
 
+    // The readers throw TypeError when the stored value is of another kind.
     bool getFirst();
     void setFirst();
     int getSettingExpand();
     void putSettingExpand(int expand);
     int getDayGoal();
     void putDayGoal(int goal);
+    // Created (a random version-4 UUID) and stored on the first call.
     QString getDeviceId();
     std::optional<UserInfo> getUser();
+    // Null signs out (stores null).
     void putUser(const std::optional<UserInfo> &user);
     std::optional<WebDavInfo> getWebDav();
     void putWebDav(const WebDavInfo &info);
