@@ -129,6 +129,7 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const Note &note, QWidget *pa
     connect(m_title, &QLineEdit::textChanged, this, &MarkdownEditorWrapWidget::onTitleEdited);
     connect(m_title, &QLineEdit::cursorPositionChanged, this, &MarkdownEditorWrapWidget::onSelectionMoved);
     connect(m_title, &QLineEdit::selectionChanged, this, &MarkdownEditorWrapWidget::onSelectionMoved);
+    connect(m_content->document(), &QTextDocument::contentsChange, this, &MarkdownEditorWrapWidget::onContentsChange);
     connect(m_content, &QPlainTextEdit::textChanged, this, &MarkdownEditorWrapWidget::onContentEdited);
     connect(m_content, &QPlainTextEdit::cursorPositionChanged, this, &MarkdownEditorWrapWidget::onSelectionMoved);
     connect(m_content, &QPlainTextEdit::selectionChanged, this, &MarkdownEditorWrapWidget::onSelectionMoved);
@@ -192,12 +193,12 @@ QWidget *MarkdownEditorWrapWidget::buildTopRow()
     m_moreButton->setMenu(menu);
     layout->addWidget(m_moreButton);
     layout->addSpacing(33);
-    layout->addStretch(1);
 
     m_dateLabel = new QLabel(row);
     m_dateLabel->setObjectName(QStringLiteral("dateLabel"));
     m_dateLabel->setStyleSheet(QStringLiteral("color: #70787F; font-size: 12px;"));
     layout->addWidget(m_dateLabel);
+    layout->addStretch(1);
     return row;
 }
 
@@ -229,6 +230,9 @@ void MarkdownEditorWrapWidget::fillFromNote()
     m_title->setText(m_note.title);
     m_content->setPlainText(m_note.content);
     m_filling = false;
+    // The field may spell some characters differently from the stored text (line breaks):
+    // the first edit takes the field's whole text.
+    m_contentExact = false;
     m_contentRevision = m_content->document()->revision();
     m_storedSelection = currentSelection();
     refreshAttributes();
@@ -333,10 +337,40 @@ void MarkdownEditorWrapWidget::onContentEdited()
     if (doc->revision() == m_contentRevision)
         return; // a layout or format change, not an edit
     m_contentRevision = doc->revision();
-    m_note.content = m_content->toPlainText();
+    if (!m_contentExact) {
+        m_note.content = m_content->toPlainText();
+        m_contentExact = true;
+    }
     store(true, m_note.content);
     if (m_editMode == Preview)
         renderPreview();
+}
+
+// Keeps the note's content in step with the field by splicing in only the changed range, so a
+// keystroke in a long note does not copy the whole text out of the document. Falls back to
+// the whole text when the lengths do not add up.
+void MarkdownEditorWrapWidget::onContentsChange(int position, int removed, int added)
+{
+    if (m_filling)
+        return;
+    QTextDocument *doc = m_content->document();
+    const qsizetype docLength = doc->characterCount() - 1;
+    if (!m_contentExact || position < 0 || position + removed > m_note.content.size() ||
+        m_note.content.size() - removed + added != docLength) {
+        m_contentExact = false;
+        return;
+    }
+    QTextCursor range(doc);
+    range.setPosition(position);
+    range.setPosition(position + added, QTextCursor::KeepAnchor);
+    QString inserted = range.selectedText();
+    for (QChar &c : inserted) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+        else if (c == QChar::Nbsp)
+            c = QLatin1Char(' ');
+    }
+    m_note.content.replace(position, removed, inserted);
 }
 
 // A move of the cursor or of a selection alone also stores the note. When it comes with an

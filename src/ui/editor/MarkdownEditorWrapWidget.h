@@ -91,6 +91,7 @@ private:
     void renderPreview();
     void onTitleEdited();
     void onContentEdited();
+    void onContentsChange(int position, int removed, int added);
     void onSelectionMoved();
     void applyEdit(const MarkdownTextUtil::Edit &edit, bool moveCursor);
     // Issues the update of the whole note without waiting; `changed` also tells the host.
@@ -108,6 +109,7 @@ private:
     bool m_filling = false;
     int m_editMode = Writing;
     int m_contentRevision = -1;
+    bool m_contentExact = false;
     Selection m_storedSelection;
     QNetworkAccessManager *m_network = nullptr;
 
