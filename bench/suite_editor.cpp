@@ -1,0 +1,143 @@
+#include "BenchContext.h"
+#include "BenchRegistry.h"
+
+#include "editor/MarkdownEditorWrapWidget.h"
+#include "editor/MarkdownPreviewWidget.h"
+#include "store/AppDB.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// About 100,000 UTF-16 code units of diary text: short paragraphs of mixed Chinese and
+// Latin text with a little Markdown, as people write them.
+QString longContent(int units)
+{
+    const QStringList lines = {
+        QStringLiteral("今天早上去公园散步，看到很多人在打太极拳，空气很好。"),
+        QStringLiteral("Wrote some **notes** about the trip and a ~~few~~ plans for the weekend."),
+        QStringLiteral("- [ ] 买菜 - [x] 洗衣服"),
+        QStringLiteral("晚上和朋友一起吃火锅，聊到很晚才回家 :smile:"),
+        QStringLiteral("The rain stopped around noon; the streets smelled of wet leaves and coffee."),
+        QString(),
+    };
+    QString text;
+    text.reserve(units + 100);
+    for (int i = 0; text.size() < units; ++i)
+        text += lines[i % lines.size()] + QLatin1Char('\n');
+    text.truncate(units);
+    return text;
+}
+
+void pressKey(QWidget *target, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+// One keystroke as the UI thread lives it: the key, the edit with its store, and the repaint.
+double keystrokeMs(QPlainTextEdit *field, Qt::Key key, const QString &text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    pressKey(field, key, text);
+    field->viewport()->repaint();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void runEditor(BenchContext &ctx)
+{
+    constexpr int kUnits = 100000;
+    Note note;
+    note.id = 9'000'000'000'000LL;
+    note.title = QStringLiteral("A long day");
+    note.content = longContent(kUnits);
+    AppDB::instance().noteDao().insert(note).waitForFinished();
+
+    MarkdownEditorWrapWidget page(note);
+    page.resize(1000, 760);
+    page.show();
+    QApplication::processEvents();
+    QPlainTextEdit *field = page.contentField();
+    field->setFocus();
+    QTextCursor middle = field->textCursor();
+    middle.setPosition(kUnits / 2);
+    field->setTextCursor(middle);
+    field->ensureCursorVisible();
+    QApplication::processEvents();
+
+    // Typing: letters, a few deletions, and cursor moves (which store the note too).
+    std::vector<double> typing;
+    const QString letters = QStringLiteral("the quick brown fox jumps over the lazy dog ");
+    for (int i = 0; i < 400; ++i) {
+        const QChar c = letters[i % letters.size()];
+        if (i % 25 == 24)
+            typing.push_back(keystrokeMs(field, Qt::Key_Backspace, QString()));
+        else
+            typing.push_back(keystrokeMs(field, Qt::Key(c.toUpper().unicode()), QString(c)));
+    }
+    std::vector<double> moves;
+    for (int i = 0; i < 100; ++i)
+        moves.push_back(keystrokeMs(field, i % 2 ? Qt::Key_Left : Qt::Key_Right, QString()));
+
+    const double typingMedian = BenchContext::median(typing);
+    const double typingP95 = BenchContext::percentile(typing, 95);
+    ctx.record(QStringLiteral("editor keystroke, 100k-unit note, preview off (median)"), typingMedian);
+    ctx.record(QStringLiteral("editor keystroke, 100k-unit note, preview off (p95)"), typingP95);
+    ctx.record(QStringLiteral("editor cursor move, 100k-unit note (median)"), BenchContext::median(moves));
+
+    // The writes the keystrokes issued, drained on the database worker.
+    QElapsedTimer drain;
+    drain.start();
+    AppDB::instance().worker().waitForDone();
+    ctx.note(QStringLiteral("editor: %1 ms per keystroke (p95 %2 ms, goal < 8 ms); the worker finished the "
+                            "queued writes %3 ms after the last key")
+                 .arg(typingMedian, 0, 'f', 3)
+                 .arg(typingP95, 0, 'f', 3)
+                 .arg(drain.nsecsElapsed() / 1e6, 0, 'f', 1));
+
+    // No keystroke waits for a write: with the worker held busy, typing goes on at the same pace.
+    constexpr int kHoldMs = 400;
+    AppDB::instance().worker().run([] { QThread::msleep(kHoldMs); });
+    std::vector<double> busy;
+    for (int i = 0; i < 50; ++i)
+        busy.push_back(keystrokeMs(field, Qt::Key_A, QStringLiteral("a")));
+    const double busyMax = *std::max_element(busy.begin(), busy.end());
+    ctx.record(QStringLiteral("editor keystroke while the database worker is busy (max of 50)"), busyMax);
+    ctx.note(QStringLiteral("editor: with the worker held for %1 ms, the slowest of 50 keystrokes took %2 ms")
+                 .arg(kHoldMs)
+                 .arg(busyMax, 0, 'f', 3));
+    AppDB::instance().worker().waitForDone();
+
+    // Switching to the rendered preview and back, each painted once.
+    std::vector<double> toPreview, back;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        page.switchMode();
+        page.preview()->viewport()->repaint();
+        toPreview.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        page.switchMode();
+        page.contentField()->viewport()->repaint();
+        back.push_back(t.nsecsElapsed() / 1e6);
+    }
+    ctx.record(QStringLiteral("editor switch to preview, 100k-unit note"), BenchContext::median(toPreview));
+    ctx.record(QStringLiteral("editor switch back to writing, 100k-unit note"), BenchContext::median(back));
+
+    AppDB::instance().noteDao().remove(note.id).waitForFinished();
+}
+
+} // namespace
+
+static BenchRegistrar reg{"editor", &runEditor};

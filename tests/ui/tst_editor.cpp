@@ -1,0 +1,617 @@
+#include "LocalHttpServer.h"
+#include "TestDataDir.h"
+#include "editor/MarkdownDialogUtil.h"
+#include "editor/MarkdownEditorWrapWidget.h"
+#include "editor/MarkdownPreviewWidget.h"
+#include "editor/MarkdownToolbarWidget.h"
+#include "editor/SelectPictureDialog.h"
+#include "paths/AppPath.h"
+#include "store/AppDB.h"
+#include "util/AssetImages.h"
+#include "util/BusyTracker.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+Note storedNote(int64_t id, const QString &title, const QString &content)
+{
+    Note n;
+    n.id = id;
+    n.time = QDateTime(QDate(2024, 3, 5), QTime(21, 40, 10)).toMSecsSinceEpoch();
+    n.title = title;
+    n.content = content;
+    n.location = QStringLiteral("杭州");
+    return n;
+}
+
+std::optional<Note> rowOf(int64_t id)
+{
+    AppDB::instance().worker().waitForDone();
+    const QList<Note> all = AppDB::instance().noteDao().getByTimeDesc().result();
+    for (const Note &n : all)
+        if (n.id == id)
+            return n;
+    return std::nullopt;
+}
+
+QByteArray pngBytes(QColor colour, int w = 40, int h = 30)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+template <typename T>
+T *openDialog(QWidget *page, const QString &name)
+{
+    T *dialog = nullptr;
+    const auto find = [&] {
+        dialog = page->findChild<T *>(name);
+        return dialog && dialog->isVisible();
+    };
+    if (!QTest::qWaitFor(find, 2000))
+        return nullptr;
+    return dialog;
+}
+} // namespace
+
+class TestEditor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void typingIntoContent_storesTheRow();
+    void typingTitle_storesTheRow_andTellsTheHost();
+    void movingTheCursorAlone_storesTheNote();
+    void setNote_sameId_keepsTypedText_takesAttributes();
+    void setNote_otherId_startsFreshInWritingMode();
+    void notEditable_nothingCanBeTypedOrStored();
+    void shortcuts_wrapSelection_andUndoRestores();
+    void toolbarButtons_followTheTextRules();
+    void switchingToPreview_rendersAndComesBackToTheText();
+    void weatherDialog_gridCellsAndStoredCodes();
+    void moodDialog_headingGridAndStoredCodes();
+    void placeRow_showsTextAndStoresDialogAnswer();
+    void calendar_confirmWithoutDay_changesNothing();
+    void calendar_movesToDayKeepingTimeOfDay();
+    void picture_fromDisk_isCopiedAndAppendedAtTheEnd();
+    void picture_webAddress_isAppendedUnchanged();
+    void picture_nonPicture_keepsDialogOpen();
+    void picture_twoFilesSameName_bothKept();
+    void picture_emptyOrMissingPath_appendsNothing_data();
+    void picture_emptyOrMissingPath_appendsNothing();
+    void preview_showsLocalAndWebPictures_andOpensLinks();
+
+private:
+    MarkdownEditorWrapWidget *makePage(const Note &note, bool insert = true);
+
+    std::unique_ptr<TestDataDir> m_data;
+    std::unique_ptr<MarkdownEditorWrapWidget> m_page;
+};
+
+void TestEditor::init()
+{
+    m_data = std::make_unique<TestDataDir>();
+    AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
+}
+
+void TestEditor::cleanup()
+{
+    m_page.reset();
+    AppDB::instance().close();
+    m_data.reset();
+    MarkdownPreviewWidget::setLinkOpener(nullptr);
+}
+
+MarkdownEditorWrapWidget *TestEditor::makePage(const Note &note, bool insert)
+{
+    if (insert)
+        AppDB::instance().noteDao().insert(note).waitForFinished();
+    m_page = std::make_unique<MarkdownEditorWrapWidget>(note);
+    m_page->resize(700, 600);
+    m_page->show();
+    m_page->activateWindow();
+    if (!QTest::qWaitForWindowExposed(m_page.get()))
+        qWarning("page not exposed");
+    return m_page.get();
+}
+
+void TestEditor::typingIntoContent_storesTheRow()
+{
+    auto *page = makePage(storedNote(1001, QStringLiteral("标题"), QStringLiteral("hello")));
+    QSignalSpy changed(page, &MarkdownEditorWrapWidget::noteChanged);
+    QPlainTextEdit *content = page->contentField();
+    content->setFocus();
+    content->moveCursor(QTextCursor::End);
+    QTest::keyClicks(content, QStringLiteral(" world!"));
+
+    QCOMPARE(page->note().content, QStringLiteral("hello world!"));
+    QVERIFY(changed.count() >= 4);
+    QCOMPARE(changed.last().first().value<Note>().content, QStringLiteral("hello world!"));
+    const auto row = rowOf(1001);
+    QVERIFY(row);
+    QCOMPARE(row->content, QStringLiteral("hello world!"));
+    QCOMPARE(row->title, QStringLiteral("标题"));
+    QCOMPARE(row->location, QStringLiteral("杭州"));
+    QCOMPARE(*row, page->note());
+
+    // Deleting is a change like any other.
+    QTest::keyClick(content, Qt::Key_Backspace);
+    QCOMPARE(rowOf(1001)->content, QStringLiteral("hello world"));
+}
+
+void TestEditor::typingTitle_storesTheRow_andTellsTheHost()
+{
+    auto *page = makePage(storedNote(1002, QString(), QString()));
+    QSignalSpy changed(page, &MarkdownEditorWrapWidget::noteChanged);
+    QTest::keyClicks(page->titleField(), QStringLiteral("Day one"));
+    QCOMPARE(rowOf(1002)->title, QStringLiteral("Day one"));
+    QCOMPARE(changed.last().first().value<Note>().title, QStringLiteral("Day one"));
+
+    // Emptied again, the note stays stored with an empty title.
+    page->titleField()->clear();
+    QCOMPARE(rowOf(1002)->title, QString());
+}
+
+void TestEditor::movingTheCursorAlone_storesTheNote()
+{
+    auto *page = makePage(storedNote(1003, QStringLiteral("t"), QStringLiteral("abc def")));
+    // Someone else's write: the page's next store puts its own note back.
+    Note other = page->note();
+    other.content = QStringLiteral("changed elsewhere");
+    AppDB::instance().noteDao().update(other).waitForFinished();
+
+    QSignalSpy changed(page, &MarkdownEditorWrapWidget::noteChanged);
+    page->contentField()->setFocus();
+    QTest::keyClick(page->contentField(), Qt::Key_Right);
+    QCOMPARE(rowOf(1003)->content, QStringLiteral("abc def"));
+    QCOMPARE(changed.count(), 0); // nothing the card shows has changed
+}
+
+void TestEditor::setNote_sameId_keepsTypedText_takesAttributes()
+{
+    const Note listCopy = storedNote(1004, QStringLiteral("old title"), QStringLiteral("old text"));
+    auto *page = makePage(listCopy);
+    QTest::keyClicks(page->titleField(), QStringLiteral(" new"));
+    page->contentField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(page->contentField(), QStringLiteral(" new"));
+
+    Note stale = listCopy;
+    stale.mood = QStringLiteral("MOOD_SAD");
+    stale.moodLevel = QStringLiteral("MID");
+    page->setNote(stale);
+
+    QCOMPARE(page->titleField()->text(), QStringLiteral("old title new"));
+    QCOMPARE(page->contentField()->toPlainText(), QStringLiteral("old text new"));
+    QCOMPARE(page->note().title, QStringLiteral("old title new"));
+    QCOMPARE(page->note().mood, QStringLiteral("MOOD_SAD"));
+    const auto row = rowOf(1004);
+    QCOMPARE(row->title, QStringLiteral("old title new"));
+    QCOMPARE(row->content, QStringLiteral("old text new"));
+
+    // The next change writes the page's text with the attributes taken.
+    QTest::keyClicks(page->contentField(), QStringLiteral("!"));
+    QCOMPARE(rowOf(1004)->content, QStringLiteral("old text new!"));
+    QCOMPARE(rowOf(1004)->mood, QStringLiteral("MOOD_SAD"));
+}
+
+void TestEditor::setNote_otherId_startsFreshInWritingMode()
+{
+    auto *page = makePage(storedNote(1005, QStringLiteral("first"), QStringLiteral("first text")));
+    QTest::keyClicks(page->contentField(), QStringLiteral("x"));
+    page->switchMode();
+    QCOMPARE(page->editMode(), int(MarkdownEditorWrapWidget::Preview));
+
+    const Note second = storedNote(1006, QStringLiteral("second"), QStringLiteral("second text"));
+    AppDB::instance().noteDao().insert(second).waitForFinished();
+    page->setNote(second);
+
+    QCOMPARE(page->noteId(), int64_t(1006));
+    QCOMPARE(page->editMode(), int(MarkdownEditorWrapWidget::Writing));
+    QVERIFY(page->contentField()->isVisible());
+    QCOMPARE(page->titleField()->text(), QStringLiteral("second"));
+    QCOMPARE(page->contentField()->toPlainText(), QStringLiteral("second text"));
+    QVERIFY(!page->contentField()->document()->isUndoAvailable());
+    QCOMPARE(rowOf(1005)->content, QStringLiteral("xfirst text"));
+
+    QTest::keyClicks(page->contentField(), QStringLiteral("y"));
+    QCOMPARE(rowOf(1006)->content, QStringLiteral("ysecond text"));
+    QCOMPARE(rowOf(1005)->content, QStringLiteral("xfirst text"));
+}
+
+void TestEditor::notEditable_nothingCanBeTypedOrStored()
+{
+    const Note blank = storedNote(1007, QString(), QString());
+    auto *page = makePage(blank, false);
+    page->setEditable(false);
+    QSignalSpy changed(page, &MarkdownEditorWrapWidget::noteChanged);
+    QTest::keyClicks(page->contentField(), QStringLiteral("abc"));
+    QTest::keyClicks(page->titleField(), QStringLiteral("abc"));
+    page->applyButton(MarkdownTextUtil::Button::Bold);
+    QCOMPARE(page->contentField()->toPlainText(), QString());
+    QCOMPARE(page->titleField()->text(), QString());
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!page->openWeatherDialog());
+    QVERIFY(!rowOf(1007));
+}
+
+void TestEditor::shortcuts_wrapSelection_andUndoRestores()
+{
+    auto *page = makePage(storedNote(1008, QStringLiteral("t"), QStringLiteral("hello world")));
+    QPlainTextEdit *content = page->contentField();
+    content->setFocus();
+    QTRY_VERIFY(content->hasFocus());
+
+    // "world" selected from right to left.
+    QTextCursor c = content->textCursor();
+    c.setPosition(11);
+    c.setPosition(6, QTextCursor::KeepAnchor);
+    content->setTextCursor(c);
+    QTest::keyClick(content, Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(content->toPlainText(), QStringLiteral("hello **world**"));
+    QCOMPARE(content->textCursor().position(), 13);
+    QCOMPARE(rowOf(1008)->content, QStringLiteral("hello **world**"));
+
+    QTest::keyClick(content, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(content->toPlainText(), QStringLiteral("hello world"));
+    QCOMPARE(rowOf(1008)->content, QStringLiteral("hello world"));
+    QTest::keyClick(content, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(content->toPlainText(), QStringLiteral("hello **world**"));
+
+    content->moveCursor(QTextCursor::End);
+    QTest::keyClick(content, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(content->toPlainText(), QStringLiteral("hello **world**~~~~"));
+    QTest::keyClick(content, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(content->toPlainText(), QStringLiteral("hello **world**~~\n []()~~"));
+
+    // The title keeps its own undo.
+    QLineEdit *title = page->titleField();
+    title->setFocus();
+    title->end(false);
+    QTest::keyClicks(title, QStringLiteral("ab"));
+    QCOMPARE(title->text(), QStringLiteral("tab"));
+    QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(title->text().size() < 3);
+    QCOMPARE(rowOf(1008)->title, title->text());
+
+    QTest::keyClick(content, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(page->editMode(), int(MarkdownEditorWrapWidget::Preview));
+    QTest::keyClick(page->preview(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(page->editMode(), int(MarkdownEditorWrapWidget::Writing));
+}
+
+void TestEditor::toolbarButtons_followTheTextRules()
+{
+    auto *page = makePage(storedNote(1009, QStringLiteral("t"), QStringLiteral("ab")));
+    QPlainTextEdit *content = page->contentField();
+    QTextCursor c = content->textCursor();
+    c.setPosition(1);
+    content->setTextCursor(c);
+    page->toolbar()->button(MarkdownTextUtil::Button::OpenTask)->click();
+    QCOMPARE(content->toPlainText(), QStringLiteral("a\n- [ ] b"));
+    page->toolbar()->button(MarkdownTextUtil::Button::DoneTask)->click();
+    QCOMPARE(content->toPlainText(), QStringLiteral("a\n- [ ] \n- [x] b"));
+
+    content->moveCursor(QTextCursor::End);
+    page->toolbar()->button(MarkdownTextUtil::Button::Table)->click();
+    QCOMPARE(content->toPlainText(), QStringLiteral("a\n- [ ] \n- [x] b") + MarkdownTextUtil::tableTemplate());
+    QCOMPARE(content->textCursor().position(), content->toPlainText().size());
+    QCOMPARE(rowOf(1009)->content, content->toPlainText());
+}
+
+void TestEditor::switchingToPreview_rendersAndComesBackToTheText()
+{
+    const QString text = QStringLiteral("# Day\n\n**bold** ~~gone~~ :smile: `:smile:`\n\n- [x] done\n\n"
+                                        "| a | b |\n|---|---|\n| 1 | 2 |\n\n![](assets:///image/p.png)\n");
+    writeFile(AppPath::getImageDir() + QStringLiteral("p.png"), pngBytes(Qt::red));
+    auto *page = makePage(storedNote(1010, QStringLiteral("t"), text));
+    page->switchMode();
+    MarkdownPreviewWidget *preview = page->preview();
+    QVERIFY(preview && preview->isVisible());
+    QVERIFY(!page->contentField()->isVisible());
+    const QString shown = preview->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("😄 :smile:")), qPrintable(shown));
+    QVERIFY(!shown.contains(QStringLiteral("**")));
+    QVERIFY(preview->previewMarkdown().contains(QStringLiteral("file:///")));
+    QVERIFY(!preview->previewMarkdown().contains(QStringLiteral("assets:///")));
+    QCOMPARE(page->note().content, text);
+    QCOMPARE(rowOf(1010)->content, text);
+
+    page->switchMode();
+    QCOMPARE(page->editMode(), int(MarkdownEditorWrapWidget::Writing));
+    QVERIFY(page->contentField()->isVisible());
+    QCOMPARE(page->contentField()->toPlainText(), text);
+}
+
+void TestEditor::weatherDialog_gridCellsAndStoredCodes()
+{
+    auto *page = makePage(storedNote(1011, QStringLiteral("t"), QStringLiteral("c")));
+    QDialog *dialog = page->openWeatherDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("gridHeading"))->text(), QStringLiteral("天气"));
+    const QList<WeatherInfo> &table = AssetImages::weather().getWeatherList();
+    QCOMPARE(table.size(), 11);
+    QStringList shown;
+    for (int i = 0;; ++i) {
+        auto *cell = dialog->findChild<QToolButton *>(QStringLiteral("gridCell%1").arg(i));
+        if (!cell)
+            break;
+        shown << cell->property("iconPath").toString();
+    }
+    QStringList expected;
+    for (const WeatherInfo &w : table)
+        expected << w.icon;
+    QCOMPARE(shown, expected);
+    QCOMPARE(shown.count(QStringLiteral("assets/images/ic_weather_sunny_low.svg")), 2);
+
+    // Rain, high: the second cell.
+    dialog->findChild<QToolButton *>(QStringLiteral("gridCell1"))->click();
+    QCOMPARE(rowOf(1011)->weather, 4);
+    QCOMPARE(rowOf(1011)->weatherLevel, 2);
+
+    dialog = page->openWeatherDialog();
+    dialog->findChild<QToolButton *>(QStringLiteral("gridCell10"))->click();
+    QCOMPARE(rowOf(1011)->weather, 0);
+    QCOMPARE(rowOf(1011)->weatherLevel, 0);
+
+    // Dismissed: nothing changes.
+    dialog = page->openWeatherDialog();
+    dialog->reject();
+    QCOMPARE(page->note().weather, 0);
+}
+
+void TestEditor::moodDialog_headingGridAndStoredCodes()
+{
+    auto *page = makePage(storedNote(1012, QStringLiteral("t"), QStringLiteral("c")));
+    QDialog *dialog = page->openEmojiDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("gridHeading"))->text(), QStringLiteral("心情"));
+    QVERIFY(dialog->findChild<QToolButton *>(QStringLiteral("gridCell12")));
+    QVERIFY(!dialog->findChild<QToolButton *>(QStringLiteral("gridCell13")));
+    QCOMPARE(dialog->findChild<QToolButton *>(QStringLiteral("gridCell12"))->property("iconPath").toString(),
+             QStringLiteral("assets/images/ic_emoji_happy_low.svg"));
+
+    dialog->findChild<QToolButton *>(QStringLiteral("gridCell10"))->click();
+    QCOMPARE(rowOf(1012)->mood, QStringLiteral("MOOD_SAD"));
+    QCOMPARE(rowOf(1012)->moodLevel, QStringLiteral("MID"));
+
+    page->openEmojiDialog()->findChild<QToolButton *>(QStringLiteral("gridCell12"))->click();
+    QCOMPARE(rowOf(1012)->mood, QStringLiteral("MOOD_UNKNOWN"));
+    QCOMPARE(rowOf(1012)->moodLevel, QStringLiteral("LOW"));
+}
+
+void TestEditor::placeRow_showsTextAndStoresDialogAnswer()
+{
+    auto *page = makePage(storedNote(1013, QStringLiteral("t"), QStringLiteral("c")));
+    QVERIFY(page->locationButton()->text().contains(QStringLiteral("杭州")));
+
+    page->locationButton()->click();
+    auto *dialog = openDialog<QDialog>(page, QStringLiteral("addressDialog"));
+    QVERIFY(dialog);
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("addressField"));
+    QCOMPARE(field->text(), QStringLiteral("杭州"));
+    field->setText(QStringLiteral("  西湖区 "));
+    dialog->findChild<QPushButton *>(QStringLiteral("updateButton"))->click();
+    QCOMPARE(rowOf(1013)->location, QStringLiteral("  西湖区 "));
+
+    dialog = page->openAddressDialog();
+    dialog->findChild<QLineEdit *>(QStringLiteral("addressField"))->clear();
+    dialog->findChild<QPushButton *>(QStringLiteral("updateButton"))->click();
+    QCOMPARE(rowOf(1013)->location, QString());
+    QCOMPARE(page->locationText(), QStringLiteral("未设置地址"));
+    QVERIFY(page->locationButton()->text().contains(QStringLiteral("未设置地址")));
+
+    dialog = page->openAddressDialog();
+    dialog->findChild<QLineEdit *>(QStringLiteral("addressField"))->setText(QStringLiteral("ignored"));
+    dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+    QCOMPARE(page->note().location, QString());
+}
+
+void TestEditor::calendar_confirmWithoutDay_changesNothing()
+{
+    const Note note = storedNote(1014, QStringLiteral("t"), QStringLiteral("c"));
+    auto *page = makePage(note);
+    QSignalSpy redraw(page, &MarkdownEditorWrapWidget::onChanged);
+    QDialog *dialog = page->openCalendarDialog();
+    QVERIFY(dialog);
+    dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    QTest::qWait(50);
+    QCOMPARE(page->note().time, note.time);
+    QCOMPARE(redraw.count(), 0);
+}
+
+void TestEditor::calendar_movesToDayKeepingTimeOfDay()
+{
+    const Note note = storedNote(1015, QStringLiteral("t"), QStringLiteral("c"));
+    auto *page = makePage(note);
+    QSignalSpy redraw(page, &MarkdownEditorWrapWidget::onChanged);
+
+    // Opened from the more menu's "修改时间".
+    auto *menu = page->findChild<QMenu *>(QStringLiteral("moreMenu"));
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("修改时间"));
+    QCOMPARE(menu->actions().first()->data().toString(), QStringLiteral("time"));
+    menu->actions().first()->trigger();
+    auto *dialog = openDialog<QDialog>(page, QStringLiteral("calendarDialog"));
+    QVERIFY(dialog);
+    auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("calendar"));
+    QCOMPARE(calendar->minimumDate(), QDate(2010, 10, 16));
+    QCOMPARE(calendar->maximumDate(), QDate(2030, 3, 14));
+    Q_EMIT calendar->clicked(QDate(2023, 5, 1));
+    Q_EMIT calendar->clicked(QDate(2023, 5, 1)); // the same day twice stays chosen
+    QCOMPARE(calendar->monthShown(), 5);
+    dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+
+    QTRY_COMPARE(redraw.count(), 1);
+    const QDateTime moved = QDateTime::fromMSecsSinceEpoch(rowOf(1015)->time);
+    QCOMPARE(moved.date(), QDate(2023, 5, 1));
+    QCOMPARE(moved.time(), QTime(21, 40, 10));
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("dateLabel"))->text(), QStringLiteral("2023/05/01"));
+}
+
+void TestEditor::picture_fromDisk_isCopiedAndAppendedAtTheEnd()
+{
+    auto *page = makePage(storedNote(1016, QStringLiteral("t"), QStringLiteral("first\nsecond")));
+    const QString source = m_data->filePath(QStringLiteral("pick/sunset.JPG"));
+    writeFile(source, pngBytes(Qt::blue));
+    QTextCursor c = page->contentField()->textCursor();
+    c.setPosition(2);
+    page->contentField()->setTextCursor(c);
+
+    page->toolbar()->button(MarkdownTextUtil::Button::Picture)->click();
+    auto *dialog = openDialog<SelectPictureDialog>(page, QStringLiteral("selectPictureDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->urlField()->placeholderText(), QStringLiteral("链接URL"));
+    SelectPictureDialog::setNextFileNames(QStringList{source});
+    QPointer<SelectPictureDialog> guard(dialog);
+    dialog->findChild<QPushButton *>(QStringLiteral("localButton"))->click();
+
+    const QString expected = QStringLiteral("first\nsecond\n ![](assets:///image/sunset.JPG)");
+    QTRY_COMPARE(page->contentField()->toPlainText(), expected);
+    QTRY_VERIFY(!guard || !guard->isVisible());
+    QCOMPARE(rowOf(1016)->content, expected);
+    QVERIFY(QFile::exists(AppPath::getImageDir() + QStringLiteral("sunset.JPG")));
+    QCOMPARE(page->contentField()->textCursor().position(), 2);
+}
+
+void TestEditor::picture_webAddress_isAppendedUnchanged()
+{
+    auto *page = makePage(storedNote(1017, QStringLiteral("t"), QStringLiteral("x")));
+    SelectPictureDialog *dialog = page->buildSelectPictureDialog();
+    QPointer<SelectPictureDialog> guard(dialog);
+    dialog->urlField()->setText(QStringLiteral("https://example.org/a b.png"));
+    dialog->findChild<QPushButton *>(QStringLiteral("updateButton"))->click();
+    QTRY_COMPARE(page->contentField()->toPlainText(), QStringLiteral("x\n ![](https://example.org/a b.png)"));
+    QTRY_VERIFY(!guard || !guard->isVisible());
+    QVERIFY(QDir(AppPath::getImageDir()).isEmpty());
+}
+
+void TestEditor::picture_nonPicture_keepsDialogOpen()
+{
+    auto *page = makePage(storedNote(1018, QStringLiteral("t"), QStringLiteral("x")));
+    const QString source = m_data->filePath(QStringLiteral("notes.gif"));
+    writeFile(source, "GIF89a");
+    SelectPictureDialog *dialog = page->buildSelectPictureDialog();
+    SelectPictureDialog::setNextFileNames(QStringList{source});
+    dialog->findChild<QPushButton *>(QStringLiteral("localButton"))->click();
+    QTest::qWait(50);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(page->contentField()->toPlainText(), QStringLiteral("x"));
+
+    // A cancelled file dialog does nothing either.
+    SelectPictureDialog::setNextFileNames(std::nullopt);
+    dialog->findChild<QPushButton *>(QStringLiteral("localButton"))->click();
+    QTest::qWait(50);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(page->contentField()->toPlainText(), QStringLiteral("x"));
+    QVERIFY(QDir(AppPath::getImageDir()).isEmpty());
+}
+
+void TestEditor::picture_twoFilesSameName_bothKept()
+{
+    auto *page = makePage(storedNote(1019, QStringLiteral("t"), QString()));
+    const QString a = m_data->filePath(QStringLiteral("a/cat.png"));
+    const QString b = m_data->filePath(QStringLiteral("b/cat.png"));
+    writeFile(a, pngBytes(Qt::red));
+    writeFile(b, pngBytes(Qt::green));
+
+    for (const QString &file : {a, b}) {
+        SelectPictureDialog *dialog = page->buildSelectPictureDialog();
+        QPointer<SelectPictureDialog> guard(dialog);
+        SelectPictureDialog::setNextFileNames(QStringList{file});
+        dialog->pickLocal();
+        QTRY_VERIFY(!guard || !guard->isVisible());
+    }
+    QCOMPARE(page->contentField()->toPlainText(),
+             QStringLiteral("\n ![](assets:///image/cat.png)\n ![](assets:///image/cat-1.png)"));
+    const QString dir = AppPath::getImageDir();
+    QCOMPARE(QImage(dir + QStringLiteral("cat.png")).pixelColor(1, 1), QColor(Qt::red));
+    QCOMPARE(QImage(dir + QStringLiteral("cat-1.png")).pixelColor(1, 1), QColor(Qt::green));
+}
+
+void TestEditor::picture_emptyOrMissingPath_appendsNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addRow("empty") << QString();
+    QTest::addRow("missing file") << QStringLiteral("/no/such/picture.png");
+}
+
+void TestEditor::picture_emptyOrMissingPath_appendsNothing()
+{
+    QFETCH(QString, typed);
+    auto *page = makePage(storedNote(1020, QStringLiteral("t"), QStringLiteral("x")));
+    SelectPictureDialog *dialog = page->buildSelectPictureDialog();
+    dialog->urlField()->setText(typed);
+    auto *update = dialog->findChild<QPushButton *>(QStringLiteral("updateButton"));
+    update->click();
+    QTRY_VERIFY(update->isEnabled()); // the answer has come back
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(page->contentField()->toPlainText(), QStringLiteral("x"));
+    QCOMPARE(rowOf(1020)->content, QStringLiteral("x"));
+}
+
+void TestEditor::preview_showsLocalAndWebPictures_andOpensLinks()
+{
+    LocalHttpServer server;
+    server.serve(QStringLiteral("/web.png"), pngBytes(Qt::yellow, 30, 20), "image/png");
+    writeFile(AppPath::getImageDir() + QStringLiteral("local.png"), pngBytes(Qt::red, 25, 15));
+    const QString webUrl = server.url(QStringLiteral("/web.png"));
+    auto *page = makePage(storedNote(
+        1021, QStringLiteral("t"),
+        QStringLiteral("![](assets:///image/local.png)\n\n![](%1)\n\n[site](https://example.org/)").arg(webUrl)));
+    QNetworkAccessManager network;
+    page->setNetworkAccessManager(&network);
+    QList<QUrl> opened;
+    MarkdownPreviewWidget::setLinkOpener([&opened](const QUrl &url) { opened << url; });
+
+    page->switchMode();
+    MarkdownPreviewWidget *preview = page->preview();
+    QTRY_COMPARE(preview->pendingPictures(), 0);
+    QCOMPARE(BusyTracker::pending(), 0);
+    // The address as the preview's text spells it.
+    const QUrl local(QStringLiteral("file://") + AppPath::getImageDir() + QStringLiteral("local.png"));
+    QVERIFY2(preview->hasPicture(local), qPrintable(local.toString() + " " + QString::number(server.requestCount())));
+    QCOMPARE(preview->document()->resource(QTextDocument::ImageResource, local).value<QImage>().size(), QSize(25, 15));
+    QVERIFY(preview->hasPicture(QUrl(webUrl)));
+    const QImage shown = preview->document()->resource(QTextDocument::ImageResource, QUrl(webUrl)).value<QImage>();
+    QCOMPARE(shown.size(), QSize(30, 20));
+    QCOMPARE(server.requestCount(), 1);
+
+    Q_EMIT preview->anchorClicked(QUrl(QStringLiteral("https://example.org/")));
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/"))});
+}
+
+QTEST_MAIN(TestEditor)
+#include "tst_editor.moc"
