@@ -48,7 +48,8 @@ NoteCardDelegate::NoteCardDelegate(QObject *parent) : QStyledItemDelegate(parent
     m_dateFont.setPixelSize(12);
 }
 
-int NoteCardDelegate::pictureHeight(int cardWidth) { return qBound(154, cardWidth * 206 / 360, 206); }
+// One banner height for every width, so that a card's measured and painted heights always agree.
+int NoteCardDelegate::pictureHeight(int) { return 196; }
 
 QRect NoteCardDelegate::cardRect(const QRect &itemRect, int row)
 {
