@@ -81,18 +81,9 @@ void MarkdownPreviewWidget::setPreviewMarkdown(const QString &markdown)
 {
     m_markdown = markdown;
     const int scroll = verticalScrollBar()->value();
-    // Filled while detached from the view (no layout per inserted block), then swapped in.
-    auto *doc = new QTextDocument(this);
-    doc->setDocumentMargin(16);
-    doc->setDefaultFont(font());
-    doc->setDefaultStyleSheet(document()->defaultStyleSheet());
-    doc->setMarkdown(EmojiUtil::prepareForPreview(markdown), QTextDocument::MarkdownDialectGitHub);
-    // The view deletes the document it made itself; one of ours goes here.
-    QTextDocument *old = document();
-    const bool ours = old && old->parent() == this;
-    setDocument(doc);
-    if (ours)
-        old->deleteLater();
+    // The document is filled in place: a document filled apart and swapped in crashed Qt 6.4's
+    // layout when it held pictures.
+    document()->setMarkdown(EmojiUtil::prepareForPreview(markdown), QTextDocument::MarkdownDialectGitHub);
     verticalScrollBar()->setValue(scroll);
     // Every picture starts loading now, not when it first scrolls into view.
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
