@@ -196,8 +196,11 @@ void TestNoteList::addNote_putsStoredUntitledCardFirstAndSelectsIt()
     // The wrap itself holds it, and it is stored.
     QCOMPARE(m_list->wrap()->noteList.size(), 2);
     const int64_t id = m_list->model()->noteAt(0).id;
-    QTRY_VERIFY(std::any_of(TestAppStore::allNotes().cbegin(), TestAppStore::allNotes().cend(),
-                            [id](const Note &n) { return n.id == id; }));
+    const auto stored = [id] {
+        const QList<Note> all = TestAppStore::allNotes();
+        return std::any_of(all.cbegin(), all.cend(), [id](const Note &n) { return n.id == id; });
+    };
+    QTRY_VERIFY(stored());
 }
 
 void TestNoteList::addNote_inCategoryListCarriesTheCategory()
@@ -288,7 +291,7 @@ void TestNoteList::changeCategory_storesItAndKeepsTheCard()
 
     QTRY_COMPARE(TestAppStore::allNotes().first().categoryId, work.id);
     QCOMPARE(m_list->model()->rowCount(), 1);
-    QCOMPARE(m_list->model()->noteAt(0).categoryId, work.id);
+    QTRY_COMPARE(m_list->model()->noteAt(0).categoryId, work.id);
 }
 
 void TestNoteList::emptyTrash_asksFirst_data()

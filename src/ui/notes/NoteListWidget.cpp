@@ -335,6 +335,9 @@ void NoteListWidget::onCardPressed(int row, QMouseEvent *event)
         if (value == 1) {
             deleteNoteAt(current);
         } else if (value == 2) {
+            // The operation menu goes away before the category menu takes its place.
+            if (m_menu)
+                m_menu->close();
             m_categories.then(this, [this, id, at](const QList<Category> &categories) {
                 m_menu = NoteMenuUtil::showCategoryListMenu(this, at, categories, [this, id](int64_t categoryId) {
                     changeCategory(m_model->indexOfId(id), categoryId);
