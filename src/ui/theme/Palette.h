@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+
+// The colours of one look of the application, by role. Every widget takes its colours from the
+// palette in force (Theme::palette()); a look is one table in Palette.cpp.
+struct Palette
+{
+    QColor accent;           // buttons, selected icons, links, the progress ring
+    QColor accentHover;      // an accent control under the pointer
+    QColor accentTint;       // light accent fill behind accent text (secondary buttons, chips)
+    QColor accentTintStrong; // the same fill pressed or hovered
+    QColor selectedRow;      // the selected card or menu row
+    QColor onAccent;         // text and icons drawn on the accent colour
+
+    QColor text;          // body text and titles
+    QColor secondaryText; // dates, descriptions, placeholders
+    QColor hintText;      // disabled text, faint hints
+
+    QColor pageBackground;  // the grey behind cards and lists
+    QColor card;            // cards, dialogs, panels, the editor
+    QColor inputBackground; // text fields
+    QColor divider;         // lines between parts and field borders
+
+    QColor danger;           // destructive actions and error text
+    QColor shadow;           // the common card shadow
+    QColor inverseSurface;   // the message bar
+    QColor onInverseSurface; // text on the message bar
+
+    bool dark = false;
+
+    static const Palette &light();
+    static const Palette &night();
+};
