@@ -4,7 +4,10 @@
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
+#include "store/SqliteDb.h"
 #include "util/Clock.h"
+
+#include <QDir>
 
 TestAppStore::TestAppStore() : m_dir(std::make_unique<TestDataDir>())
 {
@@ -39,4 +42,13 @@ Note TestAppStore::addNote(const QString &title, int minutesAgo, const QString &
     note.isRemove = isRemove;
     insert(note);
     return note;
+}
+
+void TestAppStore::dropNoteTable()
+{
+    AppDB::instance().worker().waitForDone();
+    SqliteDb second;
+    second.open(QDir(AppPath::getDatabaseDir()).filePath(QStringLiteral("note.db")));
+    second.exec(QStringLiteral("DROP TABLE note"));
+    second.close();
 }

@@ -25,6 +25,9 @@ public:
     static QList<Note> allNotes();
     // A stored note with `title`, its time `minutesAgo` before now (so the order is known).
     static Note addNote(const QString &title, int minutesAgo, const QString &content = {}, int isRemove = 0);
+    // Drops the note table through a second connection to the same file, so that every later
+    // write of the application's connection fails as it would on a damaged diary.
+    static void dropNoteTable();
 
 private:
     std::unique_ptr<TestDataDir> m_dir;

@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "TestAppStore.h"
 #include "TestDataDir.h"
 #include "editor/MarkdownDialogUtil.h"
 #include "editor/MarkdownEditorWrapWidget.h"
@@ -6,6 +7,7 @@
 #include "editor/MarkdownToolbarWidget.h"
 #include "editor/SelectPictureDialog.h"
 #include "paths/AppPath.h"
+#include "shell/SnakeUtil.h"
 #include "store/AppDB.h"
 #include "util/AssetImages.h"
 #include "util/BusyTracker.h"
@@ -113,6 +115,7 @@ private Q_SLOTS:
     void picture_emptyOrMissingPath_appendsNothing_data();
     void picture_emptyOrMissingPath_appendsNothing();
     void preview_showsLocalAndWebPictures_andOpensLinks();
+    void failedSave_isAWarningAndShownInTheMessageBar();
 
 private:
     MarkdownEditorWrapWidget *makePage(const Note &note, bool insert = true);
@@ -611,6 +614,20 @@ void TestEditor::preview_showsLocalAndWebPictures_andOpensLinks()
 
     Q_EMIT preview->anchorClicked(QUrl(QStringLiteral("https://example.org/")));
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/"))});
+}
+
+void TestEditor::failedSave_isAWarningAndShownInTheMessageBar()
+{
+    auto *page = makePage(storedNote(1301, QStringLiteral("标题"), QStringLiteral("hello")));
+    TestAppStore::dropNoteTable();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^update error = .*no such table")));
+    QPlainTextEdit *content = page->contentField();
+    content->setFocus();
+    content->moveCursor(QTextCursor::End);
+    QTest::keyClick(content, Qt::Key_X);
+    QTRY_VERIFY(SnakeUtil::lastMessage().startsWith(QStringLiteral("保存失败：")));
+    QVERIFY(SnakeUtil::lastMessage().contains(QStringLiteral("no such table")));
+    QCOMPARE(page->note().content, QStringLiteral("hellox")); // the text stays on the page
 }
 
 QTEST_MAIN(TestEditor)

@@ -11,6 +11,7 @@
 #include "notes/NoteSearchTitle.h"
 #include "notes/NoteTitleRoute.h"
 #include "notes/NoteTrashTitle.h"
+#include "shell/SnakeUtil.h"
 #include "store/AppDB.h"
 #include "util/Clock.h"
 
@@ -52,6 +53,9 @@ private Q_SLOTS:
     void searchBar_submitSearchesAndCancelRestores();
     void searchBar_dropdownsOnlyCountOnSubmit();
     void keys_addSearchEscapeArrowsAndDelete();
+    void deleteKeyInTrash_asksBeforePurging_data();
+    void deleteKeyInTrash_asksBeforePurging();
+    void failedInsert_takesTheCardBackAndSaysSo();
 
 private:
     NoteListWidget *makeList(int type, const QList<Note> &notes, std::optional<int64_t> categoryId = {});
@@ -365,7 +369,9 @@ void TestNoteList::searchBar_submitSearchesAndCancelRestores()
     QTest::mouseClick(normal->searchButton(), Qt::LeftButton);
     auto *bar = qobject_cast<NoteSearchTitle *>(m_list->titleRoute()->bar());
     QVERIFY(bar);
-    QCOMPARE(m_list->wrap()->titleInfo.type, int(NoteTitleInfo::Search));
+    QCOMPARE(m_list->titleInfo().type, int(NoteTitleInfo::Search));
+    // The search is the list's own mode: the wrap, which other lists may share, keeps its home mode.
+    QCOMPARE(m_list->wrap()->titleInfo.type, int(NoteTitleInfo::All));
     QCOMPARE(m_list->model()->rowCount(), 3); // opening the bar keeps the notes
 
     bar->field()->setText(QStringLiteral("花"));
@@ -378,14 +384,65 @@ void TestNoteList::searchBar_submitSearchesAndCancelRestores()
     QTest::keyClick(bar->field(), Qt::Key_Enter);
     QTRY_VERIFY(m_list->emptyLabel()->isVisible());
 
-    // A result selected, then "取消": the all-notes bar and every note come back.
-    m_list->model()->setSelectedIndex(5);
+    // "取消": the all-notes bar and every note come back; the empty result showed no note, so
+    // the first one is highlighted and shown.
+    QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
     QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
     QTRY_COMPARE(m_list->model()->rowCount(), 3);
     QVERIFY(qobject_cast<NoteNormalTitle *>(m_list->titleRoute()->bar()));
-    QCOMPARE(m_list->wrap()->titleInfo.type, int(NoteTitleInfo::All));
+    QCOMPARE(m_list->titleInfo().type, int(NoteTitleInfo::All));
     QCOMPARE(m_list->initType(), int(NoteTitleInfo::All));
-    QCOMPARE(m_list->selectedIndex(), 5); // a reload keeps the index; nothing is highlighted
+    QCOMPARE(m_list->selectedIndex(), 0);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.at(0).at(0).toInt(), 0);
+}
+
+void TestNoteList::deleteKeyInTrash_asksBeforePurging_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addRow("取消 keeps the note") << false;
+    QTest::addRow("确定 purges it") << true;
+}
+
+void TestNoteList::deleteKeyInTrash_asksBeforePurging()
+{
+    QFETCH(bool, confirm);
+    QList<Note> notes{TestAppStore::addNote(QStringLiteral("t1"), 1, {}, 1),
+                      TestAppStore::addNote(QStringLiteral("t2"), 2, {}, 1)};
+    makeList(NoteTitleInfo::Trash, notes);
+    m_list->selectNote(1);
+    const int asked = ConfirmDialogUtil::shownCount();
+    ConfirmDialogUtil::setNextAnswer(confirm);
+    m_list->view()->setFocus();
+    QTest::keyClick(m_list->view(), Qt::Key_Delete);
+    QCOMPARE(ConfirmDialogUtil::shownCount(), asked + 1);
+    if (confirm) {
+        QTRY_COMPARE(m_list->model()->rowCount(), 1);
+        QCOMPARE(titles(m_list), QList<QString>({"t1"}));
+        QCOMPARE(TestAppStore::allNotes().size(), 1);
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(m_list->model()->rowCount(), 2);
+        QCOMPARE(TestAppStore::allNotes().size(), 2);
+    }
+}
+
+void TestNoteList::failedInsert_takesTheCardBackAndSaysSo()
+{
+    const Note old = TestAppStore::addNote(QStringLiteral("old"), 5);
+    makeList(NoteTitleInfo::All, {old});
+    TestAppStore::dropNoteTable();
+    QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^insert error = .*note")));
+    m_list->actionCallback(SearchInfo{}, 101);
+    QCOMPARE(m_list->model()->rowCount(), 2);
+    QTRY_COMPARE(m_list->model()->rowCount(), 1);
+    QCOMPARE(m_list->model()->noteAt(0).id, old.id);
+    QCOMPARE(m_list->selectedIndex(), 0);
+    QCOMPARE(selected.size(), 2); // the new card, then the note in its place
+    QCOMPARE(selected.at(1).at(0).toInt(), 0);
+    QVERIFY(SnakeUtil::lastMessage().startsWith(QStringLiteral("保存失败：")));
+    QVERIFY(SnakeUtil::lastMessage().contains(QStringLiteral("no such table")));
 }
 
 void TestNoteList::searchBar_dropdownsOnlyCountOnSubmit()

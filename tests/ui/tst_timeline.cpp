@@ -1,21 +1,38 @@
 #include "LocalHttpServer.h"
 #include "TestAppStore.h"
 
+#include "controls/IconButton.h"
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "image/AppImage.h"
+#include "model/Category.h"
 #include "notes/NoteCardDelegate.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
+#include "notes/NoteNormalTitle.h"
+#include "notes/NoteSearchTitle.h"
+#include "notes/NoteTitleRoute.h"
 #include "notes/TimelineWidget.h"
 #include "notes/TrashWidget.h"
 #include "paths/AppPath.h"
+#include "shell/HomeLeftPanel.h"
+#include "shell/HomeNavButton.h"
+#include "shell/HomePage.h"
+#include "shell/MyApp.h"
+#include "shell/SettingProvider.h"
+#include "shell/UserProvider.h"
 #include "store/AppDB.h"
 #include "util/BusyTracker.h"
+#include "util/Clock.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -35,19 +52,31 @@ private Q_SLOTS:
     void emptyList_editorNotEditableUntilANoteExists();
     void trash_startsOnItsOwnFirstNote_andKeepsItWhenEmptied();
     void cardPictures_loadFromAssetsFilesAndNetwork();
+    void searchThenPages_timelineReopensAsAllNotes_data();
+    void searchThenPages_timelineReopensAsAllNotes();
+    void changeCategory_ofTheEditedNote_survivesTheNextKeystroke();
+    void highlight_followsTheEditorNoteThroughSearchesAndReloads();
 
 private:
     TimelineWidget *makeTimeline(const QList<Note> &notes);
+    static QMenu *waitForMenu(const QString &name);
+    static QList<int64_t> ids(const QList<Note> &notes);
     static QByteArray png(const QColor &colour);
 
     std::unique_ptr<TestAppStore> m_store;
     std::unique_ptr<QWidget> m_window;
 };
 
-void TestTimeline::init() { m_store = std::make_unique<TestAppStore>(); }
+void TestTimeline::init()
+{
+    HomePage::allNoteListWrap()->noteList.clear();
+    m_store = std::make_unique<TestAppStore>();
+}
 
 void TestTimeline::cleanup()
 {
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
     m_window.reset();
     QTRY_COMPARE(BusyTracker::pending(), 0);
     m_store.reset();
@@ -63,6 +92,24 @@ TimelineWidget *TestTimeline::makeTimeline(const QList<Note> &notes)
     page->resize(1200, 800);
     page->show();
     return page;
+}
+
+QMenu *TestTimeline::waitForMenu(const QString &name)
+{
+    QMenu *menu = nullptr;
+    const bool open = QTest::qWaitFor([&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu && (name.isEmpty() || menu->objectName() == name);
+    });
+    return open ? menu : nullptr;
+}
+
+QList<int64_t> TestTimeline::ids(const QList<Note> &notes)
+{
+    QList<int64_t> out;
+    for (const Note &n : notes)
+        out << n.id;
+    return out;
 }
 
 QByteArray TestTimeline::png(const QColor &colour)
@@ -231,6 +278,190 @@ void TestTimeline::cardPictures_loadFromAssetsFilesAndNetwork()
         const QPoint probe(card.center().x(), card.top() + NoteCardDelegate::pictureHeight(card.width()) / 2);
         QTRY_COMPARE(view->viewport()->grab().toImage().pixelColor(probe), QColor(colour));
     }
+}
+
+void TestTimeline::searchThenPages_timelineReopensAsAllNotes_data()
+{
+    QTest::addColumn<QStringList>("route");
+    QTest::addRow("search, then 时光轴") << QStringList{QStringLiteral("时光轴")};
+    QTest::addRow("search, then 分类, then 时光轴") << QStringList{QStringLiteral("分类"), QStringLiteral("时光轴")};
+}
+
+void TestTimeline::searchThenPages_timelineReopensAsAllNotes()
+{
+    QFETCH(QStringList, route);
+    // Stored oldest first, so that the stored order is not the newest-first order.
+    TestAppStore::addNote(QStringLiteral("最早"), 30);
+    Note filed;
+    filed.title = QStringLiteral("有分类");
+    filed.time = Clock::nowMs() - 20 * 60 * 1000;
+    filed.id = filed.time;
+    filed.categoryId = 7;
+    TestAppStore::insert(filed);
+    TestAppStore::addNote(QStringLiteral("最新"), 10);
+    TestAppStore::addNote(QStringLiteral("废纸"), 5, {}, 1);
+
+    SettingProvider settings;
+    UserProvider user;
+    auto window = std::make_unique<MyApp>(&settings, &user);
+    window->resize(1280, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    HomePage *home = window->homePage();
+    const auto timeline = [home] { return qobject_cast<TimelineWidget *>(home->currentPage()); };
+    const auto settled = [&] {
+        AppDB::instance().worker().waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 4); // with the welcome note
+
+    auto *normal = qobject_cast<NoteNormalTitle *>(timeline()->noteList()->titleRoute()->bar());
+    QVERIFY(normal);
+    QTest::mouseClick(normal->searchButton(), Qt::LeftButton);
+    QVERIFY(qobject_cast<NoteSearchTitle *>(timeline()->noteList()->titleRoute()->bar()));
+    QPointer<TimelineWidget> searched = timeline();
+    for (const QString &entry : route) {
+        HomeNavButton *button = home->panel()->entryButton(entry);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QTRY_VERIFY(!searched && timeline());
+    settled();
+    TimelineWidget *page = timeline();
+    QVERIFY(page);
+    NoteListWidget *list = page->noteList();
+    QCOMPARE(list->initType(), int(NoteTitleInfo::All));
+    QCOMPARE(HomePage::allNoteListWrap()->titleInfo.type, int(NoteTitleInfo::All));
+    auto *bar = qobject_cast<NoteNormalTitle *>(list->titleRoute()->bar());
+    QVERIFY(bar);
+
+    // The add button and Ctrl+N both add a note.
+    const int count = list->model()->rowCount();
+    QTest::mouseClick(bar->addButton(), Qt::LeftButton);
+    QCOMPARE(list->model()->rowCount(), count + 1);
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    QTRY_VERIFY(QApplication::activeWindow() == window.get());
+    list->view()->setFocus();
+    QTest::keyClick(list->view(), Qt::Key_N, Qt::ControlModifier);
+    QTRY_COMPARE(list->model()->rowCount(), count + 2);
+
+    // An empty search lists every live note, newest first; Esc returns to the all-notes bar.
+    QTest::mouseClick(bar->searchButton(), Qt::LeftButton);
+    auto *search = qobject_cast<NoteSearchTitle *>(list->titleRoute()->bar());
+    QVERIFY(search);
+    settled();
+    const QList<int64_t> live = ids(AppDB::instance().noteDao().getByTimeDesc().result());
+    QCOMPARE(live.size(), count + 2);
+    QTest::keyClick(search->field(), Qt::Key_Return);
+    QTRY_COMPARE(ids(list->model()->notes()), live);
+    QTest::keyClick(search->field(), Qt::Key_Escape);
+    QTRY_VERIFY(qobject_cast<NoteNormalTitle *>(list->titleRoute()->bar()));
+
+    // "取消" returns to it as well.
+    QTest::mouseClick(qobject_cast<NoteNormalTitle *>(list->titleRoute()->bar())->searchButton(), Qt::LeftButton);
+    search = qobject_cast<NoteSearchTitle *>(list->titleRoute()->bar());
+    QVERIFY(search);
+    QTest::mouseClick(search->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<NoteNormalTitle *>(list->titleRoute()->bar()));
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestTimeline::changeCategory_ofTheEditedNote_survivesTheNextKeystroke()
+{
+    Category work;
+    work.categoryName = QStringLiteral("工作");
+    AppDB::instance().categoryDao().insert(work).waitForFinished();
+    const QList<Note> notes{TestAppStore::addNote(QStringLiteral("a"), 1, QStringLiteral("正文")),
+                            TestAppStore::addNote(QStringLiteral("b"), 2)};
+    TimelineWidget *page = makeTimeline(notes);
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    NoteListWidget *list = page->noteList();
+    QCOMPARE(page->editor()->noteId(), notes.first().id);
+    const auto stored = [id = notes.first().id] {
+        AppDB::instance().worker().waitForDone();
+        for (const Note &n : AppDB::instance().noteDao().getByTimeDesc().result())
+            if (n.id == id)
+                return n;
+        return Note();
+    };
+
+    QListView *view = list->view();
+    const QPoint card = NoteCardDelegate::cardRect(view->visualRect(list->model()->index(0)), 0).center();
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, card);
+    QMenu *menu = waitForMenu({});
+    QVERIFY(menu);
+    menu->actions().at(1)->trigger();
+    menu->close();
+    QMenu *categories = waitForMenu(QStringLiteral("categoryListMenu"));
+    QVERIFY(categories);
+    categories->actions().first()->trigger();
+    categories->close();
+    QTRY_COMPARE(stored().categoryId, work.id);
+
+    QPlainTextEdit *content = page->editor()->contentField();
+    content->setFocus();
+    content->moveCursor(QTextCursor::End);
+    QTest::keyClicks(content, QStringLiteral("!"));
+    const Note after = stored();
+    QCOMPARE(after.categoryId, work.id);
+    QCOMPARE(after.content, QStringLiteral("正文!"));
+    QCOMPARE(list->model()->noteAt(0).categoryId, work.id);
+}
+
+void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
+{
+    const Note spring = TestAppStore::addNote(QStringLiteral("春"), 1, QStringLiteral("樱花"));
+    const Note summer = TestAppStore::addNote(QStringLiteral("夏"), 2, QStringLiteral("雷雨"));
+    const Note autumn = TestAppStore::addNote(QStringLiteral("秋"), 3, QStringLiteral("秋雨"));
+    TimelineWidget *page = makeTimeline({spring, summer, autumn});
+    NoteListWidget *list = page->noteList();
+    const auto submit = [list](const QString &keywords) {
+        SearchInfo info;
+        info.keywords = keywords;
+        list->actionCallback(info, 201);
+    };
+    list->selectNote(1);
+    QCOMPARE(page->editor()->noteId(), summer.id);
+    list->actionCallback(SearchInfo{}, 200);
+
+    // The shown note is among the results: it stays highlighted, at its new place.
+    submit(QStringLiteral("雨"));
+    QTRY_COMPARE(ids(list->model()->notes()), QList<int64_t>({summer.id, autumn.id}));
+    QCOMPARE(list->selectedIndex(), 0);
+    QCOMPARE(page->editor()->noteId(), summer.id);
+
+    // Delete acts on that note, and the one in its place is shown.
+    list->view()->setFocus();
+    QTest::keyClick(list->view(), Qt::Key_Delete);
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    QCOMPARE(ids(AppDB::instance().noteDao().getTrash().result()), QList<int64_t>({summer.id}));
+    QCOMPARE(page->editor()->noteId(), autumn.id);
+
+    // It is not among them: the first result is highlighted and shown.
+    submit(QStringLiteral("樱"));
+    QTRY_COMPARE(page->editor()->noteId(), spring.id);
+    QCOMPARE(list->selectedIndex(), 0);
+    QVERIFY(page->isEditorEditable());
+
+    // Nothing found: the editor shows no note and takes no input.
+    submit(QStringLiteral("没有这个词"));
+    QTRY_VERIFY(list->emptyLabel()->isVisible());
+    QVERIFY(!page->isEditorEditable());
+    QVERIFY(page->editor()->contentField()->toPlainText().isEmpty());
+    QVERIFY(page->editor()->titleField()->text().isEmpty());
+    QVERIFY(page->editor()->contentField()->isReadOnly());
+
+    // Back to all notes: the newest is highlighted and shown again.
+    list->actionCallback(SearchInfo{}, 202);
+    QTRY_COMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(list->selectedIndex(), 0);
+    QCOMPARE(page->editor()->noteId(), spring.id);
+    QVERIFY(page->isEditorEditable());
+    const QList<Note> all = TestAppStore::allNotes();
+    QCOMPARE(all.size(), 3);
 }
 
 QTEST_MAIN(TestTimeline)

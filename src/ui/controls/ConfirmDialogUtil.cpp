@@ -21,6 +21,13 @@ int ConfirmDialogUtil::shownCount() { return g_shown; }
 
 void ConfirmDialogUtil::showConfirmDialog(QWidget *context, std::function<void(bool)> done)
 {
+    showConfirmDialog(context, QStringLiteral("清空"), QStringLiteral("清空的日记无法恢复,您确定要清空回收站吗？"),
+                      std::move(done));
+}
+
+void ConfirmDialogUtil::showConfirmDialog(QWidget *context, const QString &titleText, const QString &message,
+                                          std::function<void(bool)> done)
+{
     ++g_shown;
     if (g_nextAnswer) {
         const bool answer = *g_nextAnswer;
@@ -35,18 +42,18 @@ void ConfirmDialogUtil::showConfirmDialog(QWidget *context, std::function<void(b
 
     auto *dialog = new QDialog(context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("清空"));
+    dialog->setWindowTitle(titleText);
     dialog->setModal(true);
     dialog->setMinimumWidth(360);
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
-    auto *title = new QLabel(QStringLiteral("清空"), dialog);
+    auto *title = new QLabel(titleText, dialog);
     QFont tf = title->font();
     tf.setPixelSize(18);
     tf.setWeight(QFont::DemiBold);
     title->setFont(tf);
-    auto *text = new QLabel(QStringLiteral("清空的日记无法恢复,您确定要清空回收站吗？"), dialog);
+    auto *text = new QLabel(message, dialog);
     text->setWordWrap(true);
     layout->addWidget(title);
     layout->addWidget(text);

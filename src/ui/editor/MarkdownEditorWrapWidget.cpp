@@ -4,6 +4,7 @@
 #include "editor/MarkdownPreviewWidget.h"
 #include "editor/MarkdownToolbarWidget.h"
 #include "editor/SelectPictureDialog.h"
+#include "notes/SaveFailureUtil.h"
 #include "paths/AppPath.h"
 #include "shell/ThemeUtil.h"
 #include "store/AppDB.h"
@@ -13,6 +14,7 @@
 #include "util/Errors.h"
 #include "util/PictureUtil.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QEvent>
@@ -310,15 +312,26 @@ void MarkdownEditorWrapWidget::store(bool changed, const QString &newValue)
         return;
     qInfo().noquote() << "newValue = " + clip(newValue);
     qInfo().noquote() << "content = " + clip(m_note.content);
-    try {
-        AppDB::instance().noteDao().update(m_note).onFailed([](const QException &e) {
-            qInfo().noquote() << "update error = " + errorMessage(e);
-        });
-    } catch (const std::exception &e) {
-        qInfo().noquote() << "update error = " + errorMessage(e);
-    }
+    writeNote();
     if (changed)
         Q_EMIT noteChanged(m_note);
+}
+
+QFuture<void> MarkdownEditorWrapWidget::writeNote()
+{
+    // The failure is reported on the window even when this page has gone meanwhile.
+    QPointer<QWidget> window(this->window());
+    const auto failed = [window](const std::exception &e) { SaveFailureUtil::report(window, "update", e); };
+    try {
+        QFuture<void> written = AppDB::instance().noteDao().update(m_note);
+        return written.onFailed(QCoreApplication::instance(), [failed](const std::exception &e) {
+            failed(e);
+            throw;
+        });
+    } catch (const std::exception &e) {
+        failed(e);
+        return QtFuture::makeExceptionalFuture<void>(std::current_exception());
+    }
 }
 
 void MarkdownEditorWrapWidget::onTitleEdited()
@@ -518,13 +531,7 @@ void MarkdownEditorWrapWidget::changeDate(QDate day)
     m_note.time = EditorDateUtil::moveToDate(m_note.time, day);
     refreshAttributes();
     qInfo().noquote() << "time = " + QString::number(m_note.time);
-    QFuture<void> written;
-    try {
-        written = AppDB::instance().noteDao().update(m_note);
-    } catch (const std::exception &e) {
-        qInfo().noquote() << "update error = " + errorMessage(e);
-        return;
-    }
+    QFuture<void> written = writeNote();
     Q_EMIT noteChanged(m_note);
     QPointer<MarkdownEditorWrapWidget> self(this);
     written
@@ -532,7 +539,7 @@ void MarkdownEditorWrapWidget::changeDate(QDate day)
             if (self)
                 Q_EMIT self->onChanged();
         })
-        .onFailed(this, [](const QException &e) { qInfo().noquote() << "update error = " + errorMessage(e); });
+        .onFailed([] {});
 }
 
 void MarkdownEditorWrapWidget::switchMode()

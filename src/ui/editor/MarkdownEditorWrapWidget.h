@@ -96,6 +96,8 @@ private:
     void applyEdit(const MarkdownTextUtil::Edit &edit, bool moveCursor);
     // Issues the update of the whole note without waiting; `changed` also tells the host.
     void store(bool changed, const QString &newValue);
+    // Starts the update of the whole note; a failure is logged and shown in the message bar.
+    QFuture<void> writeNote();
 
     struct Selection
     {

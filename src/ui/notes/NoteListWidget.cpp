@@ -1,10 +1,12 @@
 #include "notes/NoteListWidget.h"
 
+#include "controls/ConfirmDialogUtil.h"
 #include "image/AppImage.h"
 #include "notes/NoteCardDelegate.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteMenuUtil.h"
 #include "notes/NoteTitleRoute.h"
+#include "notes/SaveFailureUtil.h"
 #include "shell/ThemeUtil.h"
 #include "store/AppDB.h"
 #include "util/Errors.h"
@@ -20,19 +22,20 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-
 namespace {
 
 void logFailure(const char *what, const std::exception &e)
 {
-    qInfo().noquote() << QString::fromLatin1(what) + " error = " + errorMessage(e);
+    qWarning().noquote() << QString::fromLatin1(what) + " error = " + errorMessage(e);
 }
 
 } // namespace
 
 NoteListWidget::NoteListWidget(NoteListWrapPtr wrap, std::function<void()> onBack, QWidget *parent)
-    : QWidget(parent), m_wrap(std::move(wrap)), m_initType(m_wrap->titleInfo.type)
+    : QWidget(parent), m_wrap(std::move(wrap)), m_titleInfo(m_wrap->titleInfo), m_initType(m_titleInfo.type)
 {
+    if (!m_wrap->noteList.isEmpty())
+        m_shownId = m_wrap->noteList.first().id;
     setFixedWidth(NoteCardDelegate::listWidth);
     setObjectName(QStringLiteral("NoteListWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -92,21 +95,21 @@ NoteListWidget::NoteListWidget(NoteListWrapPtr wrap, std::function<void()> onBac
     auto *add = new QShortcut(QKeySequence::New, this);
     add->setContext(Qt::WindowShortcut);
     connect(add, &QShortcut::activated, this, [this] {
-        const int type = m_wrap->titleInfo.type;
+        const int type = m_titleInfo.type;
         if (type == NoteTitleInfo::All || type == NoteTitleInfo::CategoryList)
             actionCallback(SearchInfo{}, type == NoteTitleInfo::All ? 101 : 402);
     });
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, [this] {
-        const int type = m_wrap->titleInfo.type;
+        const int type = m_titleInfo.type;
         if (type == NoteTitleInfo::All || type == NoteTitleInfo::CategoryList)
             actionCallback(SearchInfo{}, 200);
     });
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(m_escape, &QShortcut::activated, this, [this] {
-        if (m_wrap->titleInfo.type == NoteTitleInfo::Search)
+        if (m_titleInfo.type == NoteTitleInfo::Search)
             actionCallback(SearchInfo{}, 202);
     });
 
@@ -119,7 +122,7 @@ QMenu *NoteListWidget::openMenu() const { return m_menu; }
 
 void NoteListWidget::redraw()
 {
-    m_title->setTitleInfo(m_wrap->titleInfo);
+    m_title->setTitleInfo(m_titleInfo);
     m_stack->setCurrentWidget(m_model->rowCount() == 0 ? static_cast<QWidget *>(m_empty) : m_view);
     m_view->viewport()->update();
 }
@@ -127,13 +130,39 @@ void NoteListWidget::redraw()
 void NoteListWidget::refresh()
 {
     m_model->reload();
-    redraw();
+    followShownNote();
 }
 
 void NoteListWidget::replaceNotes(const QList<Note> &notes)
 {
     m_model->setNotes(notes);
+    followShownNote();
+}
+
+int NoteListWidget::shownRow() const { return m_shownId ? m_model->indexOfId(*m_shownId) : -1; }
+
+// After a search or reload the highlight marks the note the host shows when it is still listed;
+// otherwise the first note is selected and shown, and an empty list leaves the host showing none.
+void NoteListWidget::followShownNote()
+{
+    const int row = shownRow();
+    if (row >= 0) {
+        m_model->setSelectedIndex(row);
+        redraw();
+        return;
+    }
+    if (m_model->rowCount() == 0) {
+        m_shownId.reset();
+        m_model->setSelectedIndex(0);
+        redraw();
+        Q_EMIT selectionCleared();
+        return;
+    }
+    m_shownId = m_model->noteAt(0).id;
+    m_model->setSelectedIndex(0);
     redraw();
+    m_view->scrollToTop();
+    Q_EMIT onNoteSelected(0);
 }
 
 void NoteListWidget::actionCallback(const SearchInfo &data, int actionIndex)
@@ -145,7 +174,7 @@ void NoteListWidget::actionCallback(const SearchInfo &data, int actionIndex)
         insertNote(Note());
         break;
     case 200:
-        m_wrap->titleInfo.type = NoteTitleInfo::Search;
+        m_titleInfo.type = NoteTitleInfo::Search;
         redraw();
         break;
     case 201:
@@ -162,7 +191,7 @@ void NoteListWidget::actionCallback(const SearchInfo &data, int actionIndex)
         break;
     case 402: {
         Note note;
-        note.categoryId = m_wrap->titleInfo.categoryId.value_or(-1);
+        note.categoryId = m_titleInfo.categoryId.value_or(-1);
         insertNote(note);
         break;
     }
@@ -174,10 +203,14 @@ void NoteListWidget::actionCallback(const SearchInfo &data, int actionIndex)
 void NoteListWidget::insertNote(const Note &note)
 {
     m_model->insertFirst(note);
-    AppDB::instance().noteDao().insert(note).onFailed(this, [](const std::exception &e) {
-        logFailure("insert", e);
+    // The card is shown at once; when the note cannot be stored it is taken back.
+    const int64_t id = note.id;
+    AppDB::instance().noteDao().insert(note).onFailed(this, [this, id](const std::exception &e) {
+        SaveFailureUtil::report(this, "insert", e);
+        removeNote(id);
         return int64_t(0);
     });
+    m_shownId = id;
     m_model->setSelectedIndex(0);
     redraw();
     m_view->scrollToTop();
@@ -186,20 +219,26 @@ void NoteListWidget::insertNote(const Note &note)
 
 void NoteListWidget::search(const SearchInfo &info)
 {
-    AppDB::instance()
-        .noteDao()
-        .search(info.keywords, info.year, info.month)
-        .then(this, [this](const QList<Note> &notes) { replaceNotes(notes); })
-        .onFailed(this, [](const std::exception &e) { logFailure("search", e); });
+    searchWith(AppDB::instance().noteDao().search(info.keywords, info.year, info.month), "search");
 }
 
 void NoteListWidget::searchCategory(const SearchInfo &info)
 {
-    AppDB::instance()
-        .noteDao()
-        .searchCategory(m_wrap->titleInfo.categoryId.value_or(-1), info.keywords, info.year, info.month)
+    searchWith(AppDB::instance().noteDao().searchCategory(m_titleInfo.categoryId.value_or(-1), info.keywords, info.year,
+                                                          info.month),
+               "searchCategory");
+}
+
+// Search results come in stored order; the list shows them newest first, as its home mode does.
+void NoteListWidget::searchWith(QFuture<QList<Note>> query, const char *what)
+{
+    std::move(query)
+        .then([](QList<Note> notes) {
+            NoteDao::sortByTimeDesc(notes);
+            return notes;
+        })
         .then(this, [this](const QList<Note> &notes) { replaceNotes(notes); })
-        .onFailed(this, [](const std::exception &e) { logFailure("searchCategory", e); });
+        .onFailed(this, [what](const std::exception &e) { logFailure(what, e); });
 }
 
 void NoteListWidget::cancelSearch()
@@ -216,10 +255,11 @@ void NoteListWidget::restoreAll()
     AppDB::instance()
         .noteDao()
         .getByTimeDesc()
-        .then(this, [this](const QList<Note> &notes) {
-            m_wrap->titleInfo.type = m_initType;
-            replaceNotes(notes);
-        })
+        .then(this,
+              [this](const QList<Note> &notes) {
+                  m_titleInfo.type = m_initType;
+                  replaceNotes(notes);
+              })
         .onFailed(this, [](const std::exception &e) { logFailure("restoreAll", e); });
 }
 
@@ -227,11 +267,12 @@ void NoteListWidget::restoreCategory()
 {
     AppDB::instance()
         .noteDao()
-        .getByCategory(m_wrap->titleInfo.categoryId.value_or(-1))
-        .then(this, [this](const QList<Note> &notes) {
-            m_wrap->titleInfo.type = m_initType;
-            replaceNotes(notes);
-        })
+        .getByCategory(m_titleInfo.categoryId.value_or(-1))
+        .then(this,
+              [this](const QList<Note> &notes) {
+                  m_titleInfo.type = m_initType;
+                  replaceNotes(notes);
+              })
         .onFailed(this, [](const std::exception &e) { logFailure("restoreCategory", e); });
 }
 
@@ -261,50 +302,93 @@ void NoteListWidget::selectAfterRemoval(int row)
 {
     const int count = m_model->rowCount();
     const int next = row < count ? row : count - 1;
+    if (next >= 0)
+        m_shownId = m_model->noteAt(next).id;
     m_model->setSelectedIndex(next);
     redraw();
     Q_EMIT onNoteSelected(next);
+}
+
+void NoteListWidget::removeNote(int64_t id)
+{
+    const int at = m_model->indexOfId(id);
+    if (at < 0)
+        return;
+    m_model->removeAt(at);
+    selectAfterRemoval(at);
+}
+
+void NoteListWidget::alterNote(int64_t id, const std::function<void(Note &)> &change)
+{
+    const int row = m_model->indexOfId(id);
+    if (row < 0)
+        return;
+    Note note = m_model->noteAt(row);
+    change(note);
+    m_model->updateNote(note);
+    Q_EMIT noteAltered(note);
+}
+
+void NoteListWidget::requestDelete(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (m_initType != NoteTitleInfo::Trash) {
+        deleteNoteAt(row);
+        return;
+    }
+    const int64_t id = m_model->noteAt(row).id;
+    ConfirmDialogUtil::showConfirmDialog(this, QStringLiteral("删除"),
+                                         QStringLiteral("删除的日记无法恢复，您确定要删除吗？"),
+                                         [this, id](bool confirmed) {
+                                             if (confirmed)
+                                                 deleteNoteAt(m_model->indexOfId(id));
+                                         });
 }
 
 void NoteListWidget::deleteNoteAt(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    Note note = m_model->noteAt(row);
-    note.isRemove = 1;
-    qInfo().noquote() << "delete title = " + note.title;
-    const int64_t id = note.id;
-    auto removed = [this, id] {
-        const int at = m_model->indexOfId(id);
-        if (at < 0)
-            return;
-        m_model->removeAt(at);
-        selectAfterRemoval(at);
-    };
+    const int64_t id = m_model->noteAt(row).id;
+    qInfo().noquote() << "delete title = " + m_model->noteAt(row).title;
     NoteDao &dao = AppDB::instance().noteDao();
-    if (m_wrap->titleInfo.type == NoteTitleInfo::Trash) {
-        dao.remove(id).then(this, [removed](int) { removed(); }).onFailed(this, [](const std::exception &e) {
-            logFailure("delete", e);
+    if (m_initType == NoteTitleInfo::Trash) {
+        dao.remove(id).then(this, [this, id](int) { removeNote(id); }).onFailed(this, [this](const std::exception &e) {
+            SaveFailureUtil::report(this, "delete", e);
         });
-    } else {
-        dao.update(note).then(this, removed).onFailed(this, [](const std::exception &e) { logFailure("delete", e); });
+        return;
     }
+    // The editor showing this note takes the flag at once, so that its next save keeps it.
+    alterNote(id, [](Note &n) { n.isRemove = 1; });
+    dao.update(m_model->noteAt(m_model->indexOfId(id)))
+        .then(this, [this, id] { removeNote(id); })
+        .onFailed(this, [this, id](const std::exception &e) {
+            SaveFailureUtil::report(this, "delete", e);
+            alterNote(id, [](Note &n) { n.isRemove = 0; });
+        });
 }
 
 void NoteListWidget::changeCategory(int row, int64_t categoryId)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    Note note = m_model->noteAt(row);
-    note.categoryId = categoryId;
+    const int64_t id = m_model->noteAt(row).id;
+    const int64_t before = m_model->noteAt(row).categoryId;
+    // The list's note and the editor's take the new category before it is stored, so that no later
+    // save of either writes the old one back.
+    alterNote(id, [categoryId](Note &n) { n.categoryId = categoryId; });
     AppDB::instance()
         .noteDao()
-        .update(note)
-        .then(this, [this, note] {
-            m_model->updateNote(note);
-            redraw();
-        })
-        .onFailed(this, [](const std::exception &e) { logFailure("changeCategory", e); });
+        .update(m_model->noteAt(row))
+        .then(this, [this] { redraw(); })
+        .onFailed(this, [this, id, before, categoryId](const std::exception &e) {
+            SaveFailureUtil::report(this, "changeCategory", e);
+            alterNote(id, [before, categoryId](Note &n) {
+                if (n.categoryId == categoryId)
+                    n.categoryId = before;
+            });
+        });
 }
 
 void NoteListWidget::selectNote(int row)
@@ -312,6 +396,7 @@ void NoteListWidget::selectNote(int row)
     if (row < 0 || row >= m_model->rowCount())
         return;
     qInfo().noquote() << "buildNoteItem note = " + m_model->noteAt(row).toString();
+    m_shownId = m_model->noteAt(row).id;
     m_model->setSelectedIndex(row);
     m_view->scrollTo(m_model->index(row));
     redraw();
@@ -333,7 +418,7 @@ void NoteListWidget::onCardPressed(int row, QMouseEvent *event)
         if (current < 0)
             return;
         if (value == 1) {
-            deleteNoteAt(current);
+            requestDelete(current);
         } else if (value == 2) {
             // The operation menu goes away before the category menu takes its place.
             if (m_menu)
@@ -382,7 +467,7 @@ bool NoteListWidget::eventFilter(QObject *watched, QEvent *event)
             selectNote(count - 1);
             return true;
         case Qt::Key_Delete:
-            deleteNoteAt(current);
+            requestDelete(shownRow());
             return true;
         default:
             break;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class NoteCardDelegate;
 class NoteListModel;
@@ -42,14 +43,20 @@ public:
     // Moves the note at `row` to the trash (purges it in the trash list), then selects the note
     // that took its place.
     void deleteNoteAt(int row);
+    // The Delete key and the card menu's "删除": in the trash the purge is confirmed first.
+    void requestDelete(int row);
     void changeCategory(int row, int64_t categoryId);
     // Highlights `row` and tells the host (a tap on a card, a key).
     void selectNote(int row);
 
-    // The wrap's list changed from outside: show it afresh (the highlight stays where it was).
+    // The wrap's list changed from outside: show it afresh (the highlight follows the shown note).
     void refresh();
 
+    // The home mode: the wrap's type when the list was opened. A search never changes it.
     int initType() const { return m_initType; }
+    // The list's own title info; its type is the current mode (the search sets 200 here, never in
+    // the wrap, which other lists of the same notes may share).
+    const NoteTitleInfo &titleInfo() const { return m_titleInfo; }
     int selectedIndex() const;
     const NoteListWrapPtr &wrap() const { return m_wrap; }
     NoteListModel *model() const { return m_model; }
@@ -65,6 +72,11 @@ Q_SIGNALS:
     void onNoteSelected(int index);
     // Rows came or went.
     void notesChanged();
+    // A search or reload left no notes: the host shows no note.
+    void selectionCleared();
+    // The list changed a field of this note (card menu) before storing it; a host that shows the
+    // note takes the change, so that its own later saves carry it.
+    void noteAltered(const Note &note);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,12 +84,20 @@ protected:
 private:
     void redraw();
     void replaceNotes(const QList<Note> &notes);
+    void followShownNote();
+    int shownRow() const;
+    void alterNote(int64_t id, const std::function<void(Note &)> &change);
+    void removeNote(int64_t id);
     void selectAfterRemoval(int row);
+    void searchWith(QFuture<QList<Note>> query, const char *what);
     void purgeFrom(const QList<int64_t> &ids, int k);
     void onCardPressed(int row, QMouseEvent *event);
 
     NoteListWrapPtr m_wrap;
+    NoteTitleInfo m_titleInfo;
     int m_initType;
+    // The note the host was last told to show; the highlight always marks it.
+    std::optional<int64_t> m_shownId;
     NoteListModel *m_model;
     NoteCardDelegate *m_delegate;
     NoteTitleRoute *m_title;

@@ -20,6 +20,13 @@ TimelineWidget::TimelineWidget(NoteListWrapPtr wrap, QWidget *parent, std::funct
     m_row->addWidget(m_list);
     connect(m_list, &NoteListWidget::onNoteSelected, this, &TimelineWidget::onNoteSelected);
     connect(m_list, &NoteListWidget::notesChanged, this, &TimelineWidget::onNotesChanged);
+    connect(m_list, &NoteListWidget::selectionCleared, this, [this] { showNote(Note(), false); });
+    connect(m_list, &NoteListWidget::noteAltered, this, [this](const Note &note) {
+        if (note.id != m_selected.id)
+            return;
+        m_editor->setNote(note);
+        m_selected = m_editor->note();
+    });
 
     // The editor starts on the note the list highlights, or on a blank note that cannot be
     // written to while the list is empty.
@@ -32,30 +39,22 @@ TimelineWidget::TimelineWidget(NoteListWrapPtr wrap, QWidget *parent, std::funct
 void TimelineWidget::refresh()
 {
     m_list->refresh();
-    onNotesChanged();
 }
 
+// The list moves the editor to another note itself (a selection, or a reload that lost the shown
+// note); here the editor only stops taking input once no note is left to write into.
 void TimelineWidget::onNotesChanged()
 {
-    const QList<Note> &notes = m_wrap->noteList;
-    if (notes.isEmpty()) {
+    if (m_wrap->noteList.isEmpty()) {
         if (m_editable) {
             m_editable = false;
             m_editor->setEditable(false);
         }
         return;
     }
-    if (m_list->model()->indexOfId(m_selected.id) >= 0) {
-        if (!m_editable) {
-            m_editable = true;
-            m_editor->setEditable(true);
-        }
-        return;
-    }
-    // The editor's note is not in the list: it was blank until the list filled.
-    if (!m_editable) {
-        const int row = qBound(0, m_list->selectedIndex(), int(notes.size()) - 1);
-        showNote(notes.at(row), true);
+    if (!m_editable && m_list->model()->indexOfId(m_selected.id) >= 0) {
+        m_editable = true;
+        m_editor->setEditable(true);
     }
 }
 

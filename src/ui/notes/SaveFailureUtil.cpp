@@ -1,0 +1,13 @@
+#include "notes/SaveFailureUtil.h"
+
+#include "shell/SnakeUtil.h"
+#include "util/Errors.h"
+
+#include <QDebug>
+
+void SaveFailureUtil::report(QWidget *anywhere, const char *what, const std::exception &e)
+{
+    const QString reason = errorMessage(e);
+    qWarning().noquote() << QString::fromLatin1(what) + " error = " + reason;
+    SnakeUtil::show(anywhere, QStringLiteral("保存失败：") + reason);
+}
