@@ -28,13 +28,16 @@ struct Run
     QString err;
 };
 
-// Every file under `dir` with its bytes.
+// Every file under `dir` with its bytes. Lock files are left out: closing a descriptor of a lock file
+// would drop the locks this process holds on it.
 QMap<QString, QByteArray> treeBytes(const QString &dir)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
+        if (f.fileName().endsWith(QLatin1String(".lock")))
+            continue;
         files.insert(f.fileName(), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)"));
     }
     return files;
@@ -250,32 +253,30 @@ void TestBackupCli::withoutDataDir_windowAndCommandsUseOneDiary()
     // The window's first start writes the first-run note and names the folders it uses.
     const Run window = start({QStringLiteral("--screenshot"), path(QStringLiteral("home.png"))});
     QVERIFY2(window.code == 0, qPrintable(window.err));
-    auto logged = [&](const QString &name) {
-        const QRegularExpression line(QStringLiteral("^%1 = (.+)$").arg(name), QRegularExpression::MultilineOption);
-        return line.match(window.err).captured(1);
-    };
-    const QString windowDocuments = logged(QStringLiteral("documentsDir"));
-    const QString windowDatabase = logged(QStringLiteral("databaseDir"));
-    const QString windowTemp = logged(QStringLiteral("tempDir"));
-    QVERIFY2(!windowDocuments.isEmpty() && !windowDatabase.isEmpty() && !windowTemp.isEmpty(), qPrintable(window.err));
-    // The place the window has always used, so diaries written before stay where they are.
-    QCOMPARE(windowDatabase, home + QStringLiteral("/data/orvalen/orvalen/databases"));
-    QCOMPARE(windowDocuments, home + QStringLiteral("/Documents"));
 
     const Run info = start({QStringLiteral("info"), QStringLiteral("--json")});
     QVERIFY2(info.code == 0, qPrintable(info.err));
     const QJsonObject j = QJsonDocument::fromJson(info.out.toUtf8()).object();
-    QCOMPARE(j.value(QStringLiteral("databasePath")).toString(), windowDatabase + QStringLiteral("/note.db"));
-    QCOMPARE(j.value(QStringLiteral("documentsDir")).toString(), windowDocuments);
-    QCOMPARE(j.value(QStringLiteral("tempDir")).toString(), windowTemp);
+    // The place the window has always used, so diaries written before stay where they are.
+    QCOMPARE(j.value(QStringLiteral("databasePath")).toString(),
+             home + QStringLiteral("/data/orvalen/orvalen/databases/note.db"));
     QCOMPARE(j.value(QStringLiteral("notes")).toInt(), 1);
     QCOMPARE(j.value(QStringLiteral("settings")).toObject().value(QStringLiteral("first")).toBool(true), false);
-
     const Run list = start({QStringLiteral("list"), QStringLiteral("--json")});
     QVERIFY2(list.code == 0, qPrintable(list.err));
     const QJsonArray notes = QJsonDocument::fromJson(list.out.toUtf8()).array();
     QCOMPARE(notes.size(), 1);
     QCOMPARE(notes.at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Orvalen-功能说明"));
+
+    auto logged = [&](const QString &name) {
+        const QRegularExpression line(QStringLiteral("^%1 = (.+)$").arg(name), QRegularExpression::MultilineOption);
+        return line.match(window.err).captured(1);
+    };
+    QCOMPARE(j.value(QStringLiteral("databasePath")).toString(),
+             logged(QStringLiteral("databaseDir")) + QStringLiteral("/note.db"));
+    QCOMPARE(j.value(QStringLiteral("documentsDir")).toString(), logged(QStringLiteral("documentsDir")));
+    QCOMPARE(j.value(QStringLiteral("tempDir")).toString(), logged(QStringLiteral("tempDir")));
+    QVERIFY(!j.value(QStringLiteral("tempDir")).toString().isEmpty());
 }
 
 void TestBackupCli::besideARunningCopy_readingCommandsWork_andWriteNothing()

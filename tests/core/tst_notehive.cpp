@@ -395,8 +395,10 @@ private slots:
         hive->putWebDav(sampleWebDav());
         auto bytes = [this] {
             QMap<QString, QByteArray> files;
+            // Not the lock files: closing a descriptor of one would drop the lock the open store holds.
             for (const QString &name : QDir(m_dir).entryList(QDir::Files | QDir::Hidden))
-                files.insert(name, readFile(file(name)));
+                if (!name.endsWith(QLatin1String(".lock")))
+                    files.insert(name, readFile(file(name)));
             return files;
         };
         const auto before = bytes();
