@@ -1,6 +1,5 @@
 #include "app/CoreStartup.h"
 #include "cli/CliCommands.h"
-#include "paths/AppPath.h"
 #include "shell/MyApp.h"
 #include "shell/SettingProvider.h"
 #include "shell/ThemeUtil.h"
@@ -11,8 +10,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -21,17 +18,23 @@
 
 namespace {
 
-using Command = std::function<int(const QStringList &)>;
+struct Command
+{
+    std::function<int(const QStringList &)> run;
+    // Commands that only read the diary open it read-only, so they work beside a running window;
+    // commands that change it take the locks and are refused while another copy holds them.
+    OpenMode mode;
+};
 
 const std::map<QString, Command> &commands()
 {
     static const std::map<QString, Command> table = {
-        {QStringLiteral("info"), CliCommands::info},
-        {QStringLiteral("list"), CliCommands::list},
-        {QStringLiteral("search"), CliCommands::search},
-        {QStringLiteral("stats"), CliCommands::stats},
-        {QStringLiteral("backup"), CliCommands::backup},
-        {QStringLiteral("restore"), CliCommands::restore},
+        {QStringLiteral("info"), {CliCommands::info, OpenMode::ReadOnly}},
+        {QStringLiteral("list"), {CliCommands::list, OpenMode::ReadOnly}},
+        {QStringLiteral("search"), {CliCommands::search, OpenMode::ReadOnly}},
+        {QStringLiteral("stats"), {CliCommands::stats, OpenMode::ReadOnly}},
+        {QStringLiteral("backup"), {CliCommands::backup, OpenMode::ReadOnly}},
+        {QStringLiteral("restore"), {CliCommands::restore, OpenMode::ReadWrite}},
     };
     return table;
 }
@@ -54,32 +57,13 @@ QString takeDataDir(QStringList &args)
     return dir;
 }
 
-// A data folder must be a folder we can create and write.
-bool checkDataDir(const QString &dir, QString *reason)
-{
-    if (dir.isEmpty())
-        return true;
-    const QFileInfo info(dir);
-    if (info.exists() && !info.isDir()) {
-        *reason = QStringLiteral("%1 is not a folder").arg(dir);
-        return false;
-    }
-    if (!QDir().mkpath(dir)) {
-        *reason = QStringLiteral("cannot create the data folder %1").arg(dir);
-        return false;
-    }
-    if (!QFileInfo(dir).isWritable()) {
-        *reason = QStringLiteral("the data folder %1 is not writable").arg(dir);
-        return false;
-    }
-    return true;
-}
-
-int runCommand(const QString &name, const QStringList &rest)
+int runCommand(const QString &name, const QStringList &rest, const QString &dataDir)
 {
     try {
-        CoreStartup::startBlocking();
-        return commands().at(name)(rest);
+        const Command &command = commands().at(name);
+        CoreStartup::prepareDataPaths(dataDir);
+        CoreStartup::startBlocking(command.mode);
+        return command.run(rest);
     } catch (const std::exception &e) {
         CliCommands::err(QStringLiteral("orvalen %1: %2").arg(name, errorMessage(e)));
         return 1;
@@ -119,20 +103,11 @@ int main(int argc, char *argv[])
     // A headless command: the first argument that is not an option names it.
     if (args.size() > 1 && commands().count(args[1])) {
         QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("orvalen"));
         QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
-        QString reason;
-        if (!checkDataDir(dataDir, &reason)) {
-            CliCommands::err(QStringLiteral("orvalen %1: %2").arg(args[1], reason));
-            return 1;
-        }
-        AppPath::setDataRoot(dataDir);
-        return runCommand(args[1], args.mid(2));
+        return runCommand(args[1], args.mid(2), dataDir);
     }
 
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("orvalen"));
-    QCoreApplication::setOrganizationName(QStringLiteral("orvalen"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvalen"));
     QGuiApplication::setDesktopFileName(QStringLiteral("orvalen"));
@@ -145,7 +120,9 @@ int main(int argc, char *argv[])
         "  search KEYWORDS [--year Y] [--month M] [--category ID] [--json]\n"
         "  stats [--json]                         the writing statistics\n"
         "  backup DIR                             write a backup archive into DIR\n"
-        "  restore FILE                           restore from a .zip archive or a data.json\n\n"
+        "  restore FILE [--yes]                   restore from a .zip archive or a data.json; asks first on a\n"
+        "                                         terminal unless --yes is given\n\n"
+        "info, list, search, stats and backup only read the diary and also work while the window is open.\n"
         "Every command takes --data-dir DIR (or ORVALEN_DATA_DIR) to keep the whole diary under DIR."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -169,13 +146,10 @@ int main(int argc, char *argv[])
         return 1;
     };
 
-    QString reason;
-    if (!checkDataDir(dataDir, &reason))
-        return fail(QStringLiteral("Orvalen cannot start"), reason);
-    AppPath::setDataRoot(dataDir);
     ThemeUtil::apply(app);
 
     try {
+        CoreStartup::prepareDataPaths(dataDir);
         // The storage work is small and happens once, before anything is shown.
         CoreStartup::startBlocking();
     } catch (const StartupError &e) {

@@ -1,10 +1,23 @@
 // `orvalen backup DIR` and `orvalen restore FILE`, run as a user would: restore a dump into one
 // diary, back it up, restore the archive into a fresh diary, and see failures change nothing.
+// Also: the window and the commands use one diary, the reading commands work beside a running
+// copy without writing anything, and restore asks first on a terminal.
+#include "prefs/Box.h"
+#include "prefs/NoteHive.h"
+#include "store/AppDB.h"
+
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +27,35 @@ struct Run
     QString out;
     QString err;
 };
+
+// Every file under `dir` with its bytes. Lock files are left out: closing a descriptor of a lock file
+// would drop the locks this process holds on it.
+QMap<QString, QByteArray> treeBytes(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.fileName().endsWith(QLatin1String(".lock")))
+            continue;
+        files.insert(f.fileName(), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)"));
+    }
+    return files;
+}
+
+void writeDump(const QString &path, int notes)
+{
+    QByteArray rows;
+    for (int i = 1; i <= notes; ++i)
+        rows += QStringLiteral(R"(%1{"id":%2,"title":"t%2","content":"c","categoryId":-1,"weather":1,"location":"",)"
+                               R"("isRemove":0,"time":%2,"mood":"M","contentType":2})")
+                    .arg(i > 1 ? QStringLiteral(",") : QString())
+                    .arg(i)
+                    .toUtf8();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"tables":[{"name":"note","data":[)" + rows + "]}]}");
+}
 
 } // namespace
 
@@ -43,10 +85,64 @@ private:
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
+    // Runs orvalen with `args` on a pseudo terminal, writes `answer` once it asks "(y/N)", and returns
+    // the exit code with everything it wrote to the terminal.
+    Run runOnTerminal(const QStringList &args, const QByteArray &answer)
+    {
+        QList<QByteArray> bytes{QFile::encodeName(m_binary)};
+        for (const QString &a : args)
+            bytes << a.toUtf8();
+        std::vector<char *> argv;
+        for (QByteArray &b : bytes)
+            argv.push_back(b.data());
+        argv.push_back(nullptr);
+        int master = -1;
+        const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (child < 0)
+            return {};
+        if (child == 0) {
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        QByteArray seen;
+        bool answered = false;
+        bool timedOut = false;
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 120000);
+            if (ready <= 0) {
+                timedOut = ready == 0;
+                break;
+            }
+            char buf[512];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break; // the child closed the terminal
+            seen.append(buf, n);
+            if (!answered && seen.contains("(y/N)")) {
+                answered = true;
+                if (::write(master, answer.constData(), size_t(answer.size())) != answer.size())
+                    break;
+            }
+        }
+        if (timedOut)
+            ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(master);
+        const int code = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return {code, QString::fromUtf8(seen), QString()};
+    }
+
 private slots:
     void initTestCase();
     void backupThenRestore_intoAFreshDiary();
     void failures_exitNonZeroAndChangeNothing();
+    void withoutDataDir_windowAndCommandsUseOneDiary();
+    void besideARunningCopy_readingCommandsWork_andWriteNothing();
+    void besideARunningCopy_restoreIsRefused();
+    void restore_onATerminal_asksFirst_data();
+    void restore_onATerminal_asksFirst();
 };
 
 void TestBackupCli::initTestCase()
@@ -120,6 +216,171 @@ void TestBackupCli::failures_exitNonZeroAndChangeNothing()
     r = run(diary, {QStringLiteral("backup")});
     QVERIFY(r.code != 0);
     QVERIFY(r.err.contains(QStringLiteral("usage")));
+}
+
+void TestBackupCli::withoutDataDir_windowAndCommandsUseOneDiary()
+{
+    // A scratch account: every platform folder lies in the temporary folder, none is given on the command line.
+    const QString home = path(QStringLiteral("home"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ORVALEN_DATA_DIR"));
+    env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.info=true"));
+    env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    for (const char *sub : {"data", "config", "cache", "state", "tmp"})
+        QVERIFY(QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub)));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/runtime")));
+    QVERIFY(QFile::setPermissions(home + QStringLiteral("/runtime"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    auto start = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(m_binary, args);
+        if (!p.waitForFinished(120000))
+            return Run{};
+        return Run{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                   QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    };
+    // The window's first start writes the first-run note and names the folders it uses.
+    const Run window = start({QStringLiteral("--screenshot"), path(QStringLiteral("home.png"))});
+    QVERIFY2(window.code == 0, qPrintable(window.err));
+
+    const Run info = start({QStringLiteral("info"), QStringLiteral("--json")});
+    QVERIFY2(info.code == 0, qPrintable(info.err));
+    const QJsonObject j = QJsonDocument::fromJson(info.out.toUtf8()).object();
+    // The place the window has always used, so diaries written before stay where they are.
+    QCOMPARE(j.value(QStringLiteral("databasePath")).toString(),
+             home + QStringLiteral("/data/orvalen/orvalen/databases/note.db"));
+    QCOMPARE(j.value(QStringLiteral("notes")).toInt(), 1);
+    QCOMPARE(j.value(QStringLiteral("settings")).toObject().value(QStringLiteral("first")).toBool(true), false);
+    const Run list = start({QStringLiteral("list"), QStringLiteral("--json")});
+    QVERIFY2(list.code == 0, qPrintable(list.err));
+    const QJsonArray notes = QJsonDocument::fromJson(list.out.toUtf8()).array();
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Orvalen-功能说明"));
+
+    auto logged = [&](const QString &name) {
+        const QRegularExpression line(QStringLiteral("^%1 = (.+)$").arg(name), QRegularExpression::MultilineOption);
+        return line.match(window.err).captured(1);
+    };
+    QCOMPARE(j.value(QStringLiteral("databasePath")).toString(),
+             logged(QStringLiteral("databaseDir")) + QStringLiteral("/note.db"));
+    QCOMPARE(j.value(QStringLiteral("documentsDir")).toString(), logged(QStringLiteral("documentsDir")));
+    QCOMPARE(j.value(QStringLiteral("tempDir")).toString(), logged(QStringLiteral("tempDir")));
+    QVERIFY(!j.value(QStringLiteral("tempDir")).toString().isEmpty());
+}
+
+void TestBackupCli::besideARunningCopy_readingCommandsWork_andWriteNothing()
+{
+    const QString diary = path(QStringLiteral("running"));
+    const QString dump = path(QStringLiteral("running.json"));
+    writeDump(dump, 3);
+    QCOMPARE(run(diary, {QStringLiteral("restore"), dump}).code, 0);
+
+    // The running copy: it holds the box locks and has the database open for writing.
+    NoteHive window;
+    window.init(diary + QStringLiteral("/documents"));
+    window.open();
+    window.putDayGoal(4200);
+    AppDB windowDb;
+    windowDb.open(diary + QStringLiteral("/databases")).waitForFinished();
+    windowDb.noteDao().insert(Note()).waitForFinished();
+    // A frame of the setting box half written at this moment.
+    {
+        QFile box(window.getSettingBox().path());
+        QVERIFY(box.open(QIODevice::Append));
+        box.write(QByteArray::fromHex("200000000108") + "day_g");
+    }
+    const auto documentsBefore = treeBytes(diary + QStringLiteral("/documents"));
+
+    const QString out = path(QStringLiteral("running-out"));
+    QVERIFY(QDir().mkpath(out));
+    const QList<QStringList> commands{
+        {QStringLiteral("info"), QStringLiteral("--json")}, {QStringLiteral("list")},
+        {QStringLiteral("search"), QStringLiteral("t")},     {QStringLiteral("stats")},
+        {QStringLiteral("backup"), out},
+    };
+    for (const QStringList &command : commands) {
+        const Run r = run(diary, command);
+        QVERIFY2(r.code == 0, qPrintable(command.join(' ') + QStringLiteral(": ") + r.err));
+        if (command.first() == QLatin1String("info")) {
+            const QJsonObject j = QJsonDocument::fromJson(r.out.toUtf8()).object();
+            QCOMPARE(j.value(QStringLiteral("notes")).toInt(), 4); // the window's own note included
+            const QJsonObject settings = j.value(QStringLiteral("settings")).toObject();
+            QCOMPARE(settings.value(QStringLiteral("day_goal")).toInt(), 4200);
+            QVERIFY(settings.value(QStringLiteral("deviceId")).isNull()); // none made by reading
+        }
+    }
+    QCOMPARE(treeBytes(diary + QStringLiteral("/documents")), documentsBefore);
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 1);
+    windowDb.close();
+}
+
+void TestBackupCli::besideARunningCopy_restoreIsRefused()
+{
+    const QString diary = path(QStringLiteral("refusing"));
+    const QString dump = path(QStringLiteral("refusing.json"));
+    writeDump(dump, 2);
+    QCOMPARE(run(diary, {QStringLiteral("restore"), dump}).code, 0);
+    const QString other = path(QStringLiteral("refusing-other.json"));
+    writeDump(other, 5);
+    {
+        NoteHive window;
+        window.init(diary + QStringLiteral("/documents"));
+        window.open();
+        const Run r = run(diary, {QStringLiteral("restore"), other});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("setting.lock")) &&
+                     r.err.contains(QStringLiteral("locked by another running copy of Orvalen")),
+                 qPrintable(r.err));
+    }
+    QCOMPARE(noteCount(diary), 2);
+    QCOMPARE(run(diary, {QStringLiteral("restore"), other}).code, 0); // once the window is gone
+    QCOMPARE(noteCount(diary), 5);
+}
+
+void TestBackupCli::restore_onATerminal_asksFirst_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("no") << QStringList() << QByteArray("n\n") << true << false;
+    QTest::newRow("just Enter") << QStringList() << QByteArray("\n") << true << false;
+    QTest::newRow("yes") << QStringList() << QByteArray("y\n") << true << true;
+    QTest::newRow("--yes") << QStringList{QStringLiteral("--yes")} << QByteArray() << false << true;
+}
+
+void TestBackupCli::restore_onATerminal_asksFirst()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, restored);
+    const QString diary = path(QStringLiteral("terminal-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QString one = path(QStringLiteral("terminal-one.json"));
+    const QString two = path(QStringLiteral("terminal-two.json"));
+    writeDump(one, 1);
+    writeDump(two, 2);
+    QCOMPARE(run(diary, {QStringLiteral("restore"), one}).code, 0); // no terminal: no question
+    const auto before = treeBytes(diary + QStringLiteral("/documents"));
+
+    const Run r = runOnTerminal(QStringList{QStringLiteral("--data-dir"), diary, QStringLiteral("restore"), two} + options,
+                                answer);
+    QCOMPARE(r.out.contains(QStringLiteral("恢复会覆盖当前数据，确定恢复？ (y/N)")), asked);
+    QCOMPARE(r.code == 0, restored);
+    QCOMPARE(noteCount(diary), restored ? 2 : 1);
+    if (!restored)
+        QCOMPARE(treeBytes(diary + QStringLiteral("/documents")), before);
 }
 
 QTEST_GUILESS_MAIN(TestBackupCli)

@@ -94,6 +94,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
+// Every file of a folder with its bytes: shows that nothing in it was created, changed or removed.
+QMap<QString, QByteArray> folderBytes(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, readFile(QDir(dir).filePath(name)));
+    return files;
+}
+
 // The frame lengths of a box file, walked by hand; -1 marks bytes that do not form a frame.
 QList<int> frameLengths(const QByteArray &data)
 {
@@ -489,6 +498,53 @@ private slots:
         QVERIFY(!QFileInfo::exists(box.compactionPath()));
     }
 
+    // ---- read-only opens ----
+
+    void readOnly_readsWithoutTouchingAnyFile_data()
+    {
+        QTest::addColumn<QByteArray>("box");        // the box file, absent when null
+        QTest::addColumn<QByteArray>("compaction"); // the compaction file, absent when null
+        QTest::addColumn<int>("dayGoal");           // what the box holds under "day_goal", 0 for nothing
+        const QByteArray goal7000 = frame(textKey("day_goal"), intValue(7000));
+        const QByteArray goal8000 = frame(textKey("day_goal"), intValue(8000));
+        for (int cut : {1, 4, int(goal8000.size()) - 1})
+            QTest::addRow("torn tail, %d bytes of the last frame", cut)
+                << QByteArray(goal7000 + goal8000.left(cut)) << QByteArray() << 7000;
+        QTest::newRow("box lost during compaction") << QByteArray() << goal8000 << 8000;
+        QTest::newRow("unfinished compaction beside the box") << goal7000 << goal8000.left(5) << 7000;
+        QTest::newRow("no box yet") << QByteArray() << QByteArray() << 0;
+    }
+    void readOnly_readsWithoutTouchingAnyFile()
+    {
+        QFETCH(QByteArray, box);
+        QFETCH(QByteArray, compaction);
+        QFETCH(int, dayGoal);
+        if (!box.isNull())
+            writeFile(boxFile("setting"), box);
+        if (!compaction.isNull())
+            writeFile(QDir(m_dir).filePath("setting.boxc"), compaction);
+        const auto before = folderBytes(m_dir);
+
+        Box reader(m_dir, "setting", m_registry, OpenMode::ReadOnly);
+        QVERIFY(reader.isReadOnly());
+        QCOMPARE(reader.getInt("day_goal", 0), dayGoal);
+        QVERIFY_THROWS_EXCEPTION(BoxError, reader.put("expand", BoxValue::integer(1)));
+        QVERIFY_THROWS_EXCEPTION(BoxError, reader.deleteKey("day_goal"));
+        QVERIFY_THROWS_EXCEPTION(BoxError, reader.compact());
+        reader.close();
+        QCOMPARE(folderBytes(m_dir), before); // no lock file, no repair, no new box
+    }
+
+    void readOnly_besideAnOpenBox_seesItsWrites()
+    {
+        Box writer(m_dir, "setting", m_registry);
+        writer.put("day_goal", BoxValue::integer(6000));
+        Box reader(m_dir, "setting", m_registry, OpenMode::ReadOnly);
+        QCOMPARE(reader.getInt("day_goal", 0), 6000);
+        writer.put("day_goal", BoxValue::integer(6500)); // the writer is not disturbed by the reader
+        QCOMPARE(Box(m_dir, "setting", m_registry, OpenMode::ReadOnly).getInt("day_goal", 0), 6500);
+    }
+
     // ---- the lock ----
 
     void lock_secondOpenInThisProcess_failsUntilClosed()
@@ -524,6 +580,28 @@ private slots:
                            ? 0
                            : 2;
             } catch (...) {
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    void lock_heldByAnotherProcess_stillLetsAReadOnlyOpenRead()
+    {
+        Box box(m_dir, "setting", m_registry);
+        box.put("day_goal", BoxValue::integer(4000));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int code = 3;
+            try {
+                Box reader(m_dir, "setting", m_registry, OpenMode::ReadOnly);
+                code = reader.getInt("day_goal", 0) == 4000 ? 0 : 1;
+            } catch (...) {
+                code = 2;
             }
             ::_exit(code);
         }

@@ -70,6 +70,58 @@ private slots:
         again.close();
     }
 
+    void readOnly_besideAWriter_countsInSqlAndWritesNothing()
+    {
+        StoreFixture store;
+        store.add({StoreFixture::note(1, 10), StoreFixture::note(2, 20), StoreFixture::note(3, 30, {}, {}, -1, 1)});
+        store.categories().insert(StoreFixture::category(4, 40)).waitForFinished();
+
+        AppDB reader;
+        reader.open(AppPath::getDatabaseDir(), OpenMode::ReadOnly).waitForFinished();
+        QCOMPARE(reader.noteDao().countLive().result(), 2);
+        QCOMPARE(reader.noteDao().countTrash().result(), 1);
+        QCOMPARE(reader.categoryDao().count().result(), 1);
+        QCOMPARE(reader.noteDao().countLive().result(), reader.noteDao().getByTimeDesc().result().size());
+        QCOMPARE(reader.noteDao().countTrash().result(), reader.noteDao().getTrash().result().size());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, reader.noteDao().insert(StoreFixture::note(5, 50)).waitForFinished());
+
+        store.add(StoreFixture::note(6, 60)); // the writer goes on beside the reader, which sees its commits
+        QCOMPARE(reader.noteDao().countLive().result(), 3);
+        reader.close();
+    }
+
+    void readOnly_leavesTheDatabaseFileByteIdentical()
+    {
+        TestDataDir dir;
+        const QString path = AppPath::getDatabaseDir() + QStringLiteral("/note.db");
+        {
+            AppDB writer;
+            writer.open(AppPath::getDatabaseDir()).waitForFinished();
+            writer.noteDao().insert(StoreFixture::note(1, 10, QStringLiteral("kept"))).waitForFinished();
+            writer.close();
+        }
+        // A file written by an older copy: no schema version yet; a reader does not set it.
+        {
+            AppDB writer;
+            writer.open(AppPath::getDatabaseDir()).waitForFinished();
+            writer.worker().run([&writer] { writer.getDB().exec(QStringLiteral("PRAGMA user_version = 0")); })
+                .waitForFinished();
+            writer.close();
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        AppDB reader;
+        reader.open(AppPath::getDatabaseDir(), OpenMode::ReadOnly).waitForFinished();
+        QCOMPARE(reader.noteDao().getByTimeDesc().result().value(0).title, QStringLiteral("kept"));
+        QCOMPARE(reader.worker().run([&reader] { return reader.getDB().userVersion(); }).result(), 0);
+        reader.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
     void notADatabase_failsOpenAndIsLeftUnchanged()
     {
         TestDataDir dir;

@@ -388,6 +388,49 @@ private slots:
         QCOMPARE(WEXITSTATUS(status), 0);
     }
 
+    void readOnly_besideAnOpenStore_readsAndWritesNothing()
+    {
+        auto hive = openHive();
+        hive->putDayGoal(3000);
+        hive->putWebDav(sampleWebDav());
+        auto bytes = [this] {
+            QMap<QString, QByteArray> files;
+            // Not the lock files: closing a descriptor of one would drop the lock the open store holds.
+            for (const QString &name : QDir(m_dir).entryList(QDir::Files | QDir::Hidden))
+                if (!name.endsWith(QLatin1String(".lock")))
+                    files.insert(name, readFile(file(name)));
+            return files;
+        };
+        const auto before = bytes();
+
+        NoteHive reader;
+        reader.init(m_dir, OpenMode::ReadOnly);
+        reader.open(); // the lock of the open store does not refuse a reader
+        QCOMPARE(reader.getDayGoal(), 3000);
+        QCOMPARE(reader.getWebDav()->password, sampleWebDav().password);
+        QCOMPARE(reader.storedDeviceId(), QString()); // none made yet, and none made by asking
+        QVERIFY_THROWS_EXCEPTION(BoxError, reader.getDeviceId());
+        QVERIFY_THROWS_EXCEPTION(BoxError, reader.putDayGoal(1));
+        reader.close();
+        QCOMPARE(bytes(), before);
+
+        const QString id = hive->getDeviceId();
+        reader.open();
+        QCOMPARE(reader.storedDeviceId(), id);
+        hive->putDayGoal(2500); // the writer still works while the reader is open
+        QCOMPARE(hive->getDayGoal(), 2500);
+    }
+
+    void readOnly_missingFolder_readsTheDefaults_andCreatesNothing()
+    {
+        NoteHive reader;
+        reader.init(m_dir, OpenMode::ReadOnly);
+        reader.open();
+        QCOMPARE(reader.getFirst(), true);
+        QCOMPARE(reader.getDayGoal(), 5000);
+        QVERIFY(!QFileInfo::exists(m_dir));
+    }
+
     void panelStyle61Times_growsTheFile_thenTheNextCompacts()
     {
         auto hive = openHive();

@@ -11,16 +11,29 @@
 
 namespace {
 
-void initPreferenceStore()
+void initPreferenceStore(OpenMode mode)
 {
     const QString docs = AppPath::getDocumentDir();
     if (docs.isEmpty())
         throw StartupError(QStringLiteral("Initialising the preference store"), QStringLiteral("(none)"),
                            QStringLiteral("the platform has no documents folder"));
-    if (!QDir().mkpath(docs) || !QFileInfo(docs).isWritable())
+    if (mode == OpenMode::ReadWrite && (!QDir().mkpath(docs) || !QFileInfo(docs).isWritable()))
         throw StartupError(QStringLiteral("Initialising the preference store"), docs,
                            QStringLiteral("the folder cannot be created or is not writable"));
-    NoteHive::instance().init(docs);
+    NoteHive::instance().init(docs, mode);
+}
+
+// A data folder must be a folder we can create and write.
+void checkDataDir(const QString &dir)
+{
+    const QString step = QStringLiteral("Preparing the data folder");
+    const QFileInfo info(dir);
+    if (info.exists() && !info.isDir())
+        throw StartupError(step, dir, QStringLiteral("%1 is not a folder").arg(dir));
+    if (!QDir().mkpath(dir))
+        throw StartupError(step, dir, QStringLiteral("cannot create the data folder %1").arg(dir));
+    if (!QFileInfo(dir).isWritable())
+        throw StartupError(step, dir, QStringLiteral("the data folder %1 is not writable").arg(dir));
 }
 
 void openBoxes()
@@ -35,10 +48,24 @@ void openBoxes()
 
 } // namespace
 
+void CoreStartup::prepareDataPaths(const QString &dataDir)
+{
+    // The platform's data folder is <data home>/<organisation>/<application>; the window has always
+    // kept its database there, so both names stay "orvalen".
+    QCoreApplication::setOrganizationName(QStringLiteral("orvalen"));
+    QCoreApplication::setApplicationName(QStringLiteral("orvalen"));
+    if (!dataDir.isEmpty())
+        checkDataDir(dataDir);
+    AppPath::setDataRoot(dataDir);
+    qInfo().noquote() << "documentsDir = " + AppPath::getDocumentDir();
+    qInfo().noquote() << "databaseDir = " + AppPath::getDatabaseDir();
+    qInfo().noquote() << "tempDir = " + AppPath::getTempDir();
+}
+
 QFuture<void> CoreStartup::start()
 {
     try {
-        initPreferenceStore();
+        initPreferenceStore(OpenMode::ReadWrite);
     } catch (const StartupError &e) {
         return QtFuture::makeExceptionalFuture<void>(e);
     }
@@ -52,12 +79,12 @@ QFuture<void> CoreStartup::start()
         .then(QCoreApplication::instance(), [] { openBoxes(); });
 }
 
-void CoreStartup::startBlocking()
+void CoreStartup::startBlocking(OpenMode mode)
 {
-    initPreferenceStore();
+    initPreferenceStore(mode);
     const QString dbDir = AppPath::getDatabaseDir();
     try {
-        AppDB::instance().open(dbDir).waitForFinished(); // rethrows the worker's error
+        AppDB::instance().open(dbDir, mode).waitForFinished(); // rethrows the worker's error
     } catch (const std::exception &e) {
         throw StartupError(QStringLiteral("Opening the database"), QDir(dbDir).filePath(QStringLiteral("note.db")),
                            errorMessage(e));

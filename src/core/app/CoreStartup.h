@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/Errors.h"
+#include "util/OpenMode.h"
 
 #include <QFuture>
 #include <QString>
@@ -30,9 +31,17 @@ private:
 class CoreStartup final
 {
 public:
+    // Where the data lives, for every entry point alike (the window and each command): names the
+    // application and its organisation, which place the platform's data folders, and with a non-empty
+    // `dataDir` puts documents, database and temporary folders under it (created when missing).
+    // Call before anything asks for a path. Throws StartupError when `dataDir` is not a usable folder.
+    static void prepareDataPaths(const QString &dataDir);
+
     // Each step waits for the one before; the boxes are opened on the application thread.
     // The future fails with a StartupError.
     static QFuture<void> start();
     // The same, waited for on the calling thread (the command line has no window to keep alive).
-    static void startBlocking();
+    // Read-only opens the database and the boxes as one more reader beside a running copy: no lock
+    // is taken and nothing is written (see AppDB::open and NoteHive::open).
+    static void startBlocking(OpenMode mode = OpenMode::ReadWrite);
 };

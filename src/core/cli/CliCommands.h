@@ -17,7 +17,9 @@ namespace CliCommands {
 int info(const QStringList &args);
 // Writes a backup archive into DIR and prints its path.
 int backup(const QStringList &args);
-// Restores from a .zip archive or a bare data.json; a failed restore changes nothing.
+// Restores from a .zip archive or a bare data.json; a failed restore changes nothing. Asks first when
+// standard input is a terminal, unless --yes is given; a "no" changes nothing and exits non-zero.
+// Without a terminal (a script or a pipe) it restores without asking, as --yes does.
 int restore(const QStringList &args);
 // The notes of the timeline, the trash (--trash) or a category (--category ID), in list order.
 int list(const QStringList &args);
@@ -37,5 +39,9 @@ std::optional<int64_t> integerOption(const QCommandLineParser &parser, const QSt
 // Writes a line to stdout / stderr (UTF-8).
 void out(const QString &line);
 void err(const QString &line);
+// Whether standard input is a terminal that can answer a question.
+bool canAsk();
+// Writes `question` and " (y/N) " to stderr and reads one line from stdin: true only for "y" or "yes".
+bool confirm(const QString &question);
 
 } // namespace CliCommands

@@ -1,6 +1,9 @@
 #include "cli/CliCommands.h"
 
+#include <QTextStream>
+
 #include <cstdio>
+#include <unistd.h>
 
 namespace CliCommands {
 
@@ -18,6 +21,21 @@ void err(const QString &line)
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+bool canAsk()
+{
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
+bool confirm(const QString &question)
+{
+    const QByteArray prompt = (question + QStringLiteral(" (y/N) ")).toUtf8();
+    std::fwrite(prompt.constData(), 1, size_t(prompt.size()), stderr);
+    std::fflush(stderr);
+    QTextStream in(stdin);
+    const QString answer = in.readLine().trimmed().toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
 }
 
 } // namespace CliCommands

@@ -18,11 +18,12 @@ int info(const QStringList &args)
         return 2;
     }
     AppDB &db = AppDB::instance();
-    const auto live = db.noteDao().getByTimeDesc().result().size();
-    const auto trash = db.noteDao().getTrash().result().size();
-    const auto categories = db.categoryDao().getByTimeDesc().result().size();
+    const int64_t live = db.noteDao().countLive().result();
+    const int64_t trash = db.noteDao().countTrash().result();
+    const int64_t categories = db.categoryDao().count().result();
 
     NoteHive &hive = NoteHive::instance();
+    const QString deviceId = hive.storedDeviceId(); // made by the window's first use, never here
     Json j = Json::object();
     j["documentsDir"] = toStd(AppPath::getDocumentDir());
     j["databasePath"] = toStd(db.databasePath());
@@ -34,7 +35,7 @@ int info(const QStringList &args)
     settings["first"] = hive.getFirst();
     settings["expand"] = hive.getSettingExpand();
     settings["day_goal"] = hive.getDayGoal();
-    settings["deviceId"] = toStd(hive.getDeviceId());
+    settings["deviceId"] = deviceId.isEmpty() ? Json(nullptr) : Json(toStd(deviceId));
     j["settings"] = settings;
     if (const auto user = hive.getUser()) {
         Json u = Json::object();
@@ -64,7 +65,7 @@ int info(const QStringList &args)
     out(QStringLiteral("Categories:  %1").arg(categories));
     out(QStringLiteral("Panel:       %1").arg(hive.getSettingExpand() ? QStringLiteral("wide") : QStringLiteral("narrow")));
     out(QStringLiteral("Daily goal:  %1").arg(hive.getDayGoal()));
-    out(QStringLiteral("Device id:   %1").arg(hive.getDeviceId()));
+    out(QStringLiteral("Device id:   %1").arg(deviceId.isEmpty() ? QStringLiteral("none yet") : deviceId));
     const auto user = hive.getUser();
     out(QStringLiteral("Account:     %1").arg(user ? user->nickname : QStringLiteral("not signed in")));
     const auto dav = hive.getWebDav();

@@ -40,12 +40,16 @@ bool syncFile(QFile &file)
 
 } // namespace
 
-Box::Box(const QString &dir, const QString &name, const TypeRegistry &registry)
+Box::Box(const QString &dir, const QString &name, const TypeRegistry &registry, OpenMode mode)
     : m_dir(QDir::cleanPath(QDir(dir).absolutePath())), m_name(name.toLower()),
-      m_path(QDir(m_dir).filePath(m_name + boxExtension())), m_registry(&registry)
+      m_path(QDir(m_dir).filePath(m_name + boxExtension())), m_registry(&registry), m_mode(mode)
 {
     if (m_name.isEmpty() || m_name.contains(QLatin1Char('/')))
         throw BoxError(QStringLiteral("\"%1\" is not a box name").arg(name));
+    if (mode == OpenMode::ReadOnly) {
+        openReadOnly();
+        return;
+    }
     if (!QDir().mkpath(m_dir))
         throw BoxError(QStringLiteral("Cannot create the box folder %1").arg(m_dir));
     // The lock comes first (before the box and compaction files are touched), so that a second running copy
@@ -117,6 +121,28 @@ void Box::openFile()
     }
 }
 
+void Box::openReadOnly()
+{
+    // The compaction file is complete when the box file is gone (see prepareFiles); otherwise the box file is
+    // the valid one and a compaction file beside it may be half written.
+    const QString compaction = compactionPath();
+    const QString source =
+        !QFileInfo::exists(m_path) && QFileInfo::exists(compaction) ? compaction : m_path;
+    if (QFileInfo::exists(source)) {
+        m_file.setFileName(source);
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw BoxError(QStringLiteral("Cannot open the box file %1: %2").arg(source, m_file.errorString()));
+        try {
+            readFrames();
+        } catch (const OrvalenError &e) {
+            m_file.close();
+            throw BoxError(QStringLiteral("Cannot read the box file %1: %2").arg(source, e.message()));
+        }
+        m_file.close();
+    }
+    m_open = true;
+}
+
 void Box::readFrames()
 {
     const QByteArray data = m_file.readAll();
@@ -140,7 +166,9 @@ void Box::readFrames()
         }
     }
     m_end = scan.validEnd;
-    if (m_end < data.size()) {
+    if (m_end < data.size() && isReadOnly()) {
+        qInfo().noquote() << "Skipping the unfinished tail of" << m_path;
+    } else if (m_end < data.size()) {
         qWarning().noquote() << "Recovering corrupted box." << m_path;
         if (!m_file.resize(m_end) || !syncFile(m_file))
             throw BoxError(QStringLiteral("cannot cut off the damaged tail: %1").arg(m_file.errorString()));
@@ -151,6 +179,13 @@ void Box::ensureOpen() const
 {
     if (!m_open)
         throw BoxError(QStringLiteral("The box %1 is closed").arg(m_path));
+}
+
+void Box::ensureWritable() const
+{
+    ensureOpen();
+    if (isReadOnly())
+        throw BoxError(QStringLiteral("The box %1 is open read-only").arg(m_path));
 }
 
 const BoxValue *Box::find(const BoxKey &key) const
@@ -253,7 +288,7 @@ qint64 Box::append(const QByteArray &frame)
 
 void Box::put(const BoxKey &key, const BoxValue &value)
 {
-    ensureOpen();
+    ensureWritable();
     const QByteArray frame = FrameCodec::encode(key, &value, *m_registry);
     const qint64 offset = append(frame);
     auto it = m_entries.find(key);
@@ -268,7 +303,7 @@ void Box::put(const BoxKey &key, const BoxValue &value)
 
 void Box::deleteKey(const BoxKey &key)
 {
-    ensureOpen();
+    ensureWritable();
     if (!m_entries.contains(key))
         return;
     const QByteArray frame = FrameCodec::encode(key, nullptr, *m_registry);
@@ -292,7 +327,7 @@ void Box::maybeCompact()
 
 void Box::compact()
 {
-    ensureOpen();
+    ensureWritable();
     if (!m_file.seek(0))
         throw BoxError(QStringLiteral("Cannot read the box file %1: %2").arg(m_path, m_file.errorString()));
     const QByteArray current = m_file.read(m_end);

@@ -2,6 +2,7 @@
 
 #include "prefs/BoxKey.h"
 #include "prefs/BoxValue.h"
+#include "util/OpenMode.h"
 
 #include <QFile>
 #include <QHash>
@@ -19,6 +20,9 @@ class TypeRegistry;
 // "<name>.lock" is held locked; the compaction file "<name>.boxc" exists only while the box is
 // rewritten. Opening recovers from a crash: a damaged tail is cut off, and a box file lost during
 // compaction is restored from the compaction file.
+// A box opened with OpenMode::ReadOnly takes no lock and never touches its files: a missing box reads
+// as empty, a damaged tail (a frame still being written by the running copy) is skipped, a box file
+// lost during compaction is read from the compaction file, and every write throws BoxError.
 class Box final
 {
 public:
@@ -31,7 +35,8 @@ public:
     // when missing. `registry` holds the record adapters and must outlive the box.
     // Throws BoxError naming the file and the reason (lock held by another running copy, file that
     // cannot be opened, frame that cannot be read).
-    Box(const QString &dir, const QString &name, const TypeRegistry &registry);
+    Box(const QString &dir, const QString &name, const TypeRegistry &registry,
+        OpenMode mode = OpenMode::ReadWrite);
     ~Box();
     Q_DISABLE_COPY_MOVE(Box)
 
@@ -41,6 +46,7 @@ public:
     QString lockPath() const;
 
     bool isOpen() const { return m_open; }
+    bool isReadOnly() const { return m_mode == OpenMode::ReadOnly; }
     // Releases the file and the lock; later operations throw BoxError.
     void close();
 
@@ -93,7 +99,9 @@ private:
 
     void prepareFiles();
     void openFile();
+    void openReadOnly();
     void readFrames();
+    void ensureWritable() const;
     qint64 append(const QByteArray &frame);
     void maybeCompact();
     const BoxValue *find(const BoxKey &key) const;
@@ -104,6 +112,7 @@ private:
     QString m_name;
     QString m_path;
     const TypeRegistry *m_registry;
+    OpenMode m_mode;
     std::unique_ptr<BoxLock> m_lock;
     QFile m_file;
     QHash<BoxKey, Entry> m_entries;

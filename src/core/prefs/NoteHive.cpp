@@ -38,6 +38,7 @@ int toIntSetting(int64_t v, const QString &key)
 struct NoteHive::Private
 {
     QString dir;
+    OpenMode mode = OpenMode::ReadWrite;
     // Declared before the boxes, which refer to it, so it is destroyed after them.
     std::unique_ptr<TypeRegistry> registry;
     std::unique_ptr<Box> setting;
@@ -65,13 +66,14 @@ NoteHive::~NoteHive()
     close();
 }
 
-void NoteHive::init(const QString &boxDir)
+void NoteHive::init(const QString &boxDir, OpenMode mode)
 {
     const QString dir = QDir::cleanPath(QDir(boxDir).absolutePath());
-    if (isOpen() && dir != d->dir)
+    if (isOpen() && (dir != d->dir || mode != d->mode))
         close();
     d->dir = dir;
-    if (!QDir().mkpath(dir))
+    d->mode = mode;
+    if (mode == OpenMode::ReadWrite && !QDir().mkpath(dir))
         throw BoxError(QStringLiteral("Cannot create the box folder %1").arg(dir));
 }
 
@@ -87,9 +89,9 @@ void NoteHive::open()
         std::make_shared<PasswordProtector>(QDir(d->dir).filePath(PasswordProtector::keyFileName()))));
     d->registry = std::move(registry);
     try {
-        d->setting = std::make_unique<Box>(d->dir, kSettingBox, *d->registry);
-        d->user = std::make_unique<Box>(d->dir, kUserBox, *d->registry);
-        d->webdav = std::make_unique<Box>(d->dir, kWebdavBox, *d->registry);
+        d->setting = std::make_unique<Box>(d->dir, kSettingBox, *d->registry, d->mode);
+        d->user = std::make_unique<Box>(d->dir, kUserBox, *d->registry, d->mode);
+        d->webdav = std::make_unique<Box>(d->dir, kWebdavBox, *d->registry, d->mode);
     } catch (...) {
         close();
         throw;
@@ -166,6 +168,12 @@ QString NoteHive::getDeviceId()
     if (!stored || stored->isNull())
         box.put(kDeviceId, BoxValue::text(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     return box.getText(kDeviceId, QString());
+}
+
+QString NoteHive::storedDeviceId()
+{
+    const auto stored = getSettingBox().get(kDeviceId);
+    return stored && !stored->isNull() ? getSettingBox().getText(kDeviceId, QString()) : QString();
 }
 
 std::optional<UserInfo> NoteHive::getUser()

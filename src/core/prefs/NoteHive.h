@@ -2,6 +2,7 @@
 
 #include "model/UserInfo.h"
 #include "model/WebDavInfo.h"
+#include "util/OpenMode.h"
 
 #include <QString>
 
@@ -23,11 +24,12 @@ public:
     ~NoteHive();
     Q_DISABLE_COPY_MOVE(NoteHive)
 
-    // Makes `boxDir` the home of the box files (created when missing). Closes the boxes first
-    // when they are open in another folder.
-    void init(const QString &boxDir);
+    // Makes `boxDir` the home of the box files (created when missing, unless `mode` is read-only).
+    // Closes the boxes first when they are open in another folder.
+    void init(const QString &boxDir, OpenMode mode = OpenMode::ReadWrite);
     // Registers the record adapters and opens "setting", "user" and "webdav", in this order
-    // (nothing happens when they are open already).
+    // (nothing happens when they are open already), with the mode given to init(): a read-only store
+    // takes no lock and writes nothing, and its writers throw BoxError.
     // Throws BoxError naming the box file and the reason (for example a lock held by another copy);
     // the boxes opened before the failing one are closed again.
     void open();
@@ -50,6 +52,8 @@ public:
     void putDayGoal(int goal);
     // Created (a random version-4 UUID) and stored on the first call.
     QString getDeviceId();
+    // The stored device id, or an empty text when none was made yet; writes nothing.
+    QString storedDeviceId();
     std::optional<UserInfo> getUser();
     // Null signs out (stores null).
     void putUser(const std::optional<UserInfo> &user);

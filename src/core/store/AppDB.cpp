@@ -34,24 +34,27 @@ QString AppDB::categoryTableSql()
         "NOT NULL)");
 }
 
-QFuture<void> AppDB::open(const QString &databaseDir)
+QFuture<void> AppDB::open(const QString &databaseDir, OpenMode mode)
 {
     qInfo().noquote() << "open_dbpath = " + databaseDir;
     const QString path = QDir(databaseDir).filePath(QStringLiteral("note.db"));
     m_path = path;
-    return m_worker->run([this, databaseDir, path] {
-        if (!QDir().mkpath(databaseDir))
-            throw DatabaseError(QStringLiteral("cannot create the database folder %1").arg(databaseDir));
+    return m_worker->run([this, databaseDir, path, mode] {
         const QFileInfo info(path);
+        const bool readOnly = mode == OpenMode::ReadOnly && info.exists();
+        if (!readOnly && !QDir().mkpath(databaseDir))
+            throw DatabaseError(QStringLiteral("cannot create the database folder %1").arg(databaseDir));
         if (info.exists() && !info.isFile())
             throw DatabaseError(QStringLiteral("cannot open database %1: not a file").arg(path));
-        m_db->open(path);
+        m_db->open(path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite);
         try {
-            m_db->exec(noteTableSql());
-            m_db->exec(categoryTableSql());
-            m_db->exec(QStringLiteral("PRAGMA user_version = 1"));
-            m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-            m_db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            if (!readOnly) {
+                m_db->exec(noteTableSql());
+                m_db->exec(categoryTableSql());
+                m_db->exec(QStringLiteral("PRAGMA user_version = 1"));
+                m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+                m_db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            }
         } catch (const OrvalenError &e) {
             m_db->close();
             throw DatabaseError(QStringLiteral("cannot open database %1: %2").arg(path, e.message()));

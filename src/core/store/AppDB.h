@@ -29,7 +29,10 @@ public:
     // Opens (creating when missing) "note.db" in `databaseDir`, creates both tables, sets the
     // user version to 1 and sets up the two data access objects. Fails with a DatabaseError
     // naming the path and the reason; a file that is not a database is left untouched.
-    QFuture<void> open(const QString &databaseDir);
+    // Read-only, an existing "note.db" is opened as one more reader beside the running window: no
+    // schema or setting is written and every write fails. A diary that has no database yet is created
+    // as on a first start, so the readers find empty tables.
+    QFuture<void> open(const QString &databaseDir, OpenMode mode = OpenMode::ReadWrite);
     // Finishes every queued statement and closes the connection.
     void close();
 

@@ -39,6 +39,11 @@ public:
     virtual ~BaseRepository() = default;
 
     QFuture<QList<T>> all() { return m_worker->run([this] { return allNow(); }); }
+    // The number of rows, or of the rows meeting `condition` (a fixed SQL condition, never a value).
+    QFuture<int64_t> count(const QString &condition = QString())
+    {
+        return m_worker->run([this, condition] { return countNow(condition); });
+    }
     QFuture<int64_t> insert(const T &record) { return m_worker->run([this, record] { return insertNow(record); }); }
     QFuture<void> update(const T &record) { return m_worker->run([this, record] { updateNow(record); }); }
     QFuture<int> remove(int64_t id) { return m_worker->run([this, id] { return removeNow(id); }); }
@@ -55,6 +60,13 @@ public:
         while (st.step())
             out.append(Traits::fromRow(st));
         return out;
+    }
+
+    int64_t countNow(const QString &condition)
+    {
+        const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
+        Statement st = m_db->prepare(QStringLiteral("SELECT count(*) FROM `%1`%2").arg(Traits::table(), where));
+        return st.step() ? st.intAt(0) : 0;
     }
 
     int64_t insertNow(const T &record)

@@ -32,6 +32,8 @@ QFuture<QList<Category>> CategoryDao::getByTimeDesc()
     });
 }
 
+QFuture<int64_t> CategoryDao::count() { return m_repository->count(); }
+
 QFuture<void> CategoryDao::insert(const Category &category)
 {
     qInfo().noquote() << "insert = " + category.toShortString();

@@ -17,6 +17,8 @@ public:
 
     // Every category, newest `time` first (equal times: larger id first).
     QFuture<QList<Category>> getByTimeDesc();
+    // How many categories getByTimeDesc would give, counted by the database.
+    QFuture<int64_t> count();
     QFuture<void> insert(const Category &category);
     QFuture<void> update(const Category &category);
     // `delete` in the category API; writes "delete = <id>" to the console.

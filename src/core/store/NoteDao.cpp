@@ -131,6 +131,10 @@ QFuture<QList<Note>> NoteDao::getTrash()
     });
 }
 
+QFuture<int64_t> NoteDao::countLive() { return m_repository->count(QStringLiteral("`isRemove` = 0")); }
+
+QFuture<int64_t> NoteDao::countTrash() { return m_repository->count(QStringLiteral("`isRemove` = 1")); }
+
 QFuture<int64_t> NoteDao::insert(const Note &note) { return m_repository->insert(note); }
 
 QFuture<void> NoteDao::update(const Note &note)

@@ -30,6 +30,9 @@ public:
     QFuture<QList<Note>> getByCategory(int64_t categoryId);
     // Notes in the trash, in stored order.
     QFuture<QList<Note>> getTrash();
+    // How many notes getByTimeDesc and getTrash would give, counted by the database.
+    QFuture<int64_t> countLive();
+    QFuture<int64_t> countTrash();
 
     // Live notes whose content or title holds `keywords` (exact, case-sensitive; empty keeps all), in
     // stored order. With a year and a month: that local calendar month; a year alone: that calendar year;

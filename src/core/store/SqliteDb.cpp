@@ -89,13 +89,14 @@ bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, co
 
 SqliteDb::~SqliteDb() { close(); }
 
-void SqliteDb::open(const QString &path)
+void SqliteDb::open(const QString &path, OpenMode mode)
 {
     close();
     m_path = path;
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   nullptr);
+    const int flags =
+        mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Json.h"
+#include "util/OpenMode.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -54,7 +55,8 @@ public:
     Q_DISABLE_COPY_MOVE(SqliteDb)
 
     // Opens (creating when missing) the file; throws DatabaseError naming the path and the reason.
-    void open(const QString &path);
+    // Read-only: the file must exist, and the connection refuses every write.
+    void open(const QString &path, OpenMode mode = OpenMode::ReadWrite);
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
