@@ -1,12 +1,14 @@
 #include "cloud/CloudLocalItemWidget.h"
 
 #include "backup/LocalManager.h"
+#include "cloud/CloudDialogUtil.h"
 #include "paths/AppPath.h"
 #include "shell/ThemeUtil.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,20 +23,26 @@ QPushButton *makeButton(const QString &text, const QColor &background, const QCo
     auto *button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(36);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
-                                         " padding: 6px 16px; font-size: 14px; }"
-                                         "QPushButton:hover { background: %3; }"
-                                         "QPushButton:pressed { background: %4; }")
-                              .arg(background.name(), foreground.name(), background.lighter(106).name(),
-                                   background.darker(108).name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
+                       " padding: 6px 16px; font-size: 14px; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:pressed { background: %4; }")
+            .arg(background.name(), foreground.name(), background.lighter(106).name(), background.darker(108).name()));
     return button;
 }
 
 } // namespace
 
-void CloudLocalItemWidget::setNextFolder(std::optional<QString> folder) { g_nextFolder = std::move(folder); }
+void CloudLocalItemWidget::setNextFolder(std::optional<QString> folder)
+{
+    g_nextFolder = std::move(folder);
+}
 
-void CloudLocalItemWidget::setNextFile(std::optional<QString> file) { g_nextFile = std::move(file); }
+void CloudLocalItemWidget::setNextFile(std::optional<QString> file)
+{
+    g_nextFile = std::move(file);
+}
 
 CloudLocalItemWidget::CloudLocalItemWidget(const CloudInfo &info, LocalManager *manager, QWidget *parent)
     : CloudCardWidget(info, parent), m_manager(manager)
@@ -110,6 +118,17 @@ void CloudLocalItemWidget::pickFile()
     } else {
         file = QFileDialog::getOpenFileName(this, QStringLiteral("选择备份文件"), AppPath::getDocumentDir());
     }
-    m_runningText = QStringLiteral("正在恢复…");
-    m_manager->pickFile(file);
+    // A pick that cannot be imported is refused at once; anything else replaces the whole diary,
+    // so it waits for the user's word.
+    if (!LocalManager::checkImportPath(file).isEmpty()) {
+        m_manager->pickFile(file);
+        return;
+    }
+    QPointer<CloudLocalItemWidget> self(this);
+    CloudDialogUtil::showConfirmRestoreDialog(this, [self, file](bool confirmed) {
+        if (!self || !confirmed)
+            return;
+        self->m_runningText = QStringLiteral("正在恢复…");
+        self->m_manager->pickFile(file);
+    });
 }
