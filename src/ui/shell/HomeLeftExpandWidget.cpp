@@ -61,6 +61,7 @@ HomeLeftExpandWidget::HomeLeftExpandWidget(QWidget *parent) : HomeLeftPanel(pare
 
     column->addSpacing(61);
     addEntries(column, true, 12);
+    column->addSpacing(footGap);
     column->addStretch(1);
 
     auto *foot = new QHBoxLayout;
@@ -82,7 +83,10 @@ HomeLeftExpandWidget::HomeLeftExpandWidget(QWidget *parent) : HomeLeftPanel(pare
     connect(m_feedback, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(6); });
 }
 
-QString HomeLeftExpandWidget::versionText() const { return m_version->text(); }
+QString HomeLeftExpandWidget::versionText() const
+{
+    return m_version->text();
+}
 
 QWidget *HomeLeftExpandWidget::buildAccountControl()
 {
