@@ -75,7 +75,6 @@ void setChosenLook(QCalendarWidget *calendar, bool chosen)
                      .arg(accent)
                : QStringLiteral("QAbstractItemView { selection-background-color: transparent;"
                                 " selection-color: palette(text); }"));
-    calendar->setProperty("dayChosen", chosen);
 }
 
 // The month shown as "2026年12月" between the buttons to the month before and after.

@@ -133,10 +133,7 @@ void MarkdownPreviewWidget::setLinkOpener(std::function<void(const QUrl &)> open
     linkOpener() = opener ? std::move(opener) : [](const QUrl &url) { QDesktopServices::openUrl(url); };
 }
 
-void MarkdownPreviewWidget::setNetworkAccessManager(QNetworkAccessManager *manager)
-{
-    m_network = manager;
-}
+void MarkdownPreviewWidget::setNetworkAccessManager(QNetworkAccessManager *manager) { m_network = manager; }
 
 void MarkdownPreviewWidget::setPreviewMarkdown(const QString &markdown)
 {
@@ -161,10 +158,7 @@ void MarkdownPreviewWidget::setPreviewMarkdown(const QString &markdown)
     }
 }
 
-bool MarkdownPreviewWidget::hasPicture(const QUrl &url) const
-{
-    return m_pictures.contains(url);
-}
+bool MarkdownPreviewWidget::hasPicture(const QUrl &url) const { return m_pictures.contains(url); }
 
 int MarkdownPreviewWidget::pictureWidth() const
 {

@@ -83,10 +83,7 @@ HomeLeftExpandWidget::HomeLeftExpandWidget(QWidget *parent) : HomeLeftPanel(pare
     connect(m_feedback, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(6); });
 }
 
-QString HomeLeftExpandWidget::versionText() const
-{
-    return m_version->text();
-}
+QString HomeLeftExpandWidget::versionText() const { return m_version->text(); }
 
 QWidget *HomeLeftExpandWidget::buildAccountControl()
 {

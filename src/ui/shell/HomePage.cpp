@@ -95,18 +95,18 @@ void HomePage::loadOrRefresh()
     AppDB::instance()
         .noteDao()
         .getByTimeDesc()
-        .then(this,
-              [this, token](const QList<Note> &notes) {
-                  if (token != m_loadToken)
-                      return; // a newer reload is on its way
-                  NoteListWrapPtr wrap = allNoteListWrap();
-                  wrap->noteList = notes;
-                  // Only the timeline takes the notes: a page chosen meanwhile stays.
-                  if (m_pageNumber == 1)
-                      setPage(new TimelineWidget(wrap, this), 1);
-              })
-        .onFailed(this,
-                  [](const std::exception &e) { qInfo().noquote() << "loadOrRefresh error = " + errorMessage(e); });
+        .then(this, [this, token](const QList<Note> &notes) {
+            if (token != m_loadToken)
+                return; // a newer reload is on its way
+            NoteListWrapPtr wrap = allNoteListWrap();
+            wrap->noteList = notes;
+            // Only the timeline takes the notes: a page chosen meanwhile stays.
+            if (m_pageNumber == 1)
+                setPage(new TimelineWidget(wrap, this), 1);
+        })
+        .onFailed(this, [](const std::exception &e) {
+            qInfo().noquote() << "loadOrRefresh error = " + errorMessage(e);
+        });
 }
 
 void HomePage::showEvent(QShowEvent *event)

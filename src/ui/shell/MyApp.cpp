@@ -43,7 +43,4 @@ void MyApp::resizeEvent(QResizeEvent *event)
     m_ribbon->raise();
 }
 
-void MyApp::showPage(int number)
-{
-    m_home->getItemFunctions(number);
-}
+void MyApp::showPage(int number) { m_home->getItemFunctions(number); }
