@@ -143,6 +143,7 @@ void TestDialogs::calendar_opensOnThisMonthInChinese_withNothingChosen()
     QVERIFY(calendar);
 
     const QDate today = QDate::currentDate();
+    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("monthLabel")));
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("monthLabel"))->text(),
              QStringLiteral("%1年%2月").arg(today.year()).arg(today.month()));
     QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
@@ -193,6 +194,7 @@ void TestDialogs::calendar_monthButtons_turnThePageOnly()
     auto *label = dialog->findChild<QLabel *>(QStringLiteral("monthLabel"));
     auto *next = dialog->findChild<QToolButton *>(QStringLiteral("nextMonth"));
     auto *previous = dialog->findChild<QToolButton *>(QStringLiteral("previousMonth"));
+    QVERIFY(label && next && previous);
 
     calendar->setCurrentPage(2026, 11);
     QCOMPARE(label->text(), QStringLiteral("2026年11月"));
