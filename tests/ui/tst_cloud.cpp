@@ -6,6 +6,7 @@
 #include "cloud/CloudItemRouteWidget.h"
 #include "cloud/CloudLocalItemWidget.h"
 #include "cloud/CloudWidget.h"
+#include "controls/ConfirmDialogUtil.h"
 #include "paths/AppPath.h"
 #include "shell/SnakeUtil.h"
 #include "store/AppDB.h"
@@ -58,6 +59,8 @@ private slots:
     void backupThenImport_showsSuccessAndRestores();
     void import_notAnArchive_namesTheCause();
     void backup_whileAnotherJobRuns_isRefusedWithAMessage();
+    void backup_refusedWhileTheCardsJobRuns_keepsItsProgressShown();
+    void import_asksFirst_andCancelChangesNothing();
 };
 
 void TestCloud::init()
@@ -75,6 +78,7 @@ void TestCloud::init()
 void TestCloud::cleanup()
 {
     QTRY_VERIFY(!InterceptorChain::isRunning());
+    ConfirmDialogUtil::setNextAnswer(std::nullopt);
     CloudLocalItemWidget::setNextFolder(std::nullopt);
     CloudLocalItemWidget::setNextFile(std::nullopt);
     m_page.reset();
@@ -133,10 +137,13 @@ void TestCloud::import_refusedPicks()
 {
     QFETCH(QString, pick);
     QFETCH(QString, message);
+    const int asked = ConfirmDialogUtil::shownCount();
     CloudLocalItemWidget::setNextFile(pick);
     localCard()->restoreButton()->click();
     QCOMPARE(SnakeUtil::lastMessage(), message);
     QVERIFY(!InterceptorChain::isRunning());
+    // Nothing to confirm for a pick that is refused anyway.
+    QCOMPARE(ConfirmDialogUtil::shownCount(), asked);
 }
 
 void TestCloud::backupThenImport_showsSuccessAndRestores()
@@ -155,6 +162,7 @@ void TestCloud::backupThenImport_showsSuccessAndRestores()
     notes.restore({note(12, QStringLiteral("备份后"))}).waitForFinished();
     SnakeUtil::show(nullptr, kUntouched);
     CloudLocalItemWidget::setNextFile(QDir(outDir()).filePath(outFiles()[0]));
+    ConfirmDialogUtil::setNextAnswer(true);
     localCard()->restoreButton()->click();
     QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("操作成功"));
     const QList<Note> live = notes.getByTimeDesc().result();
@@ -170,6 +178,7 @@ void TestCloud::import_notAnArchive_namesTheCause()
     f.write("not a zip");
     f.close();
     CloudLocalItemWidget::setNextFile(file);
+    ConfirmDialogUtil::setNextAnswer(true);
     localCard()->restoreButton()->click();
     QTRY_VERIFY(SnakeUtil::lastMessage() != kUntouched);
     QVERIFY2(SnakeUtil::lastMessage().startsWith(QStringLiteral("恢复失败：所选文件不是zip压缩包")),
@@ -186,6 +195,70 @@ void TestCloud::backup_whileAnotherJobRuns_isRefusedWithAMessage()
     gate.release();
     running.waitForFinished();
     QVERIFY(outFiles().isEmpty());
+}
+
+void TestCloud::backup_refusedWhileTheCardsJobRuns_keepsItsProgressShown()
+{
+    LocalManager *manager = m_page->cells().at(0)->localManager();
+    QSemaphore gate;
+    auto running = manager->run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
+    QVERIFY(localCard()->progressBar()->isVisible());
+
+    CloudLocalItemWidget::setNextFolder(outDir());
+    localCard()->backupButton()->click();
+    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
+    QCoreApplication::processEvents();
+    QVERIFY(manager->isRunning());
+    QVERIFY(localCard()->progressBar()->isVisible());
+
+    // The held job still reports its end.
+    gate.release();
+    QTRY_VERIFY(!localCard()->progressBar()->isVisible());
+    QVERIFY(!manager->isRunning());
+    running.waitForFinished();
+}
+
+void TestCloud::import_asksFirst_andCancelChangesNothing()
+{
+    NoteDao &notes = AppDB::instance().noteDao();
+    notes.insert(note(21, QStringLiteral("备份里的"))).waitForFinished();
+    CloudLocalItemWidget::setNextFolder(outDir());
+    localCard()->backupButton()->click();
+    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("操作成功"));
+    QTRY_VERIFY(!InterceptorChain::isRunning());
+    const QString archive = QDir(outDir()).filePath(outFiles().value(0));
+    notes.restore({note(22, QStringLiteral("现在的"))}).waitForFinished();
+    const QString picture = AppPath::getAssetsDir() + QStringLiteral("image/now.png");
+    QVERIFY(QDir().mkpath(QFileInfo(picture).path()));
+    QFile(picture).open(QIODevice::WriteOnly);
+
+    // "取消": the diary stays as it is and nothing runs.
+    SnakeUtil::show(nullptr, kUntouched);
+    const int asked = ConfirmDialogUtil::shownCount();
+    ConfirmDialogUtil::setNextAnswer(false);
+    CloudLocalItemWidget::setNextFile(archive);
+    localCard()->restoreButton()->click();
+    QCOMPARE(ConfirmDialogUtil::shownCount(), asked + 1);
+    QVERIFY(!InterceptorChain::isRunning());
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QVERIFY(!InterceptorChain::isRunning());
+    QVERIFY(!localCard()->progressBar()->isVisible());
+    QCOMPARE(SnakeUtil::lastMessage(), kUntouched);
+    QList<Note> live = notes.getByTimeDesc().result();
+    QCOMPARE(live.size(), 1);
+    QCOMPARE(live[0].title, QStringLiteral("现在的"));
+    QVERIFY(QFileInfo::exists(picture));
+
+    // "确定": the archive replaces it.
+    ConfirmDialogUtil::setNextAnswer(true);
+    CloudLocalItemWidget::setNextFile(archive);
+    localCard()->restoreButton()->click();
+    QCOMPARE(ConfirmDialogUtil::shownCount(), asked + 2);
+    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("操作成功"));
+    live = notes.getByTimeDesc().result();
+    QCOMPARE(live.size(), 1);
+    QCOMPARE(live[0].title, QStringLiteral("备份里的"));
 }
 
 QTEST_MAIN(TestCloud)

@@ -6,6 +6,7 @@
 #include "notes/NoteListWidget.h"
 #include "notes/TimelineWidget.h"
 #include "prefs/NoteHive.h"
+#include "shell/CornerRibbonWidget.h"
 #include "shell/HomeLeftExpandWidget.h"
 #include "shell/HomeLeftShrinkWidget.h"
 #include "shell/HomeNavButton.h"
@@ -35,13 +36,17 @@ private Q_SLOTS:
     void welcomeNote_hasTenLinesOf514CodeUnitsWithTheFeatureHeadings();
     void laterStart_addsNoSecondWelcomeNote();
     void storedWideStyle_replacesNarrowPanelAfterFirstFrame();
-    void styleSwitch_keepsPageAndHighlightsTimeline();
+    void styleSwitch_keepsPageAndItsHighlight();
+    void storedWideStyle_highlightsThePageOpenedAtStart_data();
+    void storedWideStyle_highlightsThePageOpenedAtStart();
     void pageSwitch_byNumber_data();
     void pageSwitch_byNumber();
     void samePageAgain_keepsItWhileTimelineReloads();
     void panelEntries_openTheirPages_data();
     void panelEntries_openTheirPages();
     void lateTimelineLoad_doesNotPullUserBack();
+    void smallestWindow_nothingOverlaps_data();
+    void smallestWindow_nothingOverlaps();
 
 private:
     MyApp *makeWindow();
@@ -171,7 +176,7 @@ void TestHome::storedWideStyle_replacesNarrowPanelAfterFirstFrame()
     QCOMPARE(static_cast<QPushButton *>(wide->accountControl())->text(), QStringLiteral("登录"));
 }
 
-void TestHome::styleSwitch_keepsPageAndHighlightsTimeline()
+void TestHome::styleSwitch_keepsPageAndItsHighlight()
 {
     MyApp *window = makeWindow();
     window->show();
@@ -185,13 +190,47 @@ void TestHome::styleSwitch_keepsPageAndHighlightsTimeline()
     m_settings->setHomePanelExpand(1);
     QVERIFY(qobject_cast<HomeLeftExpandWidget *>(home->panel()));
     QCOMPARE(home->currentPage(), statistics);
-    QCOMPARE(home->panel()->selectedEntry(), 1);
-    QVERIFY(home->panel()->entryButton(QStringLiteral("时光轴"))->isSelected());
+    QCOMPARE(home->panel()->selectedEntry(), 8);
+    QVERIFY(home->panel()->entryButton(QStringLiteral("统计"))->isSelected());
+    QVERIFY(!home->panel()->entryButton(QStringLiteral("时光轴"))->isSelected());
     QCOMPARE(NoteHive::instance().getSettingExpand(), 1);
 
+    // On the settings page the new panel keeps the entry the user came from.
+    home->getItemFunctions(5);
     m_settings->setHomePanelExpand(0);
     QVERIFY(qobject_cast<HomeLeftShrinkWidget *>(home->panel()));
-    QCOMPARE(home->currentPage(), statistics);
+    QCOMPARE(home->currentPageNumber(), 5);
+    QCOMPARE(home->panel()->selectedEntry(), 8);
+    QVERIFY(home->panel()->entryButton(QStringLiteral("统计"))->isSelected());
+}
+
+void TestHome::storedWideStyle_highlightsThePageOpenedAtStart_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("highlighted");
+    QTest::addRow("2 categories") << 2 << 2;
+    QTest::addRow("3 cloud") << 3 << 3;
+    QTest::addRow("4 trash") << 4 << 4;
+    QTest::addRow("8 statistics") << 8 << 8;
+    QTest::addRow("5 settings") << 5 << 1;
+}
+
+void TestHome::storedWideStyle_highlightsThePageOpenedAtStart()
+{
+    QFETCH(int, page);
+    QFETCH(int, highlighted);
+    // As "--page N" does: the page is opened at once, the wide panel comes after the first frame.
+    NoteHive::instance().putSettingExpand(1);
+    MyApp *window = makeWindow();
+    window->show();
+    window->showPage(page);
+    HomePage *home = window->homePage();
+    QTRY_VERIFY(qobject_cast<HomeLeftExpandWidget *>(home->panel()));
+    waitForStore();
+    QCOMPARE(home->currentPageNumber(), page);
+    QCOMPARE(home->panel()->selectedEntry(), highlighted);
+    for (HomeNavButton *button : home->panel()->entryButtons())
+        QCOMPARE(button->isSelected(), button->entry().page == highlighted);
 }
 
 void TestHome::pageSwitch_byNumber_data()
@@ -316,6 +355,48 @@ void TestHome::lateTimelineLoad_doesNotPullUserBack()
     waitForStore();
     QCOMPARE(home->currentPageNumber(), 4);
     QCOMPARE(QString::fromLatin1(home->currentPage()->metaObject()->className()), QStringLiteral("TrashWidget"));
+}
+
+void TestHome::smallestWindow_nothingOverlaps_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addRow("narrow") << 0;
+    QTest::addRow("wide") << 1;
+}
+
+void TestHome::smallestWindow_nothingOverlaps()
+{
+    QFETCH(int, style);
+    NoteHive::instance().putSettingExpand(style);
+    MyApp *window = makeWindow();
+    window->show();
+    HomePage *home = window->homePage();
+    QTRY_VERIFY(home->isStyleLoaded() && home->panel()->isWide() == (style != 0));
+    QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 1);
+    window->resize(1, 1);
+    QTRY_COMPARE(window->size(), window->minimumSize());
+    QCoreApplication::processEvents();
+    const auto inWindow = [window](const QWidget *w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+
+    // The account control keeps a gap below the last entry.
+    const QRect trash = inWindow(home->panel()->entryButton(QStringLiteral("回收站")));
+    const QRect account = inWindow(home->panel()->accountControl());
+    QVERIFY2(trash.bottom() + 16 < account.top(),
+             qPrintable(QStringLiteral("回收站 ends at %1, the account control starts at %2")
+                            .arg(trash.bottom())
+                            .arg(account.top())));
+
+    // The corner ribbon stays clear of the editor's date.
+    auto *date = timeline()->findChild<QLabel *>(QStringLiteral("dateLabel"));
+    QVERIFY(date && date->isVisible() && !date->text().isEmpty());
+    auto *ribbon = window->findChild<CornerRibbonWidget *>();
+    QVERIFY(ribbon && ribbon->isVisible());
+    QVERIFY2(!inWindow(date).intersects(ribbon->geometry()),
+             qPrintable(QStringLiteral("date ends at x %1, the ribbon starts at x %2 (window %3 wide)")
+                            .arg(inWindow(date).right())
+                            .arg(ribbon->x())
+                            .arg(window->width())));
+    waitForStore();
 }
 
 QTEST_MAIN(TestHome)

@@ -13,13 +13,19 @@ BaseCloudManager::BaseCloudManager(std::unique_ptr<UIHandler> handler, QObject *
 
 BaseCloudManager::~BaseCloudManager() = default;
 
+QFuture<InterceptorResp> BaseCloudManager::run(AssetItem item, InterceptorChain::Stages stages,
+                                               InterceptorChain::Prepare prepare)
+{
+    return track(InterceptorChain::run(std::move(item), std::move(stages), std::move(prepare)));
+}
+
 QFuture<InterceptorResp> BaseCloudManager::track(QFuture<InterceptorResp> future)
 {
-    if (!future.isFinished()) {
-        m_running = true;
-        emit runningChanged(true);
-        emit progressChanged(0);
-    }
+    if (future.isFinished())
+        return future;
+    m_running = true;
+    emit runningChanged(true);
+    emit progressChanged(0);
     m_watcher.setFuture(future);
     return future;
 }

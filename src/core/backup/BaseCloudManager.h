@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/InterceptorChain.h"
 #include "backup/InterceptorResp.h"
 #include "backup/UIHandler.h"
 
@@ -21,13 +22,18 @@ public:
     UIHandler *handler() const { return m_handler.get(); }
     bool isRunning() const { return m_running; }
 
+    // Runs a chain (InterceptorChain::run) and follows it like the manager's own backups and restores.
+    QFuture<InterceptorResp> run(AssetItem item, InterceptorChain::Stages stages,
+                                 InterceptorChain::Prepare prepare = {});
+
 signals:
     // From 0 to 1000 while a chain of this manager runs.
     void progressChanged(int permille);
     void runningChanged(bool running);
 
 protected:
-    // Follows the progress of a chain's future; returns it unchanged.
+    // Follows the progress of a chain's future; returns it unchanged. A future that is already
+    // finished (a refused request) is not followed: the chain that is running stays followed.
     QFuture<InterceptorResp> track(QFuture<InterceptorResp> future);
     void reportSuccess();
     void reportFailure(const QString &message);

@@ -1,12 +1,14 @@
 #include "cloud/CloudLocalItemWidget.h"
 
 #include "backup/LocalManager.h"
+#include "cloud/CloudDialogUtil.h"
 #include "paths/AppPath.h"
 #include "shell/ThemeUtil.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -110,6 +112,17 @@ void CloudLocalItemWidget::pickFile()
     } else {
         file = QFileDialog::getOpenFileName(this, QStringLiteral("选择备份文件"), AppPath::getDocumentDir());
     }
-    m_runningText = QStringLiteral("正在恢复…");
-    m_manager->pickFile(file);
+    // A pick that cannot be imported is refused at once; anything else replaces the whole diary,
+    // so it waits for the user's word.
+    if (!LocalManager::checkImportPath(file).isEmpty()) {
+        m_manager->pickFile(file);
+        return;
+    }
+    QPointer<CloudLocalItemWidget> self(this);
+    CloudDialogUtil::showConfirmRestoreDialog(this, [self, file](bool confirmed) {
+        if (!self || !confirmed)
+            return;
+        self->m_runningText = QStringLiteral("正在恢复…");
+        self->m_manager->pickFile(file);
+    });
 }

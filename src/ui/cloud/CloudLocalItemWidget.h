@@ -12,7 +12,8 @@ class QProgressBar;
 class QPushButton;
 
 // The "本地备份" card: "备份" writes an archive into a folder the user picks, "恢复" imports an
-// archive or a data.json the user picks. While one runs, a progress bar shows how far it has come.
+// archive or a data.json the user picks once the user has confirmed that it replaces the diary.
+// While one runs, a progress bar shows how far it has come.
 class CloudLocalItemWidget final : public CloudCardWidget
 {
     Q_OBJECT

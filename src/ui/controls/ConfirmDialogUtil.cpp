@@ -1,9 +1,8 @@
 #include "controls/ConfirmDialogUtil.h"
 
-#include "shell/ThemeUtil.h"
+#include "controls/DialogButtonRow.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -25,7 +24,7 @@ void ConfirmDialogUtil::showConfirmDialog(QWidget *context, std::function<void(b
                       std::move(done));
 }
 
-void ConfirmDialogUtil::showConfirmDialog(QWidget *context, const QString &titleText, const QString &message,
+void ConfirmDialogUtil::showConfirmDialog(QWidget *context, const QString &title, const QString &text,
                                           std::function<void(bool)> done)
 {
     ++g_shown;
@@ -42,32 +41,25 @@ void ConfirmDialogUtil::showConfirmDialog(QWidget *context, const QString &title
 
     auto *dialog = new QDialog(context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(titleText);
+    dialog->setWindowTitle(title);
     dialog->setModal(true);
     dialog->setMinimumWidth(360);
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
-    auto *title = new QLabel(titleText, dialog);
-    QFont tf = title->font();
+    auto *heading = new QLabel(title, dialog);
+    QFont tf = heading->font();
     tf.setPixelSize(18);
     tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    auto *text = new QLabel(message, dialog);
-    text->setWordWrap(true);
-    layout->addWidget(title);
-    layout->addWidget(text);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
-    auto *ok = new QPushButton(QStringLiteral("确定"), dialog);
-    const QString accent = QColor::fromRgba(ThemeUtil::accent).name();
-    cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 6px 14px; color: %1; }").arg(accent));
-    ok->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 6px 14px; color: %1; font-weight: 600; }")
-                          .arg(accent));
-    row->addWidget(cancel);
-    row->addWidget(ok);
+    heading->setFont(tf);
+    auto *message = new QLabel(text, dialog);
+    message->setWordWrap(true);
+    layout->addWidget(heading);
+    layout->addWidget(message);
+    auto *row = new DialogButtonRow;
     layout->addLayout(row);
+    QPushButton *cancel = row->addButton(QStringLiteral("取消"), QStringLiteral("cancelButton"));
+    QPushButton *ok = row->addButton(QStringLiteral("确定"), QStringLiteral("okButton"), true);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(dialog, &QDialog::finished, dialog, [done](int result) { done(result == QDialog::Accepted); });

@@ -7,16 +7,16 @@
 
 class QWidget;
 
-// The confirmation before the trash is emptied: "清空", with "取消" and "确定".
+// A confirmation before something that cannot be undone: a title, a text, "取消" and "确定".
 class ConfirmDialogUtil final
 {
 public:
     // Opens the dialog over `context`'s window without blocking; `done(true)` follows "确定",
     // `done(false)` any other way of closing it.
-    static void showConfirmDialog(QWidget *context, std::function<void(bool)> done);
-    // The same dialog with another title and text.
     static void showConfirmDialog(QWidget *context, const QString &title, const QString &text,
                                   std::function<void(bool)> done);
+    // The confirmation before the trash is emptied: "清空".
+    static void showConfirmDialog(QWidget *context, std::function<void(bool)> done);
 
     // Test seam: the next dialog is not shown and answers `confirmed` at once (on the next turn
     // of the event loop).

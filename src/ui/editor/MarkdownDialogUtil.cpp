@@ -1,5 +1,6 @@
 #include "editor/MarkdownDialogUtil.h"
 
+#include "controls/DialogButtonRow.h"
 #include "shell/ThemeUtil.h"
 #include "util/AssetImages.h"
 #include "util/EditorDateUtil.h"
@@ -7,11 +8,12 @@
 #include <QCalendarWidget>
 #include <QDebug>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextCharFormat>
@@ -61,6 +63,61 @@ void reportOnFinish(QDialog *dialog, std::shared_ptr<std::optional<T>> answer,
         if (done)
             done(result == QDialog::Accepted ? *answer : std::nullopt);
     });
+}
+
+// Draws the calendar's selected day filled in the accent colour once a day is chosen; before
+// that the selection shows nothing of its own.
+void setChosenLook(QCalendarWidget *calendar, bool chosen)
+{
+    const QString accent = QColor::fromRgba(ThemeUtil::accent).name();
+    calendar->setStyleSheet(
+        chosen ? QStringLiteral("QAbstractItemView { selection-background-color: %1; selection-color: white; }")
+                     .arg(accent)
+               : QStringLiteral("QAbstractItemView { selection-background-color: transparent;"
+                                " selection-color: palette(text); }"));
+}
+
+// The month shown as "2026年12月" between the buttons to the month before and after.
+QHBoxLayout *monthHeader(QCalendarWidget *calendar, QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *previous = new QToolButton(parent);
+    previous->setObjectName(QStringLiteral("previousMonth"));
+    previous->setText(QStringLiteral("‹"));
+    auto *next = new QToolButton(parent);
+    next->setObjectName(QStringLiteral("nextMonth"));
+    next->setText(QStringLiteral("›"));
+    for (QToolButton *b : {previous, next}) {
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFixedSize(32, 28);
+        QFont f = b->font();
+        f.setPixelSize(20);
+        b->setFont(f);
+    }
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("monthLabel"));
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPixelSize(16);
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
+    row->addWidget(previous);
+    row->addWidget(label, 1);
+    row->addWidget(next);
+
+    const auto update = [calendar, label, previous, next](int year, int month) {
+        label->setText(QStringLiteral("%1年%2月").arg(year).arg(month));
+        const QDate first(year, month, 1);
+        previous->setEnabled(first > calendar->minimumDate());
+        next->setEnabled(first.addMonths(1) <= calendar->maximumDate());
+    };
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, label, update);
+    QObject::connect(previous, &QToolButton::clicked, calendar, &QCalendarWidget::showPreviousMonth);
+    QObject::connect(next, &QToolButton::clicked, calendar, &QCalendarWidget::showNextMonth);
+    update(calendar->yearShown(), calendar->monthShown());
+    return row;
 }
 
 template <typename Info>
@@ -160,18 +217,16 @@ QDialog *MarkdownDialogUtil::showAddressDialog(QWidget *parent, const QString &l
     field->setMinimumWidth(260);
     field->setMaximumHeight(130);
     layout->addWidget(field);
-    auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    QPushButton *update = buttons->addButton(QStringLiteral("更新"), QDialogButtonBox::AcceptRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    update->setObjectName(QStringLiteral("updateButton"));
+    auto *buttons = new DialogButtonRow;
+    layout->addLayout(buttons);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("取消"), QStringLiteral("cancelButton"));
+    QPushButton *update = buttons->addButton(QStringLiteral("更新"), QStringLiteral("updateButton"), true);
     update->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, field, answer] {
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(update, &QPushButton::clicked, dialog, [dialog, field, answer] {
         *answer = field->text();
         dialog->accept();
     });
-    layout->addWidget(buttons);
     reportOnFinish(dialog, answer, std::move(done));
     dialog->open();
     return dialog;
@@ -188,40 +243,59 @@ QDialog *MarkdownDialogUtil::showCalenderDialog(QWidget *parent, std::function<v
     scroll->setFixedSize(350, 350);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    auto *calendar = new QCalendarWidget;
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *calendar = new QCalendarWidget(box);
     calendar->setObjectName(QStringLiteral("calendar"));
+    calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     calendar->setMinimumDate(EditorDateUtil::firstDay());
     calendar->setMaximumDate(EditorDateUtil::lastDay());
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setGridVisible(false);
+    calendar->setNavigationBarVisible(false);
     QTextCharFormat today;
     today.setForeground(QColor::fromRgba(ThemeUtil::accent));
     today.setFontWeight(QFont::Bold);
     calendar->setDateTextFormat(QDate::currentDate(), today);
-    scroll->setWidget(calendar);
+    // The control always holds a selected date (today at first); until the user picks a day it
+    // is drawn like any other day, so that only a chosen day looks chosen.
+    setChosenLook(calendar, false);
+    column->addLayout(monthHeader(calendar, box));
+    column->addWidget(calendar, 1);
+    scroll->setWidget(box);
     layout->addWidget(scroll);
 
-    // The calendar always highlights a date; nothing counts as chosen until a day is tapped.
-    const auto tap = [calendar, answer](QDate day) {
-        qInfo().noquote() << "selectDay = " + day.toString(Qt::ISODate) +
-                                 " focuseDay = " + QDate(calendar->yearShown(), calendar->monthShown(), 1)
-                                                       .toString(QStringLiteral("yyyy-MM"));
-        if (!*answer || **answer != day) {
-            *answer = day;
-            calendar->setCurrentPage(day.year(), day.month());
-        }
+    const auto choose = [calendar, answer](QDate day) {
+        if (*answer && **answer == day)
+            return;
+        *answer = day;
+        setChosenLook(calendar, true);
+        if (calendar->selectedDate() != day)
+            calendar->setSelectedDate(day);
+        calendar->setCurrentPage(day.year(), day.month());
+    };
+    const auto tap = [calendar, choose](QDate day) {
+        qInfo().noquote()
+            << "selectDay = " + day.toString(Qt::ISODate) + " focuseDay = " +
+                   QDate(calendar->yearShown(), calendar->monthShown(), 1).toString(QStringLiteral("yyyy-MM"));
+        choose(day);
     };
     QObject::connect(calendar, &QCalendarWidget::clicked, dialog, tap);
     QObject::connect(calendar, &QCalendarWidget::activated, dialog, tap);
+    // A day reached with the keys is the one shown as chosen, so it is the one "确定" returns.
+    QObject::connect(calendar, &QCalendarWidget::selectionChanged, dialog,
+                     [calendar, choose] { choose(calendar->selectedDate()); });
 
-    auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    QPushButton *ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    ok->setObjectName(QStringLiteral("okButton"));
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    layout->addWidget(buttons);
+    auto *buttons = new DialogButtonRow;
+    layout->addLayout(buttons);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("取消"), QStringLiteral("cancelButton"));
+    QPushButton *ok = buttons->addButton(QStringLiteral("确定"), QStringLiteral("okButton"), true);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     reportOnFinish(dialog, answer, std::move(done));
     dialog->open();
     return dialog;

@@ -10,9 +10,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
@@ -38,6 +41,61 @@ QImage placeholder()
     p.setPen(QColor(0xD0, 0xD0, 0xD6));
     p.drawRect(img.rect().adjusted(0, 0, -1, -1));
     return img;
+}
+
+// A line that holds nothing but pictures ("![…](…)"), indented at most 3 (deeper is code).
+bool isPictureLine(const QString &line)
+{
+    static const QRegularExpression pictures(QStringLiteral(R"(^ {0,3}(!\[[^\]]*\]\([^)]*\)[ \t]*)+$)"));
+    return pictures.match(line).hasMatch();
+}
+
+bool isFence(const QString &line)
+{
+    const QString t = line.trimmed();
+    return line.size() - QStringView(line).trimmed().size() < 4 &&
+           (t.startsWith(QLatin1String("```")) || t.startsWith(QLatin1String("~~~")));
+}
+
+// A line of pictures written under or over a line of text would join that text's paragraph, and
+// the text line would grow as tall as the picture. Blank lines around it give it a paragraph of
+// its own. Fenced code is left as written.
+QString separatePictureLines(const QString &markdown)
+{
+    const QStringList lines = markdown.split(QLatin1Char('\n'));
+    QStringList out;
+    out.reserve(lines.size() + 8);
+    bool inFence = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (isFence(line))
+            inFence = !inFence;
+        const bool picture = !inFence && isPictureLine(line);
+        if (picture && !out.isEmpty() && !out.last().trimmed().isEmpty())
+            out << QString();
+        out << line;
+        if (picture && i + 1 < lines.size() && !lines[i + 1].trimmed().isEmpty())
+            out << QString();
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// Tables get room in their cells and one line between cells instead of a double border.
+void styleTables(QTextFrame *frame)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child)) {
+            QTextTableFormat format = table->format();
+            format.setBorderCollapse(true);
+            format.setBorder(1);
+            format.setBorderBrush(QColor(0xDD, 0xDB, 0xE3));
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            format.setCellPadding(6);
+            format.setCellSpacing(0);
+            table->setFormat(format);
+        }
+        styleTables(child);
+    }
 }
 
 QImage readPicture(const QString &path)
@@ -83,7 +141,9 @@ void MarkdownPreviewWidget::setPreviewMarkdown(const QString &markdown)
     const int scroll = verticalScrollBar()->value();
     // The document is filled in place: a document filled apart and swapped in crashed Qt 6.4's
     // layout when it held pictures.
-    document()->setMarkdown(EmojiUtil::prepareForPreview(markdown), QTextDocument::MarkdownDialectGitHub);
+    document()->setMarkdown(separatePictureLines(EmojiUtil::prepareForPreview(markdown)),
+                            QTextDocument::MarkdownDialectGitHub);
+    styleTables(document()->rootFrame());
     verticalScrollBar()->setValue(scroll);
     // Every picture starts loading now, not when it first scrolls into view.
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -102,7 +162,10 @@ bool MarkdownPreviewWidget::hasPicture(const QUrl &url) const { return m_picture
 
 int MarkdownPreviewWidget::pictureWidth() const
 {
-    return std::max(64, viewport()->width() - 2 * int(document()->documentMargin()) - 4);
+    // The room left of the vertical scroll bar whether or not it shows: a picture fitted while the
+    // bar is hidden must still fit when the pictures' height makes it appear.
+    const int inner = contentsRect().width() - verticalScrollBar()->sizeHint().width();
+    return std::max(64, inner - 2 * int(document()->documentMargin()) - 4);
 }
 
 QVariant MarkdownPreviewWidget::loadResource(int type, const QUrl &name)
@@ -157,6 +220,15 @@ void MarkdownPreviewWidget::startLoad(const QUrl &url)
 }
 
 void MarkdownPreviewWidget::pictureArrived(const QUrl &url, const QImage &image)
+{
+    // A read that is done before its continuation is attached runs the continuation at once,
+    // inside loadResource and so inside a layout pass, where changing the document crashes the
+    // layout. The picture goes in on a later turn of the event loop.
+    QMetaObject::invokeMethod(
+        this, [this, url, image] { putPicture(url, image); }, Qt::QueuedConnection);
+}
+
+void MarkdownPreviewWidget::putPicture(const QUrl &url, const QImage &image)
 {
     if (!m_loading.remove(url))
         return;

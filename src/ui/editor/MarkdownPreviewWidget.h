@@ -44,6 +44,7 @@ protected:
 private:
     void startLoad(const QUrl &url);
     void pictureArrived(const QUrl &url, const QImage &image);
+    void putPicture(const QUrl &url, const QImage &image);
     void refreshPictures();
     int pictureWidth() const;
     QImage fitted(const QImage &image) const;

@@ -61,6 +61,7 @@ HomeLeftExpandWidget::HomeLeftExpandWidget(QWidget *parent) : HomeLeftPanel(pare
 
     column->addSpacing(61);
     addEntries(column, true, 12);
+    column->addSpacing(footGap);
     column->addStretch(1);
 
     auto *foot = new QHBoxLayout;

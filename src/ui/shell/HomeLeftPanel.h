@@ -22,6 +22,9 @@ public:
     // Highlights the entry of page `page` (when the page was opened from elsewhere).
     void setSelectedEntry(int page);
 
+    // The least room between the last entry and the controls at the foot.
+    static constexpr int footGap = 24;
+
 Q_SIGNALS:
     // Asks the home page for page `number`.
     void pageRequested(int number);

@@ -25,6 +25,8 @@ HomeLeftShrinkWidget::HomeLeftShrinkWidget(QWidget *parent) : HomeLeftPanel(pare
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(49);
     addEntries(column, false, 22);
+    // However low the window, the account control stays clear of the last entry.
+    column->addSpacing(footGap);
     column->addStretch(1);
 
     auto *foot = new QWidget(this);

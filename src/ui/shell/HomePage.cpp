@@ -132,6 +132,9 @@ void HomePage::rebuildPanel()
     const bool wide = m_settings->getHomePanelExpand() != 0;
     if (m_panel && m_panel->isWide() == wide)
         return;
+    // The new panel highlights what the old one did: the entry of the page shown, or, while
+    // settings, feedback or the personal page is shown, the entry the user came from.
+    const int selected = m_panel ? m_panel->selectedEntry() : 1;
     if (m_panel) {
         m_row->removeWidget(m_panel);
         m_panel->hide();
@@ -141,8 +144,10 @@ void HomePage::rebuildPanel()
         m_panel = new HomeLeftExpandWidget(this);
     else
         m_panel = new HomeLeftShrinkWidget(this);
+    m_panel->setSelectedEntry(selected);
     connect(m_panel, &HomeLeftPanel::pageRequested, this, &HomePage::getItemFunctions);
     m_row->insertWidget(0, m_panel);
+    Q_EMIT panelChanged();
 }
 
 QWidget *HomePage::createPage(int number)

@@ -39,6 +39,10 @@ public:
     // True once the stored panel style has been applied after the first frame.
     bool isStyleLoaded() const { return m_styleLoaded; }
 
+Q_SIGNALS:
+    // A panel of the other style took the place of the old one.
+    void panelChanged();
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -1,6 +1,7 @@
 #include "shell/MyApp.h"
 
 #include "shell/CornerRibbonWidget.h"
+#include "shell/HomeLeftPanel.h"
 #include "shell/HomePage.h"
 
 #include <QResizeEvent>
@@ -14,7 +15,16 @@ MyApp::MyApp(SettingProvider *settings, UserProvider *user, QWidget *parent)
     setCentralWidget(m_home);
     m_ribbon = new CornerRibbonWidget(QStringLiteral("测试版"), this);
     m_ribbon->raise();
+    connect(m_home, &HomePage::panelChanged, this, &MyApp::updateMinimumSize);
+    updateMinimumSize();
     resize(1280, 800);
+}
+
+void MyApp::updateMinimumSize()
+{
+    // The height is the layouts' own: the panels keep their entries and foot apart.
+    const int panel = m_home->panel() ? m_home->panel()->width() : 0;
+    setMinimumWidth(panel + 1 + minimumPageWidth);
 }
 
 MyApp *MyApp::of(const QWidget *widget)

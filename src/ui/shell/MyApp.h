@@ -23,10 +23,17 @@ public:
     // The window holding `widget`, or null.
     static MyApp *of(const QWidget *widget);
 
+    // The least room right of the panel: the note list, and the editor's top row up to its date
+    // with the corner ribbon beside it, not over it.
+    static constexpr int minimumPageWidth = 850;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The least window width for the panel shown.
+    void updateMinimumSize();
+
     SettingProvider *m_settings;
     UserProvider *m_user;
     HomePage *m_home;

@@ -1,0 +1,165 @@
+// The rendered note: pictures on lines of their own, pictures that fit the view, tables.
+#include "editor/MarkdownPreviewWidget.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QtTest>
+
+#include <optional>
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+    std::optional<MarkdownPreviewWidget> m_preview;
+
+    // A PNG of `width` by `height` in the temporary folder, as the file address the preview gets.
+    QString picture(const QString &name, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(0x33, 0x99, 0x66));
+        const QString path = m_dir->filePath(name);
+        image.save(path, "PNG");
+        return QUrl::fromLocalFile(path).toString();
+    }
+    // Shows `markdown` and waits until every picture has arrived.
+    bool render(const QString &markdown)
+    {
+        m_preview->setPreviewMarkdown(markdown);
+        return QTest::qWaitFor([this] { return m_preview->pendingPictures() == 0; }, 5000);
+    }
+    QTextBlock blockWith(const QString &text) const
+    {
+        for (QTextBlock b = m_preview->document()->begin(); b.isValid(); b = b.next()) {
+            if (b.text().contains(text))
+                return b;
+        }
+        return {};
+    }
+    qreal blockHeight(const QTextBlock &block) const
+    {
+        return m_preview->document()->documentLayout()->blockBoundingRect(block).height();
+    }
+    static bool holdsPicture(const QTextBlock &block)
+    {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                return true;
+        }
+        return false;
+    }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void pictureLine_besideText_getsItsOwnParagraph_data();
+    void pictureLine_besideText_getsItsOwnParagraph();
+    void pictureLine_inFencedCode_staysCode();
+    void pictures_fitTheWidth_whenTheScrollBarAppears_andAfterResizing();
+    void tables_haveSingleBordersAndPadding();
+};
+
+void TestPreview::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+    m_preview.emplace();
+    m_preview->resize(500, 400);
+    m_preview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&*m_preview));
+}
+
+void TestPreview::cleanup()
+{
+    m_preview.reset();
+    m_dir.reset();
+}
+
+void TestPreview::pictureLine_besideText_getsItsOwnParagraph_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addRow("under a line of text") << QStringLiteral("第一行文字\n") << QString();
+    QTest::addRow("over a line of text") << QString() << QStringLiteral("\n第一行文字");
+    QTest::addRow("between two lines") << QStringLiteral("第一行文字\n") << QStringLiteral("\n第二行文字");
+    QTest::addRow("in a list item") << QStringLiteral("- 第一行文字\n") << QString();
+}
+
+void TestPreview::pictureLine_besideText_getsItsOwnParagraph()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const QString url = picture(QStringLiteral("tall.png"), 120, 240);
+    QVERIFY(render(before + QStringLiteral("![](%1)").arg(url) + after));
+    QVERIFY(m_preview->hasPicture(QUrl(url)));
+
+    for (const QString &text : {QStringLiteral("第一行文字"), QStringLiteral("第二行文字")}) {
+        const QTextBlock block = blockWith(text);
+        if (!(before + after).contains(text))
+            continue;
+        QVERIFY2(block.isValid(), qPrintable(text));
+        QVERIFY(!holdsPicture(block));
+        // One line of text, not a band as tall as the picture.
+        QVERIFY2(blockHeight(block) < 100, qPrintable(QString::number(blockHeight(block))));
+    }
+    int pictures = 0;
+    for (QTextBlock b = m_preview->document()->begin(); b.isValid(); b = b.next())
+        pictures += holdsPicture(b) ? 1 : 0;
+    QCOMPARE(pictures, 1);
+}
+
+void TestPreview::pictureLine_inFencedCode_staysCode()
+{
+    const QString markdown = QStringLiteral("```\ncode line\n![](file:///x.png)\n```");
+    QVERIFY(render(markdown));
+    const QTextBlock block = blockWith(QStringLiteral("![](file:///x.png)"));
+    QVERIFY(block.isValid());
+    QCOMPARE(block.previous().text(), QStringLiteral("code line"));
+}
+
+void TestPreview::pictures_fitTheWidth_whenTheScrollBarAppears_andAfterResizing()
+{
+    // Wider than the view, and together far taller: the vertical bar appears only once they are in.
+    QString markdown = QStringLiteral("开头\n\n");
+    for (int i = 0; i < 4; ++i)
+        markdown += QStringLiteral("![](%1)\n\n").arg(picture(QStringLiteral("wide%1.png").arg(i), 1600, 500));
+    QVERIFY(render(markdown));
+    QTRY_VERIFY(m_preview->verticalScrollBar()->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_preview->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(!m_preview->horizontalScrollBar()->isVisible());
+    QVERIFY(m_preview->document()->idealWidth() <= m_preview->viewport()->width());
+
+    m_preview->resize(320, 400);
+    QTRY_COMPARE(m_preview->viewport()->width(), 320 - m_preview->verticalScrollBar()->width());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_preview->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(m_preview->document()->idealWidth() <= m_preview->viewport()->width());
+}
+
+void TestPreview::tables_haveSingleBordersAndPadding()
+{
+    QVERIFY(render(QStringLiteral("| 日期 | 心情 |\n|---|---|\n| 周一 | 开心 |\n")));
+    QList<QTextTable *> tables;
+    for (QTextFrame *frame : m_preview->document()->rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            tables << table;
+    }
+    QCOMPARE(tables.size(), 1);
+    const QTextTableFormat format = tables[0]->format();
+    QCOMPARE(tables[0]->rows(), 2);
+    QVERIFY(format.borderCollapse());
+    QCOMPARE(format.cellSpacing(), 0.0);
+    QVERIFY(format.border() > 0);
+    QVERIFY(format.cellPadding() >= 4);
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
