@@ -1,5 +1,6 @@
 #include "app/CoreStartup.h"
 
+#include "backup/RestoreInterceptor.h"
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
@@ -23,6 +24,16 @@ void initPreferenceStore()
     NoteHive::instance().init(docs);
 }
 
+// A restore interrupted by a crash is finished or undone before anything reads the diary.
+void finishInterruptedRestore()
+{
+    try {
+        RestoreInterceptor::recoverAtStartup();
+    } catch (const OrvalenError &e) {
+        throw StartupError(QStringLiteral("Finishing an interrupted restore"), AppPath::getDocumentDir(), e.message());
+    }
+}
+
 void openBoxes()
 {
     try {
@@ -38,6 +49,7 @@ void openBoxes()
 QFuture<void> CoreStartup::start()
 {
     try {
+        finishInterruptedRestore();
         initPreferenceStore();
     } catch (const StartupError &e) {
         return QtFuture::makeExceptionalFuture<void>(e);
@@ -54,6 +66,7 @@ QFuture<void> CoreStartup::start()
 
 void CoreStartup::startBlocking()
 {
+    finishInterruptedRestore();
     initPreferenceStore();
     const QString dbDir = AppPath::getDatabaseDir();
     try {
