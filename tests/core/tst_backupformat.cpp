@@ -67,6 +67,11 @@ void TestBackupFormat::read_data()
         << true << 1 << -1;
     QTest::addRow("version 3 read the same") << QByteArray(R"({"version":3,"tables":[)" + noteTable(noteRow()) + "]}")
                                              << true << 1 << -1;
+    QByteArray edges = noteRow();
+    edges.replace(R"("isRemove":0,)", R"("isRemove":2147483647,)");
+    edges.replace(R"("time":5,)", R"("time":-9223372036854775808,)");
+    edges.replace(R"("id":1,)", R"("id":9223372036854775807,)");
+    QTest::addRow("integers at the edges of their range") << dump("[" + noteTable(edges) + "]") << true << 1 << -1;
     QTest::addRow("no platform") << QByteArray(R"({"tables":[]})") << true << -1 << -1;
 
     auto bad = [](const char *name, const QByteArray &json) { QTest::addRow("%s", name) << json << false << 0 << 0; };
@@ -85,6 +90,29 @@ void TestBackupFormat::read_data()
     QByteArray exponentTime = categoryRow();
     exponentTime.replace(R"("time":9,)", R"("time":9e0,)");
     bad("exponent for an integer", dump("[" + categoryTable(exponentTime) + "]"));
+    // Integers beyond their field's range are refused, never narrowed (4294967297 would read as 1).
+    auto badNote = [&](const char *name, const QByteArray &row) { bad(name, dump("[" + noteTable(row) + "]")); };
+    auto badCategory = [&](const char *name, const QByteArray &row) {
+        bad(name, dump("[" + categoryTable(row) + "]"));
+    };
+    QByteArray wideRemove = noteRow();
+    wideRemove.replace(R"("isRemove":0,)", R"("isRemove":4294967297,)");
+    badNote("isRemove above 32 bits", wideRemove);
+    QByteArray lowWeather = noteRow();
+    lowWeather.replace(R"("weather":1,)", R"("weather":-2147483649,)");
+    badNote("weather below 32 bits", lowWeather);
+    QByteArray wideLevel = noteRow();
+    wideLevel.replace(R"("weatherLevel":2,)", R"("weatherLevel":2147483648,)");
+    badNote("optional weatherLevel above 32 bits", wideLevel);
+    QByteArray wideCount = categoryRow();
+    wideCount.replace(R"("noteCount":0,)", R"("noteCount":4294967296,)");
+    badCategory("noteCount above 32 bits", wideCount);
+    QByteArray unsignedTime = noteRow();
+    unsignedTime.replace(R"("time":5,)", R"("time":18446744073709551615,)");
+    badNote("time above 64 bits signed", unsignedTime);
+    QByteArray unsignedId = categoryRow();
+    unsignedId.replace(R"("id":7,)", R"("id":9223372036854775808,)");
+    badCategory("id one above the 64-bit maximum", unsignedId);
     QByteArray nullTitle = noteRow();
     nullTitle.replace(R"("title":"t")", R"("title":null)");
     bad("null for a required text", dump("[" + noteTable(nullTitle) + "]"));

@@ -1,5 +1,6 @@
 // Backup and restore chains against a real database and real folders: the round trip, the
 // archive as written, hostile and broken input, one job at a time, and the picture swap.
+#include "DiaryFiles.h"
 #include "GateInterceptor.h"
 #include "TestDataDir.h"
 #include "backup/AppArchive.h"
@@ -21,6 +22,8 @@
 #include <QtTest>
 
 #include <optional>
+
+using namespace DiaryFiles;
 
 namespace {
 
@@ -48,16 +51,6 @@ void writeZip(const QString &path, const QList<ZipItem> &items)
     zip.close();
 }
 
-void writeFile(const QString &path, const QByteArray &data, const QDateTime &mtime = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    if (mtime.isValid())
-        f.setFileTime(mtime, QFileDevice::FileModificationTime);
-}
-
 QByteArray randomBytes(int size)
 {
     QByteArray b(size, Qt::Uninitialized);
@@ -65,20 +58,6 @@ QByteArray randomBytes(int size)
     for (char &c : b)
         c = char(gen.bounded(256));
     return b;
-}
-
-// Relative path → content of every file under `dir`.
-QMap<QString, QByteArray> tree(const QString &dir)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        out.insert(QDir(dir).relativeFilePath(path), f.readAll());
-    }
-    return out;
 }
 
 QStringList entryNames(const QString &archive)
@@ -112,22 +91,6 @@ QList<QPair<quint16, quint16>> localHeaders(const QString &archive)
         auto u16 = [&](int off) { return quint16(uchar(raw[at + off]) | (uchar(raw[at + off + 1]) << 8)); };
         out.append({u16(6), u16(8)});
     }
-    return out;
-}
-
-QList<Json> rows(const QList<Note> &notes)
-{
-    QList<Json> out;
-    for (const Note &n : notes)
-        out.append(n.toJson());
-    return out;
-}
-
-QList<Json> rows(const QList<Category> &categories)
-{
-    QList<Json> out;
-    for (const Category &c : categories)
-        out.append(c.toJson());
     return out;
 }
 
@@ -203,7 +166,7 @@ private slots:
     void restore_archiveWithoutPictures_leavesNoAssetsFolder();
     void chain_secondJobWhileOneRuns_isRefused();
     void assetSwap_fromAnotherVolume_copiesAndRollsBack();
-    void assetSwap_interruptedSwap_isRecovered();
+    void assetSwap_unjournaledLeftovers_keepEveryPicture();
 };
 
 void TestBackupRestore::init()
@@ -568,34 +531,43 @@ void TestBackupRestore::assetSwap_fromAnotherVolume_copiesAndRollsBack()
         QSKIP("no second volume to copy from");
     writeFile(shm.filePath(QStringLiteral("files/image/new.png")), "new picture");
     writeFile(assets() + QStringLiteral("image/old.png"), "old picture");
+    const QMap<QString, QByteArray> oldPictures{{QStringLiteral("image/old.png"), "old picture"}};
 
     {
         AssetSwap swap(assets());
         swap.stage(shm.filePath(QStringLiteral("files")));
-        QCOMPARE(tree(assets()), (QMap<QString, QByteArray>{{QStringLiteral("image/old.png"), "old picture"}}));
-        swap.swapIn();
-        QCOMPARE(tree(assets()), (QMap<QString, QByteArray>{{QStringLiteral("image/new.png"), "new picture"}}));
-        swap.rollback();
-        QCOMPARE(tree(assets()), (QMap<QString, QByteArray>{{QStringLiteral("image/old.png"), "old picture"}}));
+        swap.writeJournal();
+        QCOMPARE(tree(assets()), oldPictures); // the live pictures wait for the tables' commit
+        swap.abandon();
+        QCOMPARE(tree(assets()), oldPictures);
     }
+    QCOMPARE(QDir(AppPath::getDocumentDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("assets")});
     // The staged copy is dropped with the swap; a complete swap removes the old pictures.
-    QVERIFY(!QFileInfo::exists(AppPath::getDocumentDir() + QStringLiteral("/.assets-incoming")));
     AssetSwap swap(assets());
     swap.stage(shm.filePath(QStringLiteral("files")));
-    swap.swapIn();
-    swap.finish();
+    swap.writeJournal();
+    swap.complete();
     QCOMPARE(tree(assets()), (QMap<QString, QByteArray>{{QStringLiteral("image/new.png"), "new picture"}}));
-    QCOMPARE(QDir(AppPath::getDocumentDir()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(AppPath::getDocumentDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("assets")});
 }
 
-void TestBackupRestore::assetSwap_interruptedSwap_isRecovered()
+void TestBackupRestore::assetSwap_unjournaledLeftovers_keepEveryPicture()
 {
-    // A crash between the two renames leaves the pictures only in the folder set aside.
+    auto committed = [] { return QString(); };
+    // A swap without a journal that stopped between its two renames: the pictures are put back.
     writeFile(AppPath::getDocumentDir() + QStringLiteral("/.assets-old/image/old.png"), "old picture");
-    AssetSwap swap(assets());
-    swap.stage(m_data->filePath(QStringLiteral("nothing-here")));
+    writeFile(AppPath::getDocumentDir() + QStringLiteral("/.assets-incoming/image/new.png"), "staged");
+    QCOMPARE(AssetSwap::recover(assets(), committed), AssetSwap::Outcome::Nothing);
     QCOMPARE(tree(assets()), (QMap<QString, QByteArray>{{QStringLiteral("image/old.png"), "old picture"}}));
+    QVERIFY(!QFileInfo::exists(AppPath::getDocumentDir() + QStringLiteral("/.assets-incoming")));
+
+    // Beside a live folder, pictures set aside by an unknown restore are kept, not deleted.
+    writeFile(AppPath::getDocumentDir() + QStringLiteral("/.assets-old/image/older.png"), "older picture");
+    AssetSwap::recover(assets(), committed);
+    QCOMPARE(tree(AppPath::getDocumentDir()).values(),
+             (QList<QByteArray>{"older picture", "old picture"}));
 }
 
 QTEST_GUILESS_MAIN(TestBackupRestore)

@@ -1,5 +1,6 @@
 #include "app/CoreStartup.h"
 
+#include "backup/RestoreInterceptor.h"
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
@@ -36,6 +37,16 @@ void checkDataDir(const QString &dir)
         throw StartupError(step, dir, QStringLiteral("the data folder %1 is not writable").arg(dir));
 }
 
+// A restore interrupted by a crash is finished or undone before anything reads the diary.
+void finishInterruptedRestore()
+{
+    try {
+        RestoreInterceptor::recoverAtStartup();
+    } catch (const OrvalenError &e) {
+        throw StartupError(QStringLiteral("Finishing an interrupted restore"), AppPath::getDocumentDir(), e.message());
+    }
+}
+
 void openBoxes()
 {
     try {
@@ -65,6 +76,7 @@ void CoreStartup::prepareDataPaths(const QString &dataDir)
 QFuture<void> CoreStartup::start()
 {
     try {
+        finishInterruptedRestore();
         initPreferenceStore(OpenMode::ReadWrite);
     } catch (const StartupError &e) {
         return QtFuture::makeExceptionalFuture<void>(e);
@@ -81,6 +93,9 @@ QFuture<void> CoreStartup::start()
 
 void CoreStartup::startBlocking(OpenMode mode)
 {
+    // Also for the reading commands: a backup must never pack the tables of one diary with the
+    // pictures of another.
+    finishInterruptedRestore();
     initPreferenceStore(mode);
     const QString dbDir = AppPath::getDatabaseDir();
     try {

@@ -2,6 +2,7 @@
 
 #include "backup/BackupError.h"
 #include "backup/FileFailure.h"
+#include "paths/PrivateDir.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -193,9 +194,9 @@ void AppArchive::unzip(const QString &archivePath, const QString &outDir, const 
     if (zip.getZipError() != UNZ_OK)
         throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is damaged").arg(archivePath));
 
-    const QString root = QDir(outDir).absolutePath();
-    if (!QDir().mkpath(root))
-        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot create the folder %1").arg(root));
+    // The unpacked diary is for this user only: folders 0700, files 0600.
+    const QString root = QDir::cleanPath(QDir(outDir).absolutePath());
+    PrivateDir::ensure(root);
 
     QByteArray buf;
     qint64 inflated = 0;
@@ -209,16 +210,15 @@ void AppArchive::unzip(const QString &archivePath, const QString &outDir, const 
         if (!target.startsWith(root + QLatin1Char('/')))
             throw BackupError(BackupError::Kind::UnsafeArchive,
                               QStringLiteral("the entry \"%1\" would land outside the unpack folder").arg(name));
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            throw BackupError(BackupError::Kind::FileIo,
-                              QStringLiteral("cannot create the folder %1").arg(QFileInfo(target).absolutePath()));
+        PrivateDir::makePath(root, QFileInfo(target).absolutePath());
         QuaZipFile zf(&zip);
         if (!zf.open(QIODevice::ReadOnly))
             throw BackupError(BackupError::Kind::NotArchive,
                               QStringLiteral("cannot read the entry \"%1\" of %2").arg(name, archivePath));
         QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             FileFailure::throwOpen(out, target);
+        PrivateDir::ownerOnly(target);
         for (;;) {
             buf = zf.read(kChunk);
             if (buf.isEmpty())

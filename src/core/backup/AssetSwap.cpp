@@ -2,14 +2,33 @@
 
 #include "backup/BackupError.h"
 #include "backup/CopyInterceptor.h"
+#include "model/Json.h"
+#include "store/SqliteDb.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <atomic>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
-bool exists(const QString &path) { return QFileInfo::exists(path); }
+std::atomic<AssetSwap::StepHook> g_hook{nullptr};
+
+bool exists(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
 
 void removeTree(const QString &path)
 {
@@ -17,78 +36,226 @@ void removeTree(const QString &path)
         throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot remove %1").arg(path));
 }
 
-bool rename(const QString &from, const QString &to) { return QDir().rename(from, to); }
+void rename(const QString &from, const QString &to)
+{
+    if (!QDir().rename(from, to))
+        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot move %1 to %2").arg(from, to));
+}
+
+// Flushes a file or a folder entry to disk, so a rename or a write survives a power cut too.
+void syncPath(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+void syncTree(const QString &root)
+{
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        syncPath(it.next());
+    syncPath(root);
+}
+
+struct Journal
+{
+    QString restoreId;
+    bool hasNew = false;
+};
+
+Journal readJournal(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw BackupError(BackupError::Kind::FileIo,
+                          QStringLiteral("cannot read the restore journal %1: %2").arg(path, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    try {
+        const Json j = Json::parse(bytes.cbegin(), bytes.cend());
+        return {JsonRead::requiredText(j, "restoreId"), JsonRead::requiredInt(j, "pictures") != 0};
+    } catch (const std::exception &e) {
+        throw BackupError(
+            BackupError::Kind::FileIo,
+            QStringLiteral("the restore journal %1 is damaged: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+struct Paths
+{
+    QString assets, incoming, old, journal, parent;
+};
+
+Paths pathsOf(const QString &assetPath)
+{
+    Paths p;
+    p.assets = QDir::cleanPath(QDir(assetPath).absolutePath());
+    p.parent = QFileInfo(p.assets).absolutePath();
+    const QString base = QFileInfo(p.assets).fileName();
+    p.incoming = p.parent + QStringLiteral("/.") + base + QStringLiteral("-incoming");
+    p.old = p.parent + QStringLiteral("/.") + base + QStringLiteral("-old");
+    p.journal = p.parent + QStringLiteral("/.restore-journal");
+    return p;
+}
+
+// The tables are the restored ones: make the pictures the restored ones too.
+void rollForward(const Paths &p, bool hasNew)
+{
+    const bool swapPending = hasNew ? exists(p.incoming) : exists(p.assets);
+    if (swapPending && exists(p.assets)) {
+        removeTree(p.old); // only ever old pictures of this committed restore
+        rename(p.assets, p.old);
+        syncPath(p.parent);
+        AssetSwap::step("old-aside");
+    }
+    if (hasNew && exists(p.incoming)) {
+        rename(p.incoming, p.assets);
+        syncPath(p.parent);
+        AssetSwap::step("new-in");
+    }
+    removeTree(p.old);
+    AssetSwap::step("old-removed");
+    QFile::remove(p.journal);
+    syncPath(p.parent);
+}
+
+// The tables are the old ones, and the live assets folder was never touched.
+void rollBack(const Paths &p)
+{
+    removeTree(p.incoming);
+    QFile::remove(p.journal);
+    syncPath(p.parent);
+}
 
 } // namespace
 
 AssetSwap::AssetSwap(const QString &assetPath)
 {
-    m_assets = QDir::cleanPath(QDir(assetPath).absolutePath());
-    const QString parent = QFileInfo(m_assets).absolutePath();
-    const QString base = QFileInfo(m_assets).fileName();
-    m_incoming = parent + QStringLiteral("/.") + base + QStringLiteral("-incoming");
-    m_old = parent + QStringLiteral("/.") + base + QStringLiteral("-old");
+    const Paths p = pathsOf(assetPath);
+    m_assets = p.assets;
+    m_incoming = p.incoming;
+    m_old = p.old;
+    m_journal = p.journal;
 }
 
 AssetSwap::~AssetSwap()
 {
-    if (!m_swapped && exists(m_incoming))
+    if (!m_journaled && exists(m_incoming))
         QDir(m_incoming).removeRecursively();
+}
+
+void AssetSwap::setStepHook(StepHook hook)
+{
+    g_hook.store(hook);
+}
+
+void AssetSwap::step(const char *name)
+{
+    if (const StepHook hook = g_hook.load())
+        hook(name);
 }
 
 void AssetSwap::stage(const QString &source)
 {
-    // A swap that stopped between its two renames left the only copy of the pictures aside.
-    if (exists(m_old)) {
-        if (!exists(m_assets))
-            rename(m_old, m_assets);
-        else
-            removeTree(m_old);
-    }
     removeTree(m_incoming);
     m_hasNew = QFileInfo(source).isDir();
-    if (!m_hasNew)
-        return;
-    QDir().mkpath(QFileInfo(m_incoming).absolutePath());
-    if (rename(source, m_incoming))
-        return;
-    // Another volume: copy, and drop the partial copy on failure.
-    try {
-        if (!QDir().mkpath(m_incoming))
-            throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot create %1").arg(m_incoming));
-        CopyInterceptor::copyDirectory(source, m_incoming);
-    } catch (...) {
-        QDir(m_incoming).removeRecursively();
-        throw;
+    if (m_hasNew) {
+        QDir().mkpath(QFileInfo(m_incoming).absolutePath());
+        if (!QDir().rename(source, m_incoming)) {
+            // Another volume: copy, and drop the partial copy on failure.
+            try {
+                if (!QDir().mkpath(m_incoming))
+                    throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot create %1").arg(m_incoming));
+                CopyInterceptor::copyDirectory(source, m_incoming);
+            } catch (...) {
+                QDir(m_incoming).removeRecursively();
+                throw;
+            }
+        }
+        syncTree(m_incoming);
     }
+    step("staged");
 }
 
-void AssetSwap::swapIn()
+QString AssetSwap::writeJournal()
 {
-    const bool hadOld = exists(m_assets);
-    if (hadOld && !rename(m_assets, m_old))
-        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot move %1 aside").arg(m_assets));
-    if (m_hasNew && !rename(m_incoming, m_assets)) {
-        if (hadOld)
-            rename(m_old, m_assets);
-        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot move the restored pictures to %1").arg(m_assets));
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Json j = Json::object();
+    j["restoreId"] = toStd(id);
+    j["pictures"] = m_hasNew ? 1 : 0;
+    QSaveFile f(m_journal);
+    const std::string text = j.dump();
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+        !f.commit())
+        throw BackupError(BackupError::Kind::FileIo,
+                          QStringLiteral("cannot write the restore journal %1: %2").arg(m_journal, f.errorString()));
+    syncPath(m_journal);
+    syncPath(QFileInfo(m_journal).absolutePath());
+    m_journaled = true;
+    step("journal");
+    return id;
+}
+
+void AssetSwap::markCommitted(SqliteDb &db, const QString &restoreId)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS `restore_state` (`restoreId` TEXT NOT NULL)"));
+    db.exec(QStringLiteral("DELETE FROM `restore_state`"));
+    db.prepare(QStringLiteral("INSERT INTO `restore_state` (`restoreId`) VALUES (?)")).bind(1, restoreId).exec();
+}
+
+QString AssetSwap::committedId(SqliteDb &db)
+{
+    Statement has = db.prepare(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'restore_state'"));
+    if (!has.step() || has.intAt(0) == 0)
+        return QString();
+    Statement st = db.prepare(QStringLiteral("SELECT `restoreId` FROM `restore_state`"));
+    return st.step() ? st.textAt(0) : QString();
+}
+
+void AssetSwap::complete()
+{
+    rollForward(pathsOf(m_assets), m_hasNew);
+    m_journaled = false;
+}
+
+void AssetSwap::abandon()
+{
+    rollBack(pathsOf(m_assets));
+    m_journaled = false;
+}
+
+AssetSwap::Outcome AssetSwap::recover(const QString &assetPath, const std::function<QString()> &committedId)
+{
+    const Paths p = pathsOf(assetPath);
+    if (!QFileInfo::exists(p.journal)) {
+        // Staged pictures of a restore that stopped before its journal: the diary never changed.
+        removeTree(p.incoming);
+        if (exists(p.old)) {
+            // Left by a restore without a journal, whose outcome cannot be known: never delete
+            // pictures that may be the only copy.
+            if (!exists(p.assets))
+                rename(p.old, p.assets);
+            else
+                rename(p.old, p.old + QStringLiteral("-kept-") + QString::number(QDateTime::currentMSecsSinceEpoch()));
+            qWarning().noquote() << "restore_recovered_unjournaled = " + p.old;
+        }
+        return Outcome::Nothing;
     }
-    m_swapped = true;
-}
-
-void AssetSwap::rollback()
-{
-    if (!m_swapped)
-        return;
-    if (m_hasNew && exists(m_assets))
-        rename(m_assets, m_incoming);
-    if (exists(m_old) && !rename(m_old, m_assets))
-        qWarning().noquote() << "restore_rollback_failed = " + m_old;
-    m_swapped = false;
-}
-
-void AssetSwap::finish()
-{
-    if (exists(m_old) && !QDir(m_old).removeRecursively())
-        qWarning().noquote() << "restore_cleanup_failed = " + m_old;
+    const Journal journal = readJournal(p.journal);
+    if (committedId() == journal.restoreId) {
+        rollForward(p, journal.hasNew);
+        qInfo().noquote() << "restore_recovery = rolled forward " + journal.restoreId;
+        return Outcome::RolledForward;
+    }
+    rollBack(p);
+    qInfo().noquote() << "restore_recovery = rolled back " + journal.restoreId;
+    return Outcome::RolledBack;
 }

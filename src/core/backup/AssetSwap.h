@@ -2,36 +2,70 @@
 
 #include <QString>
 
-// Replaces the assets folder by a restored one without losing the current pictures first:
-// the new pictures are staged beside the assets folder (same volume), the old folder is renamed
-// aside, the staged one renamed in, and the old one deleted only once everything has succeeded.
+#include <functional>
+
+class SqliteDb;
+
+// Makes a restore crash-safe as a whole: after a crash at any point the diary is either entirely
+// the old one or entirely the restored one, tables and pictures together.
+//
+// The design rests on one fact that survives a crash: whether the transaction that replaced the
+// tables committed. Before that transaction starts, the restored pictures are staged beside the
+// assets folder (".assets-incoming", same volume, synced) and a journal file (".restore-journal",
+// written atomically and synced) names this restore with a fresh id. The transaction writes the
+// same id into the table `restore_state`. Only after COMMIT is the live assets folder touched:
+// it is renamed aside (".assets-old"), the staged folder renamed in, the old one deleted, and the
+// journal removed last. So, after a crash:
+//   - no journal: nothing of the live diary had changed; staged leftovers are dropped;
+//   - a journal whose id the database does not hold: the tables are the old ones and the live
+//     assets folder was never touched; the staged pictures are dropped (roll back);
+//   - a journal whose id the database holds: the tables are the new ones; the swap is finished
+//     from wherever it stopped and the old pictures deleted (roll forward).
+// Recovery runs at start-up, before anything reads pictures, and before every restore.
 class AssetSwap final
 {
 public:
     explicit AssetSwap(const QString &assetPath);
-    // Removes staged pictures that were never swapped in.
+    // Drops staged pictures of a restore that did not get as far as its journal.
     ~AssetSwap();
     Q_DISABLE_COPY_MOVE(AssetSwap)
 
-    // Moves `source` (or, across volumes, copies it) into the staging folder. A missing source
-    // stages "no pictures": the swap then leaves no assets folder. Finishes an interrupted
-    // earlier swap first. Throws BackupError; the live assets are untouched either way.
+    // Moves `source` (or, across volumes, copies it) into the staging folder and syncs it to disk.
+    // A missing source stages "no pictures": the restore then leaves no assets folder. Throws
+    // BackupError; the live assets are untouched either way.
     void stage(const QString &source);
-    // Puts the staged pictures in place; the old ones are kept aside. Throws BackupError with
-    // the assets folder as it was.
-    void swapIn();
-    // Undoes swapIn(): the old pictures are back in place.
-    void rollback();
-    // Deletes the old pictures kept aside.
-    void finish();
+    // Writes the journal of this restore and returns the id the transaction must record with
+    // markCommitted().
+    QString writeJournal();
+    // Inside the transaction that replaces the tables: records `restoreId` as committed with it.
+    static void markCommitted(SqliteDb &db, const QString &restoreId);
+    // The id of the last restore whose transaction committed, or an empty text.
+    static QString committedId(SqliteDb &db);
+    // After COMMIT: puts the staged pictures in place, deletes the old ones, then the journal.
+    void complete();
+    // The transaction failed: drops the staged pictures and the journal.
+    void abandon();
+
+    enum class Outcome { Nothing, RolledBack, RolledForward };
+    // Finishes or undoes an interrupted restore of the assets folder at `assetPath`.
+    // `committedId` reads the id of the last committed restore from the database.
+    static Outcome recover(const QString &assetPath, const std::function<QString()> &committedId);
+
+    // Test seam: called with the name of each step of a restore as it is passed ("staged",
+    // "journal", "tables", "committed", "old-aside", "new-in", "old-removed").
+    using StepHook = void (*)(const char *step);
+    static void setStepHook(StepHook hook);
+    static void step(const char *name);
 
     QString incomingPath() const { return m_incoming; }
     QString oldPath() const { return m_old; }
+    QString journalPath() const { return m_journal; }
 
 private:
     QString m_assets;
     QString m_incoming;
     QString m_old;
+    QString m_journal;
     bool m_hasNew = false;
-    bool m_swapped = false;
+    bool m_journaled = false;
 };

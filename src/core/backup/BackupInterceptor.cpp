@@ -2,6 +2,7 @@
 
 #include "backup/DataDump.h"
 #include "backup/FileFailure.h"
+#include "paths/PrivateDir.h"
 #include "store/AppDB.h"
 
 #include <QDebug>
@@ -23,10 +24,12 @@ InterceptorResp BackupInterceptor::process(const AssetItem &item, const Progress
     const QList<Category> categories = db.categoryDao().getByTimeDesc().result();
     progress(0.5);
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    PrivateDir::makePath(item.backupInfo.backupPath, QFileInfo(path).absolutePath());
+    PrivateDir::refuseLink(path);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         FileFailure::throwOpen(file, path);
+    PrivateDir::ownerOnly(path);
     DataDump::write(file, notes, categories);
     if (!file.flush())
         FileFailure::throwWrite(file, path);

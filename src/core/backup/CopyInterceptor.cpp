@@ -2,6 +2,7 @@
 
 #include "backup/BackupError.h"
 #include "backup/FileFailure.h"
+#include "paths/PrivateDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,12 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+
+namespace {
+// Copies hold the diary's pictures: only the owner may read them.
+constexpr QFileDevice::Permissions kOwnerFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+} // namespace
 
 void CopyInterceptor::copyDirectory(const QString &source, const QString &target, bool linkFiles)
 {
@@ -21,7 +28,7 @@ void CopyInterceptor::copyDirectory(const QString &source, const QString &target
             continue;
         const QString to = targetDir.absoluteFilePath(entry.fileName());
         if (entry.isDir()) {
-            if (!QDir().mkpath(to))
+            if (!QFileInfo(to).isDir() && !QDir().mkdir(to, kOwnerFolder))
                 throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot create the folder %1").arg(to));
             copyDirectory(entry.absoluteFilePath(), to, linkFiles);
         } else if (entry.isFile()) {
@@ -44,6 +51,7 @@ void CopyInterceptor::copyDirectory(const QString &source, const QString &target
                                                                  .arg(entry.absoluteFilePath(), to, in.errorString()));
             }
             QFile copy(to);
+            copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             if (copy.open(QIODevice::ReadWrite))
                 copy.setFileTime(entry.lastModified(), QFileDevice::FileModificationTime);
         }
@@ -53,9 +61,8 @@ void CopyInterceptor::copyDirectory(const QString &source, const QString &target
 InterceptorResp CopyInterceptor::process(const AssetItem &item, const Progress &progress)
 {
     const QString target = item.backupInfo.backupAssetsPath;
-    QDir(target).removeRecursively();
-    if (!QDir().mkpath(target))
-        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot create the folder %1").arg(target));
+    PrivateDir::removeTree(target);
+    PrivateDir::makePath(item.backupInfo.backupPath, target);
     if (QFileInfo(item.assetPath).isDir())
         copyDirectory(item.assetPath, target, true);
     progress(1.0);

@@ -13,6 +13,8 @@ public:
     // Copies the content of `source` into `target` with its folder structure and each file's
     // modification time, replacing files of the same name. Files whose path ends in ".DS_Store"
     // and symbolic links are left out. With `linkFiles`, a file on the same volume is hard-linked
-    // instead of copied where the system allows it. Throws BackupError.
+    // instead of copied where the system allows it. Folders made are owner-only (0700) and so are
+    // copied files (0600); a hard link is the live picture itself and keeps its mode, reachable
+    // only through the owner-only folders. Throws BackupError.
     static void copyDirectory(const QString &source, const QString &target, bool linkFiles = false);
 };

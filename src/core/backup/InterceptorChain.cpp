@@ -1,8 +1,11 @@
 #include "backup/InterceptorChain.h"
 
 #include "backup/BackupError.h"
+#include "paths/AppPath.h"
+#include "paths/PrivateDir.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -49,6 +52,25 @@ void runJob(Job &job)
     }
 }
 
+// The copies of the diary that a job made in the work folders go when the job ends, whether it
+// succeeded or not. A failure here is logged: the job's own outcome stands.
+void removeWorkCopies(const AssetItem &item)
+{
+    QStringList paths{item.backupInfo.backupPath, item.unzipPath};
+    const QString restoreDir = QDir::cleanPath(AppPath::getTempDir() + QStringLiteral("/restore"));
+    if (QDir::cleanPath(item.localPath).startsWith(restoreDir + QLatin1Char('/')))
+        paths.append(item.localPath); // a downloaded archive
+    for (const QString &path : std::as_const(paths)) {
+        if (path.isEmpty())
+            continue;
+        try {
+            PrivateDir::removeTree(path);
+        } catch (const OrvalenError &e) {
+            qWarning().noquote() << "work_cleanup_failed = " + e.message();
+        }
+    }
+}
+
 } // namespace
 
 bool InterceptorChain::isRunning() { return g_running.load(); }
@@ -69,12 +91,15 @@ QFuture<InterceptorResp> InterceptorChain::run(AssetItem item, Stages stages, Pr
     pool().start([job] {
         try {
             runJob(*job);
+            removeWorkCopies(job->item);
             g_running.store(false);
             job->promise.addResult(InterceptorResp{});
         } catch (const QException &e) {
+            removeWorkCopies(job->item);
             g_running.store(false);
             job->promise.setException(e);
         } catch (...) {
+            removeWorkCopies(job->item);
             g_running.store(false);
             job->promise.setException(std::current_exception());
         }

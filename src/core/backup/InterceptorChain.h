@@ -21,7 +21,9 @@ public:
     // Runs `prepare` (filling in paths, emptying work folders) and then the stages in order. The
     // future reports progress from 0 to 1000 and yields a fresh InterceptorResp when the last stage
     // has finished; it fails with the first stage's exception, and at once with
-    // BackupError (Busy) while another chain runs.
+    // BackupError (Busy) while another chain runs. Whatever the job put in its work folders (the
+    // item's backupPath and unzipPath, and a downloaded archive in the restore folder) is removed
+    // before the future finishes, after success and after failure alike.
     static QFuture<InterceptorResp> run(AssetItem item, Stages stages, Prepare prepare = {});
 
     // True while a chain runs.

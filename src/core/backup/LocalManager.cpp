@@ -8,14 +8,18 @@
 #include "backup/UnzipInterceptor.h"
 #include "backup/ZipInterceptor.h"
 #include "paths/AppPath.h"
+#include "paths/PrivateDir.h"
 
 #include <QDebug>
 #include <QDir>
 
 namespace {
 
+bool isBareDump(const QString &path) { return path.endsWith(QLatin1String(".json")); }
 
-void fillBackupPaths(AssetItem &item)
+} // namespace
+
+void LocalManager::fillBackupPaths(AssetItem &item)
 {
     BackupInfo &info = item.backupInfo;
     if (item.assetPath.isEmpty())
@@ -27,21 +31,17 @@ void fillBackupPaths(AssetItem &item)
     if (info.backupAssetsPath.isEmpty())
         info.backupAssetsPath = AppPath::getBackupAssetDir();
     // Every backup starts from an empty backup folder.
-    if (!QDir(info.backupPath).removeRecursively() || !QDir().mkpath(info.backupPath))
-        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot empty %1").arg(info.backupPath));
+    PrivateDir::removeTree(info.backupPath);
+    PrivateDir::ensure(info.backupPath);
 }
 
-void fillRestorePaths(AssetItem &item)
+void LocalManager::fillRestorePaths(AssetItem &item)
 {
     if (item.unzipPath.isEmpty())
         item.unzipPath = AppPath::getUnzipDir();
     if (item.assetPath.isEmpty())
         item.assetPath = AppPath::getAssetsDir();
 }
-
-bool isBareDump(const QString &path) { return path.endsWith(QLatin1String(".json")); }
-
-} // namespace
 
 LocalManager::LocalManager(std::unique_ptr<UIHandler> handler, QObject *parent)
     : BaseCloudManager(std::move(handler), parent)

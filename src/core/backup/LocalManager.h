@@ -19,6 +19,11 @@ public:
     // Empty unzipPath / assetPath are filled in from AppPath.
     QFuture<InterceptorResp> restore(const AssetItem &item);
 
+    // The preparation of the two chains: paths left empty are filled in from AppPath, and the
+    // backup folder is emptied (refusing a link in its place).
+    static void fillBackupPaths(AssetItem &item);
+    static void fillRestorePaths(AssetItem &item);
+
     // The archive path a backup into `folder` made now gets.
     static QString zipPathIn(const QString &folder);
     // Why `path` cannot be imported ("选中的路径为空", "不支持的导入格式,目前仅支持json和zip"),

@@ -3,10 +3,28 @@
 #include "backup/AssetSwap.h"
 #include "backup/BackupError.h"
 #include "backup/DataDump.h"
+#include "backup/RestoreLock.h"
+#include "paths/AppPath.h"
 #include "store/AppDB.h"
+#include "store/SqliteDb.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
+
+namespace {
+
+QString committedIdIn(AppDB &db)
+{
+    return db.worker().run([&db] { return AssetSwap::committedId(db.getDB()); }).result();
+}
+
+QString documentDirOf(const QString &assetPath)
+{
+    return QFileInfo(QDir::cleanPath(QDir(assetPath).absolutePath())).absolutePath();
+}
+
+} // namespace
 
 void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPath, const QString &assetPath,
                                  const Progress &progress)
@@ -17,34 +35,73 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
     if (progress)
         progress(0.3);
 
+    AppDB &db = AppDB::instance();
+    QDir().mkpath(documentDirOf(assetPath));
+    const RestoreLock lock(documentDirOf(assetPath), RestoreLock::Mode::Try);
+    if (!lock.isHeld())
+        throw BackupError(BackupError::Kind::Busy, QStringLiteral("another copy of Orvalen is restoring this diary"));
+    AssetSwap::recover(assetPath, [&db] { return committedIdIn(db); });
+
+    // See AssetSwap for why this order survives a crash at any point.
     const bool withPictures = !filesPath.isEmpty();
     AssetSwap swap(assetPath);
-    if (withPictures)
+    QString restoreId;
+    if (withPictures) {
         swap.stage(filesPath);
+        restoreId = swap.writeJournal();
+    }
     if (progress)
         progress(0.6);
 
-    AppDB &db = AppDB::instance();
     auto replace = db.worker().run([&] {
-        db.getDB().transaction([&] {
-            if (tables.notes)
-                db.noteDao().noteRepository()->replaceAllNow(*tables.notes);
-            if (tables.categories)
-                db.categoryDao().categoryRepository()->replaceAllNow(*tables.categories);
-            if (withPictures)
-                swap.swapIn();
-        });
+        SqliteDb &sql = db.getDB();
+        // The commit must reach the disk before the old pictures may go.
+        sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        try {
+            sql.transaction([&] {
+                if (tables.notes)
+                    db.noteDao().noteRepository()->replaceAllNow(*tables.notes);
+                if (tables.categories)
+                    db.categoryDao().categoryRepository()->replaceAllNow(*tables.categories);
+                if (withPictures)
+                    AssetSwap::markCommitted(sql, restoreId);
+                AssetSwap::step("tables");
+            });
+        } catch (...) {
+            sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            throw;
+        }
+        sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     });
     try {
         replace.waitForFinished();
     } catch (...) {
-        swap.rollback();
+        if (withPictures)
+            swap.abandon();
         throw;
     }
-    swap.finish();
+    AssetSwap::step("committed");
+    if (withPictures)
+        swap.complete();
     qInfo().noquote() << "restore_notes = " + (tables.notes ? QString::number(tables.notes->size()) : QStringLiteral("kept"));
     qInfo().noquote() << "restore_categories = " +
                              (tables.categories ? QString::number(tables.categories->size()) : QStringLiteral("kept"));
+}
+
+void RestoreInterceptor::recoverAtStartup()
+{
+    const QString assetPath = AppPath::getAssetsDir();
+    const RestoreLock lock(documentDirOf(assetPath), RestoreLock::Mode::Try);
+    if (!lock.isHeld())
+        return; // a restore is running in another process: its own work, not a leftover
+    const QString dbPath = QDir(AppPath::getDatabaseDir()).filePath(QStringLiteral("note.db"));
+    AssetSwap::recover(assetPath, [&dbPath]() -> QString {
+        if (!QFileInfo::exists(dbPath))
+            return QString();
+        SqliteDb db;
+        db.open(dbPath);
+        return AssetSwap::committedId(db);
+    });
 }
 
 InterceptorResp RestoreInterceptor::process(const AssetItem &item, const Progress &progress)

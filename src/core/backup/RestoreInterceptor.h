@@ -4,8 +4,8 @@
 
 // Replaces both tables and the assets folder from an unpacked archive, or only the tables from
 // a bare dump. The whole dump is read and checked before anything changes; the two tables are
-// replaced in one transaction, and the pictures are swapped in inside it, so a restore either
-// completes or leaves tables and pictures as they were.
+// replaced in one transaction, and the pictures follow only once it has committed (AssetSwap),
+// so even a crash leaves either the old diary or the restored one.
 class RestoreInterceptor final : public BaseInterceptor
 {
 public:
@@ -22,8 +22,14 @@ public:
 
     // Reads and checks the dump at `dumpPath`, then replaces the tables it holds (and, when
     // `filesPath` is not empty, the assets folder at `assetPath` by it).
+    // Fails with BackupError (Busy) while another process restores the same diary.
     static void restore(const QString &dumpPath, const QString &filesPath, const QString &assetPath,
                         const Progress &progress = {});
+
+    // Finishes or undoes a restore that a crash interrupted, for the diary AppPath names. Runs
+    // before the database is opened and before anything reads pictures; does nothing while
+    // another process is restoring. Throws BackupError or DatabaseError when it cannot decide.
+    static void recoverAtStartup();
 
 private:
     Source m_source;

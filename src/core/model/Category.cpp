@@ -30,10 +30,10 @@ Category Category::fromJson(const Json &map)
     c.categoryName = requiredText(map, "categoryName");
     c.categoryCover = optionalText(map, "categoryCover", QString());
     c.categoryDesc = requiredText(map, "categoryDesc");
-    c.noteCount = static_cast<int>(requiredInt(map, "noteCount"));
+    c.noteCount = requiredInt<int>(map, "noteCount");
     c.bgColor = requiredInt(map, "bgColor");
-    c.isDefault = static_cast<int>(requiredInt(map, "isDefault"));
-    c.isLock = static_cast<int>(requiredInt(map, "isLock"));
+    c.isDefault = requiredInt<int>(map, "isDefault");
+    c.isLock = requiredInt<int>(map, "isLock");
     c.time = requiredInt(map, "time");
     c.parentCategoryId = requiredInt(map, "parentCategoryId");
     return c;

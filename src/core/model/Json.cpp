@@ -16,11 +16,19 @@ const Json &present(const Json &map, const char *key)
     return *it;
 }
 
-int64_t asInt(const Json &v, const char *key)
+int64_t asInt(const Json &v, const char *key, int64_t min, int64_t max)
 {
     if (!v.is_number_integer())
         throw TypeError(QStringLiteral("\"%1\" must be an integer, got %2")
                             .arg(QString::fromUtf8(key), QString::fromUtf8(v.type_name())));
+    // Unsigned JSON numbers above the signed range would wrap when read as int64_t.
+    const bool inRange = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(max)
+                                                : v.get<int64_t>() >= min && v.get<int64_t>() <= max;
+    if (!inRange)
+        throw TypeError(QStringLiteral("\"%1\" is out of range: %2 (allowed %3 to %4)")
+                            .arg(QString::fromUtf8(key), QString::fromStdString(v.dump()))
+                            .arg(min)
+                            .arg(max));
     return v.get<int64_t>();
 }
 
@@ -36,18 +44,21 @@ QString asText(const Json &v, const char *key)
 
 namespace JsonRead {
 
-int64_t requiredInt(const Json &map, const char *key) { return asInt(present(map, key), key); }
+int64_t requiredInt(const Json &map, const char *key, int64_t min, int64_t max)
+{
+    return asInt(present(map, key), key, min, max);
+}
 
 QString requiredText(const Json &map, const char *key) { return asText(present(map, key), key); }
 
-int64_t optionalInt(const Json &map, const char *key, int64_t fallback)
+int64_t optionalInt(const Json &map, const char *key, int64_t fallback, int64_t min, int64_t max)
 {
     if (!map.is_object())
         throw TypeError(QStringLiteral("expected a map"));
     auto it = map.find(key);
     if (it == map.end() || it->is_null())
         return fallback;
-    return asInt(*it, key);
+    return asInt(*it, key, min, max);
 }
 
 QString optionalText(const Json &map, const char *key, const QString &fallback)

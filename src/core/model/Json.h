@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 // Ordered JSON keeps key order, so map forms keep their record order; it also tells
@@ -13,12 +14,27 @@ using Json = nlohmann::ordered_json;
 
 namespace JsonRead {
 
-// A required integer: present, not null, and an integer without fraction.
-int64_t requiredInt(const Json &map, const char *key);
+// A required integer: present, not null, an integer without fraction, and within [min, max].
+int64_t requiredInt(const Json &map, const char *key, int64_t min, int64_t max);
+// An integer that may be missing or null, in which case the fallback is used; a present value
+// must lie within [min, max].
+int64_t optionalInt(const Json &map, const char *key, int64_t fallback, int64_t min, int64_t max);
+
+// The same, for a field of type T: a value outside T's range is a type error, never narrowed.
+template <typename T = int64_t>
+T requiredInt(const Json &map, const char *key)
+{
+    return static_cast<T>(
+        requiredInt(map, key, int64_t(std::numeric_limits<T>::min()), int64_t(std::numeric_limits<T>::max())));
+}
+template <typename T = int64_t>
+T optionalInt(const Json &map, const char *key, T fallback)
+{
+    return static_cast<T>(optionalInt(map, key, int64_t(fallback), int64_t(std::numeric_limits<T>::min()),
+                                      int64_t(std::numeric_limits<T>::max())));
+}
 // A required text: present, not null, and a string.
 QString requiredText(const Json &map, const char *key);
-// An integer that may be missing or null, in which case the fallback is used.
-int64_t optionalInt(const Json &map, const char *key, int64_t fallback);
 QString optionalText(const Json &map, const char *key, const QString &fallback);
 
 } // namespace JsonRead

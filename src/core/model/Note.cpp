@@ -31,14 +31,14 @@ Note Note::fromJson(const Json &map)
     n.title = requiredText(map, "title");
     n.content = requiredText(map, "content");
     n.categoryId = requiredInt(map, "categoryId");
-    n.weather = static_cast<int>(requiredInt(map, "weather"));
-    n.weatherLevel = static_cast<int>(optionalInt(map, "weatherLevel", 0));
+    n.weather = requiredInt<int>(map, "weather");
+    n.weatherLevel = optionalInt<int>(map, "weatherLevel", 0);
     n.location = requiredText(map, "location");
-    n.isRemove = static_cast<int>(requiredInt(map, "isRemove"));
+    n.isRemove = requiredInt<int>(map, "isRemove");
     n.time = requiredInt(map, "time");
     n.mood = requiredText(map, "mood");
     n.moodLevel = optionalText(map, "moodLevel", QStringLiteral("LOW"));
-    n.contentType = static_cast<int>(requiredInt(map, "contentType"));
+    n.contentType = requiredInt<int>(map, "contentType");
     return n;
 }
 

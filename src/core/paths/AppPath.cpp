@@ -1,5 +1,6 @@
 #include "paths/AppPath.h"
 
+#include "paths/PrivateDir.h"
 #include "util/Clock.h"
 #include "util/Errors.h"
 
@@ -40,7 +41,9 @@ QString AppPath::getTempDir()
     const QString root = dataRoot();
     if (!root.isEmpty())
         return root + QStringLiteral("/tmp");
-    return QDir::tempPath() + QStringLiteral("/orvalen");
+    // Work folders hold copies of the whole diary: they live in the user's own cache folder,
+    // never in the temp folder that every account shares.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/orvalen/tmp");
 }
 
 QString AppPath::getDatabaseDir()
@@ -64,34 +67,37 @@ QString AppPath::getAssetsDir() { return getDocumentDir() + QStringLiteral("/ass
 
 QString AppPath::getImageDir() { return ensureDir(getAssetsDir() + QStringLiteral("image/"), true); }
 
-QString AppPath::getRestoreDir()
+QString AppPath::getWorkRoot() { return PrivateDir::ensure(withSep(getTempDir())); }
+
+QString AppPath::ensureWorkDir(const QString &parent, const QString &name)
 {
-    ensureDir(getTempDir(), true);
-    return ensureDir(withSep(getTempDir()) + QStringLiteral("restore/"), false);
+    const QString path = parent + name;
+    PrivateDir::makePath(parent, path);
+    return path;
 }
 
-QString AppPath::getUnzipDir()
-{
-    ensureDir(getTempDir(), true);
-    return ensureDir(withSep(getTempDir()) + QStringLiteral("unzip/"), false);
-}
+QString AppPath::getRestoreDir() { return ensureWorkDir(getWorkRoot(), QStringLiteral("restore/")); }
 
-QString AppPath::getBackupDir() { return ensureDir(withSep(getTempDir()) + QStringLiteral("backup/"), true); }
+QString AppPath::getUnzipDir() { return ensureWorkDir(getWorkRoot(), QStringLiteral("unzip/")); }
 
-QString AppPath::getBackupDirSub() { return ensureDir(getBackupDir() + QStringLiteral("backup/"), true); }
+QString AppPath::getBackupDir() { return ensureWorkDir(getWorkRoot(), QStringLiteral("backup/")); }
+
+QString AppPath::getBackupDirSub() { return ensureWorkDir(getBackupDir(), QStringLiteral("backup/")); }
 
 QString AppPath::getBackupJsonPath()
 {
     const QString path = getBackupDirSub() + QStringLiteral("data.json");
+    PrivateDir::refuseLink(path);
     if (!QFile::exists(path)) {
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!f.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             throw FileError(QStringLiteral("cannot create %1: %2").arg(path, f.errorString()));
     }
+    PrivateDir::ownerOnly(path);
     return path;
 }
 
-QString AppPath::getBackupAssetDir() { return ensureDir(getBackupDirSub() + QStringLiteral("files/"), true); }
+QString AppPath::getBackupAssetDir() { return ensureWorkDir(getBackupDirSub(), QStringLiteral("files/")); }
 
 QString AppPath::getBackupZipName()
 {
