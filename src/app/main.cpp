@@ -13,62 +13,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include <functional>
-#include <map>
+#include <memory>
 
 namespace {
-
-struct Command
-{
-    std::function<int(const QStringList &)> run;
-    // Commands that only read the diary open it read-only, so they work beside a running window;
-    // commands that change it take the locks and are refused while another copy holds them.
-    OpenMode mode;
-};
-
-const std::map<QString, Command> &commands()
-{
-    static const std::map<QString, Command> table = {
-        {QStringLiteral("info"), {CliCommands::info, OpenMode::ReadOnly}},
-        {QStringLiteral("list"), {CliCommands::list, OpenMode::ReadOnly}},
-        {QStringLiteral("search"), {CliCommands::search, OpenMode::ReadOnly}},
-        {QStringLiteral("stats"), {CliCommands::stats, OpenMode::ReadOnly}},
-        {QStringLiteral("backup"), {CliCommands::backup, OpenMode::ReadOnly}},
-        {QStringLiteral("restore"), {CliCommands::restore, OpenMode::ReadWrite}},
-    };
-    return table;
-}
-
-// Takes "--data-dir DIR" / "--data-dir=DIR" out of the arguments, wherever it stands.
-QString takeDataDir(QStringList &args)
-{
-    QString dir = qEnvironmentVariable("ORVALEN_DATA_DIR");
-    for (int i = 1; i < args.size();) {
-        if (args[i] == QLatin1String("--data-dir") && i + 1 < args.size()) {
-            dir = args[i + 1];
-            args.remove(i, 2);
-        } else if (args[i].startsWith(QLatin1String("--data-dir="))) {
-            dir = args[i].mid(11);
-            args.remove(i);
-        } else {
-            ++i;
-        }
-    }
-    return dir;
-}
-
-int runCommand(const QString &name, const QStringList &rest, const QString &dataDir)
-{
-    try {
-        const Command &command = commands().at(name);
-        CoreStartup::prepareDataPaths(dataDir);
-        CoreStartup::startBlocking(command.mode);
-        return command.run(rest);
-    } catch (const std::exception &e) {
-        CliCommands::err(QStringLiteral("orvalen %1: %2").arg(name, errorMessage(e)));
-        return 1;
-    }
-}
 
 // Waits until the window's data and pictures have arrived, then writes the PNG and quits.
 void scheduleScreenshot(MyApp *window, const QString &file)
@@ -98,13 +45,13 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    const QString dataDir = takeDataDir(args);
+    const QString dataDir = CliCommands::takeDataDir(args);
 
     // A headless command: the first argument that is not an option names it.
-    if (args.size() > 1 && commands().count(args[1])) {
+    if (args.size() > 1 && CliCommands::isCommand(args[1])) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
-        return runCommand(args[1], args.mid(2), dataDir);
+        return CliCommands::run(args[1], args.mid(2), dataDir);
     }
 
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include "prefs/FrameCodec.h"
 #include "prefs/TypeRegistry.h"
 #include "prefs/UserAdapter.h"
+#include "prefs/WebdavAdapter.h"
 #include "util/Errors.h"
 
 #include <QDir>
@@ -240,6 +241,42 @@ private slots:
     {
         const QByteArray f = frame(textKey("k"), QByteArray(1, char(32 + 9)));
         QVERIFY_THROWS_EXCEPTION(BoxError, FrameCodec::scan(f, m_registry));
+    }
+
+    void codec_recordFieldOfTheWrongKind_failsNamingTheField_data()
+    {
+        QTest::addColumn<QByteArray>("valueBytes");
+        QTest::addColumn<QString>("message");
+        const QByteArray user(1, char(32 + UserAdapter::kTypeId));
+        const QByteArray webdav(1, char(32 + WebdavAdapter::kTypeId));
+        QTest::addRow("UserInfo: a text where the id belongs")
+            << user + textValue("a") + textValue("42")
+            << QStringLiteral("UserInfo.userId must be an integer, got a text");
+        QTest::addRow("UserInfo: an integer where the nickname belongs")
+            << user + textValue("a") + intValue(42) + textValue("u") + intValue(1) + intValue(7)
+            << QStringLiteral("UserInfo.nickname must be a text, got an integer");
+        QTest::addRow("UserInfo: null where the register time belongs")
+            << user + textValue("a") + intValue(42) + textValue("u") + QByteArray(1, '\0')
+            << QStringLiteral("UserInfo.registerTime must be an integer, got null");
+        QTest::addRow("WebDavInfo: an integer where the url belongs")
+            << webdav + intValue(1) << QStringLiteral("WebDavInfo.url must be a text, got an integer");
+        QTest::addRow("WebDavInfo: a boolean where the password belongs")
+            << webdav + textValue("https://dav.example/") + textValue("me") + QByteArray("\x03\x01", 2)
+            << QStringLiteral("WebDavInfo.password must be a text, got a boolean");
+    }
+    void codec_recordFieldOfTheWrongKind_failsNamingTheField()
+    {
+        QFETCH(QByteArray, valueBytes);
+        QFETCH(QString, message);
+        TypeRegistry registry;
+        registry.registerAdapter(std::make_unique<UserAdapter>());
+        registry.registerAdapter(std::make_unique<WebdavAdapter>(nullptr));
+        try {
+            FrameCodec::scan(frame(textKey("r"), valueBytes), registry);
+            QFAIL("no error");
+        } catch (const TypeError &e) {
+            QCOMPARE(e.message(), message);
+        }
     }
 
     // ---- opening and writing ----

@@ -1,4 +1,4 @@
-#include "StoreFixture.h"
+#include "PrivateDatabaseFixture.h"
 
 #include "util/Errors.h"
 
@@ -25,7 +25,7 @@ class CategoryQueriesTest : public QObject
 private slots:
     void getByTimeDesc_newestFirstThenLargerId()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         QVERIFY(f.categories().getByTimeDesc().result().isEmpty());
         for (const Category &c : {f.category(1, 100), f.category(2, 300), f.category(3, 300), f.category(4, 200)})
             f.categories().insert(c).waitForFinished();
@@ -34,7 +34,7 @@ private slots:
 
     void writes_followTheirRules()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         Category c = f.category(1, 100, QStringLiteral("旅行"));
         f.categories().insert(c).waitForFinished();
         QVERIFY_THROWS_EXCEPTION(DatabaseError, f.categories().insert(f.category(1, 5)).waitForFinished());
@@ -52,7 +52,7 @@ private slots:
 
     void remove_leavesTheNotesOfThatCategory()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.categories().insert(f.category(7, 100)).waitForFinished();
         f.add({f.note(1, 10, {}, {}, 7), f.note(2, 20, {}, {}, 7)});
         f.categories().remove(7).waitForFinished();
@@ -62,7 +62,7 @@ private slots:
 
     void restore_replacesOrKeepsEveryRow()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.categories().insert(f.category(1, 100)).waitForFinished();
         f.categories().insert(f.category(2, 200)).waitForFinished();
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
@@ -78,7 +78,7 @@ private slots:
 
     void nullCover_failsTheRead()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.execRaw(QStringLiteral("INSERT INTO category (id, categoryName, categoryCover, categoryDesc, noteCount, "
                                  "parentCategoryId, bgColor, isDefault, isLock, time) VALUES (1, 'a', NULL, '', 0, "
                                  "-1, 0, 0, 0, 5)"));

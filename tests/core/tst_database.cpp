@@ -1,5 +1,5 @@
 // test-time-zones: Asia/Shanghai America/Los_Angeles
-#include "StoreFixture.h"
+#include "PrivateDatabaseFixture.h"
 
 #include "paths/AppPath.h"
 #include "util/DateUtil.h"
@@ -59,8 +59,8 @@ private slots:
             QCOMPARE(schema(db), (QList<QPair<QString, QString>>{{"category", stored(AppDB::categoryTableSql())},
                                                                  {"note", stored(AppDB::noteTableSql())}}));
             QCOMPARE(db.worker().run([&db] { return db.getDB().userVersion(); }).result(), 1);
-            db.noteDao().insert(StoreFixture::note(7, 70, QStringLiteral("kept"))).waitForFinished();
-            db.categoryDao().insert(StoreFixture::category(8, 80)).waitForFinished();
+            db.noteDao().insert(PrivateDatabaseFixture::note(7, 70, QStringLiteral("kept"))).waitForFinished();
+            db.categoryDao().insert(PrivateDatabaseFixture::category(8, 80)).waitForFinished();
             db.close();
         }
         AppDB again;
@@ -72,9 +72,10 @@ private slots:
 
     void readOnly_besideAWriter_countsInSqlAndWritesNothing()
     {
-        StoreFixture store;
-        store.add({StoreFixture::note(1, 10), StoreFixture::note(2, 20), StoreFixture::note(3, 30, {}, {}, -1, 1)});
-        store.categories().insert(StoreFixture::category(4, 40)).waitForFinished();
+        PrivateDatabaseFixture store;
+        store.add({PrivateDatabaseFixture::note(1, 10), PrivateDatabaseFixture::note(2, 20),
+                   PrivateDatabaseFixture::note(3, 30, {}, {}, -1, 1)});
+        store.categories().insert(PrivateDatabaseFixture::category(4, 40)).waitForFinished();
 
         AppDB reader;
         reader.open(AppPath::getDatabaseDir(), OpenMode::ReadOnly).waitForFinished();
@@ -83,9 +84,10 @@ private slots:
         QCOMPARE(reader.categoryDao().count().result(), 1);
         QCOMPARE(reader.noteDao().countLive().result(), reader.noteDao().getByTimeDesc().result().size());
         QCOMPARE(reader.noteDao().countTrash().result(), reader.noteDao().getTrash().result().size());
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, reader.noteDao().insert(StoreFixture::note(5, 50)).waitForFinished());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 reader.noteDao().insert(PrivateDatabaseFixture::note(5, 50)).waitForFinished());
 
-        store.add(StoreFixture::note(6, 60)); // the writer goes on beside the reader, which sees its commits
+        store.add(PrivateDatabaseFixture::note(6, 60)); // the writer goes on beside the reader, which sees its commits
         QCOMPARE(reader.noteDao().countLive().result(), 3);
         reader.close();
     }
@@ -97,7 +99,7 @@ private slots:
         {
             AppDB writer;
             writer.open(AppPath::getDatabaseDir()).waitForFinished();
-            writer.noteDao().insert(StoreFixture::note(1, 10, QStringLiteral("kept"))).waitForFinished();
+            writer.noteDao().insert(PrivateDatabaseFixture::note(1, 10, QStringLiteral("kept"))).waitForFinished();
             writer.close();
         }
         // A file written by an older copy: no schema version yet; a reader does not set it.
@@ -141,9 +143,9 @@ private slots:
 
     void times_survive64Bits()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         const int64_t big = (int64_t(1) << 53) + 1;
-        f.add(StoreFixture::note(big, big, {}, {}, -(int64_t(1) << 40)));
+        f.add(PrivateDatabaseFixture::note(big, big, {}, {}, -(int64_t(1) << 40)));
         const Note back = f.notes().getByTimeDesc().result().value(0);
         QCOMPARE(back.id, big);
         QCOMPARE(back.time, big);
@@ -218,18 +220,19 @@ private slots:
 
     void dateTexts_followTheLocalDate()
     {
-        const int64_t halfPastMidnight = StoreFixture::localMs(2023, 5, 1, 0, 30);
+        const int64_t halfPastMidnight = PrivateDatabaseFixture::localMs(2023, 5, 1, 0, 30);
         QCOMPARE(DateUtil::getTimeText(halfPastMidnight), QStringLiteral("2023/05/01"));
         // The same UTC day, an hour before local midnight: the previous local date.
-        QCOMPARE(DateUtil::getTimeText(StoreFixture::localMs(2023, 4, 30, 23)), QStringLiteral("2023/04/30"));
+        QCOMPARE(DateUtil::getTimeText(PrivateDatabaseFixture::localMs(2023, 4, 30, 23)), QStringLiteral("2023/04/30"));
         const int64_t utcNoon = QDateTime(QDate(2023, 5, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
         QCOMPARE(DateUtil::getTimeText(utcNoon + 13 * 3600000), qgetenv("TZ") == "America/Los_Angeles"
                                                                     ? QStringLiteral("2023/05/01")
                                                                     : QStringLiteral("2023/05/02"));
-        QCOMPARE(DateUtil::getMonth(StoreFixture::localMs(2023, 12, 31, 23, 59)), QStringLiteral("12"));
-        QCOMPARE(DateUtil::getMonth(StoreFixture::localMs(2024, 1, 1)), QStringLiteral("1"));
-        QCOMPARE(DateUtil::getYear(StoreFixture::localMs(2024, 1, 1)), QStringLiteral("2024"));
-        QCOMPARE(DateUtil::getYear(StoreFixture::localMs(2023, 12, 31, 23, 59, 59, 999)), QStringLiteral("2023"));
+        QCOMPARE(DateUtil::getMonth(PrivateDatabaseFixture::localMs(2023, 12, 31, 23, 59)), QStringLiteral("12"));
+        QCOMPARE(DateUtil::getMonth(PrivateDatabaseFixture::localMs(2024, 1, 1)), QStringLiteral("1"));
+        QCOMPARE(DateUtil::getYear(PrivateDatabaseFixture::localMs(2024, 1, 1)), QStringLiteral("2024"));
+        QCOMPARE(DateUtil::getYear(PrivateDatabaseFixture::localMs(2023, 12, 31, 23, 59, 59, 999)),
+                 QStringLiteral("2023"));
     }
 };
 

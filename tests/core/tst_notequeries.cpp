@@ -1,5 +1,5 @@
 // test-time-zones: Asia/Shanghai America/Los_Angeles
-#include "StoreFixture.h"
+#include "PrivateDatabaseFixture.h"
 
 #include "util/Errors.h"
 
@@ -21,7 +21,7 @@ Ids idsOf(const QList<Note> &notes)
 // Notes around the edges of January 2023 in local time; ids ascend, so stored order is id order.
 QList<Note> searchNotes()
 {
-    using F = StoreFixture;
+    using F = PrivateDatabaseFixture;
     return {
         F::note(1, F::localMs(2023, 1, 1), QStringLiteral("Alpha"), QStringLiteral("walk in the park"), 5),
         F::note(2, F::localMs(2023, 1, 31, 23, 59), QString(), QStringLiteral("Park day")),
@@ -44,7 +44,7 @@ class NoteQueriesTest : public QObject
 private slots:
     void lists_orderByTimeThenIdAndFollowTheTrash()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.add({f.note(10, 1000, QStringLiteral("old")), f.note(11, 5000), f.note(12, 5000), f.note(13, 3000),
                f.note(14, 9000, {}, {}, -1, 1)});
         QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), (Ids{12, 11, 13, 10}));
@@ -63,7 +63,7 @@ private slots:
 
     void getByCategory_keepsLiveNotesOfThatCategory()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.add({f.note(1, 100, {}, {}, 7), f.note(2, 300, {}, {}, 7), f.note(3, 200, {}, {}, -1),
                f.note(4, 400, {}, {}, 7, 1), f.note(5, 500, {}, {}, 8)});
         QCOMPARE(idsOf(f.notes().getByCategory(7).result()), (Ids{2, 1}));
@@ -105,7 +105,7 @@ private slots:
         QFETCH(std::optional<int>, year);
         QFETCH(std::optional<int>, month);
         QFETCH(Ids, expected);
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.add(searchNotes());
         QCOMPARE(idsOf(f.notes().search(keywords, year, month).result()), expected);
     }
@@ -133,7 +133,7 @@ private slots:
         QFETCH(std::optional<int>, year);
         QFETCH(std::optional<int>, month);
         QFETCH(Ids, expected);
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.add(searchNotes());
         QCOMPARE(idsOf(f.notes().searchCategory(categoryId, keywords, year, month).result()), expected);
     }
@@ -147,7 +147,7 @@ private slots:
 
     void restore_replacesEveryRowInListOrder()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.add({f.note(1, 10), f.note(2, 20, {}, {}, -1, 1)});
         Note big = f.note(90, int64_t(1) << 42, QStringLiteral("t"), QStringLiteral("c"), int64_t(1) << 40);
         big.weather = 9;
@@ -166,7 +166,7 @@ private slots:
 
     void restore_duplicateIds_keepsPreviousRows()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.add({f.note(1, 10), f.note(2, 20)});
         QVERIFY_THROWS_EXCEPTION(DatabaseError, f.notes().restore({f.note(7, 1), f.note(7, 2)}).waitForFinished());
         QCOMPARE(idsOf(f.notes().noteRepository()->all().result()), (Ids{1, 2}));
@@ -174,7 +174,7 @@ private slots:
 
     void singleRowWrites_followTheirRules()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.add(f.note(1, 10, QStringLiteral("first")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, f.notes().insert(f.note(1, 99)).waitForFinished());
         QCOMPARE(f.notes().remove(12345).result(), 0);
@@ -188,7 +188,7 @@ private slots:
 
     void updates_issuedBackToBack_readsSeeEveryEarlierUpdate()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.add({f.note(1, 10, QStringLiteral("start")), f.note(2, 20, QStringLiteral("other"))});
         auto titled = [&](int64_t id, const QString &title) {
             Note n = f.note(id, id * 10, title);
@@ -214,7 +214,7 @@ private slots:
 
     void nullInAReadColumn_failsEveryListQuery()
     {
-        StoreFixture f;
+        PrivateDatabaseFixture f;
         f.add(f.note(1, 10, {}, QStringLiteral("park"), 5));
         // A row this system never writes: NULL title, in the trash, in another category.
         f.execRaw(QStringLiteral("INSERT INTO note (id, title, content, contentType, weather, weatherLevel, mood, "

@@ -1,11 +1,11 @@
 // test-time-zones: Asia/Shanghai America/Los_Angeles
-#include "StoreFixture.h"
+#include "PrivateDatabaseFixture.h"
 
 #include "util/Clock.h"
 
 #include <QTest>
 
-using F = StoreFixture;
+using F = PrivateDatabaseFixture;
 using Times = QList<int64_t>;
 
 namespace {

@@ -1,6 +1,6 @@
 // The category page: the grid of cards, the dialogs and the card menu, covers, and a category's notes.
+#include "AppInstanceFixture.h"
 #include "LocalHttpServer.h"
-#include "TestAppStore.h"
 
 #include "category/CategoryCardWidget.h"
 #include "category/CategoryRouterWidget.h"
@@ -102,7 +102,7 @@ class CategoryPageTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestAppStore> m_store;
+    std::unique_ptr<AppInstanceFixture> m_store;
     std::unique_ptr<CategoryRouterWidget> m_router;
 
     // A shown page 2 whose grid has loaded.
@@ -174,7 +174,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_store = std::make_unique<TestAppStore>();
+        m_store = std::make_unique<AppInstanceFixture>();
         AppImage::instance().clear();
         AppImage::instance().networkAccessManager()->setProxy(QNetworkProxy::NoProxy);
     }
@@ -347,7 +347,7 @@ private Q_SLOTS:
     {
         const Category other = storeCategory("其他", "", 20);
         const Category doomed = storeCategory("要删", "", 10);
-        Note note = TestAppStore::addNote("属于要删", 5);
+        Note note = AppInstanceFixture::addNote("属于要删", 5);
         note.categoryId = doomed.id;
         AppDB::instance().noteDao().update(note).waitForFinished();
 
@@ -588,13 +588,13 @@ private Q_SLOTS:
     {
         const Category other = storeCategory("别的", "", 20);
         const Category chosen = storeCategory("游记", "", 10);
-        Note inChosen = TestAppStore::addNote("在游记里", 30);
+        Note inChosen = AppInstanceFixture::addNote("在游记里", 30);
         inChosen.categoryId = chosen.id;
         AppDB::instance().noteDao().update(inChosen).waitForFinished();
-        Note inOther = TestAppStore::addNote("在别处", 20);
+        Note inOther = AppInstanceFixture::addNote("在别处", 20);
         inOther.categoryId = other.id;
         AppDB::instance().noteDao().update(inOther).waitForFinished();
-        TestAppStore::addNote("没有分类", 10);
+        AppInstanceFixture::addNote("没有分类", 10);
 
         CategoryWidget *grid = openPage();
         QVERIFY(grid);

@@ -1,5 +1,5 @@
+#include "AppInstanceFixture.h"
 #include "LocalHttpServer.h"
-#include "TestAppStore.h"
 #include "TestDataDir.h"
 #include "editor/MarkdownDialogUtil.h"
 #include "editor/MarkdownEditorWrapWidget.h"
@@ -619,7 +619,7 @@ void TestEditor::preview_showsLocalAndWebPictures_andOpensLinks()
 void TestEditor::failedSave_isAWarningAndShownInTheMessageBar()
 {
     auto *page = makePage(storedNote(1301, QStringLiteral("标题"), QStringLiteral("hello")));
-    TestAppStore::dropNoteTable();
+    AppInstanceFixture::dropNoteTable();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^update error = .*no such table")));
     QPlainTextEdit *content = page->contentField();
     content->setFocus();

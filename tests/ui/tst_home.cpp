@@ -1,4 +1,4 @@
-#include "TestAppStore.h"
+#include "AppInstanceFixture.h"
 
 #include "controls/IconButton.h"
 #include "model/Note.h"
@@ -53,7 +53,7 @@ private:
     TimelineWidget *timeline() const;
     void waitForStore();
 
-    std::unique_ptr<TestAppStore> m_store;
+    std::unique_ptr<AppInstanceFixture> m_store;
     std::unique_ptr<SettingProvider> m_settings;
     std::unique_ptr<UserProvider> m_user;
     std::unique_ptr<MyApp> m_window;
@@ -62,7 +62,7 @@ private:
 void TestHome::init()
 {
     HomePage::allNoteListWrap()->noteList.clear();
-    m_store = std::make_unique<TestAppStore>();
+    m_store = std::make_unique<AppInstanceFixture>();
     m_settings = std::make_unique<SettingProvider>();
     m_user = std::make_unique<UserProvider>();
 }
@@ -116,7 +116,7 @@ void TestHome::firstStart_showsNarrowPanelTimelineHighlightedAndOneWelcomeNote()
     QCOMPARE(timeline()->noteList()->selectedIndex(), 0);
     QCOMPARE(timeline()->selectedNote().id, shown.id);
     QVERIFY(!NoteHive::instance().getFirst());
-    QCOMPARE(TestAppStore::allNotes().size(), 1);
+    QCOMPARE(AppInstanceFixture::allNotes().size(), 1);
 }
 
 void TestHome::welcomeNote_hasTenLinesOf514CodeUnitsWithTheFeatureHeadings()
@@ -154,7 +154,7 @@ void TestHome::laterStart_addsNoSecondWelcomeNote()
     second->show();
     waitForStore();
     QTRY_VERIFY(timeline());
-    QCOMPARE(TestAppStore::allNotes().size(), 0);
+    QCOMPARE(AppInstanceFixture::allNotes().size(), 0);
     QCOMPARE(timeline()->noteList()->model()->rowCount(), 0);
     QVERIFY(!timeline()->noteList()->emptyLabel()->isHidden());
 }
@@ -284,7 +284,7 @@ void TestHome::samePageAgain_keepsItWhileTimelineReloads()
 
     // "时光轴" on the timeline reloads it: a note stored meanwhile shows up.
     home->getItemFunctions(1);
-    TestAppStore::addNote(QStringLiteral("后来写的"), 0);
+    AppInstanceFixture::addNote(QStringLiteral("后来写的"), 0);
     home->getItemFunctions(1);
     QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 2);
 }
@@ -337,7 +337,7 @@ void TestHome::panelEntries_openTheirPages()
 void TestHome::lateTimelineLoad_doesNotPullUserBack()
 {
     for (int i = 0; i < 50; ++i)
-        TestAppStore::addNote(QStringLiteral("日记 %1").arg(i), i);
+        AppInstanceFixture::addNote(QStringLiteral("日记 %1").arg(i), i);
     MyApp *window = makeWindow();
     window->show();
     HomePage *home = window->homePage();

@@ -1,4 +1,4 @@
-#include "TestAppStore.h"
+#include "AppInstanceFixture.h"
 
 #include "controls/CircleButton.h"
 #include "controls/ConfirmDialogUtil.h"
@@ -63,12 +63,15 @@ private:
     QMenu *waitForMenu();
     static QList<QString> titles(const NoteListWidget *list);
 
-    std::unique_ptr<TestAppStore> m_store;
+    std::unique_ptr<AppInstanceFixture> m_store;
     std::unique_ptr<QWidget> m_window;
     NoteListWidget *m_list = nullptr;
 };
 
-void TestNoteList::init() { m_store = std::make_unique<TestAppStore>(); }
+void TestNoteList::init()
+{
+    m_store = std::make_unique<AppInstanceFixture>();
+}
 
 void TestNoteList::cleanup()
 {
@@ -129,8 +132,8 @@ void TestNoteList::emptyList_showsNoNotesFound()
 
 void TestNoteList::cards_showTitleOrUntitledAndTwoLinesOfRawText()
 {
-    Note untitled = TestAppStore::addNote(QString(), 1, QStringLiteral("**粗体** 第一行\n第二行\n第三行"));
-    Note blanks = TestAppStore::addNote(QStringLiteral("   "), 2, QString(200, QChar(u'长')));
+    Note untitled = AppInstanceFixture::addNote(QString(), 1, QStringLiteral("**粗体** 第一行\n第二行\n第三行"));
+    Note blanks = AppInstanceFixture::addNote(QStringLiteral("   "), 2, QString(200, QChar(u'长')));
     makeList(NoteTitleInfo::All, {untitled, blanks});
     NoteCardDelegate *delegate = m_list->delegate();
     const int width = 300;
@@ -152,7 +155,7 @@ void TestNoteList::leftClick_selectsWithoutMenu()
 {
     QList<Note> notes;
     for (int i = 0; i < 3; ++i)
-        notes << TestAppStore::addNote(QStringLiteral("n%1").arg(i), i);
+        notes << AppInstanceFixture::addNote(QStringLiteral("n%1").arg(i), i);
     makeList(NoteTitleInfo::All, notes);
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
     QTest::mouseClick(m_list->view()->viewport(), Qt::LeftButton, {}, cardCenter(2));
@@ -165,7 +168,8 @@ void TestNoteList::leftClick_selectsWithoutMenu()
 
 void TestNoteList::rightClick_opensDeleteAndChangeCategoryAtPointer()
 {
-    QList<Note> notes{TestAppStore::addNote(QStringLiteral("a"), 1), TestAppStore::addNote(QStringLiteral("b"), 2)};
+    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("a"), 1),
+                      AppInstanceFixture::addNote(QStringLiteral("b"), 2)};
     makeList(NoteTitleInfo::All, notes);
     const QPoint at = cardCenter(1);
     QTest::mousePress(m_list->view()->viewport(), Qt::RightButton, {}, at);
@@ -185,7 +189,7 @@ void TestNoteList::rightClick_opensDeleteAndChangeCategoryAtPointer()
 
 void TestNoteList::addNote_putsStoredUntitledCardFirstAndSelectsIt()
 {
-    QList<Note> notes{TestAppStore::addNote(QStringLiteral("old"), 5)};
+    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("old"), 5)};
     makeList(NoteTitleInfo::All, notes);
     m_list->selectNote(0);
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
@@ -201,7 +205,7 @@ void TestNoteList::addNote_putsStoredUntitledCardFirstAndSelectsIt()
     QCOMPARE(m_list->wrap()->noteList.size(), 2);
     const int64_t id = m_list->model()->noteAt(0).id;
     const auto stored = [id] {
-        const QList<Note> all = TestAppStore::allNotes();
+        const QList<Note> all = AppInstanceFixture::allNotes();
         return std::any_of(all.cbegin(), all.cend(), [id](const Note &n) { return n.id == id; });
     };
     QTRY_VERIFY(stored());
@@ -214,8 +218,8 @@ void TestNoteList::addNote_inCategoryListCarriesTheCategory()
     QCOMPARE(m_list->model()->rowCount(), 1);
     QCOMPARE(m_list->model()->noteAt(0).categoryId, int64_t(42));
     QVERIFY(!m_list->view()->isHidden());
-    QTRY_COMPARE(TestAppStore::allNotes().size(), 1);
-    QCOMPARE(TestAppStore::allNotes().first().categoryId, int64_t(42));
+    QTRY_COMPARE(AppInstanceFixture::allNotes().size(), 1);
+    QCOMPARE(AppInstanceFixture::allNotes().first().categoryId, int64_t(42));
 }
 
 void TestNoteList::delete_movesToTrashAndSelectsTheNoteInItsPlace_data()
@@ -236,7 +240,7 @@ void TestNoteList::delete_movesToTrashAndSelectsTheNoteInItsPlace()
     QFETCH(int, selectedAfter);
     QList<Note> notes;
     for (int i = 0; i < count; ++i)
-        notes << TestAppStore::addNote(QStringLiteral("n%1").arg(i), i);
+        notes << AppInstanceFixture::addNote(QStringLiteral("n%1").arg(i), i);
     makeList(NoteTitleInfo::All, notes);
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
 
@@ -260,14 +264,14 @@ void TestNoteList::delete_movesToTrashAndSelectsTheNoteInItsPlace()
 
 void TestNoteList::deleteInTrash_purgesTheRow()
 {
-    QList<Note> notes{TestAppStore::addNote(QStringLiteral("t1"), 1, {}, 1),
-                      TestAppStore::addNote(QStringLiteral("t2"), 2, {}, 1)};
+    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("t1"), 1, {}, 1),
+                      AppInstanceFixture::addNote(QStringLiteral("t2"), 2, {}, 1)};
     makeList(NoteTitleInfo::Trash, notes);
     QVERIFY(qobject_cast<NoteTrashTitle *>(m_list->titleRoute()->bar()));
     m_list->deleteNoteAt(0);
     QTRY_COMPARE(m_list->model()->rowCount(), 1);
     QCOMPARE(m_list->selectedIndex(), 0);
-    const QList<Note> all = TestAppStore::allNotes();
+    const QList<Note> all = AppInstanceFixture::allNotes();
     QCOMPARE(all.size(), 1);
     QCOMPARE(all.first().title, QStringLiteral("t2"));
 }
@@ -277,7 +281,7 @@ void TestNoteList::changeCategory_storesItAndKeepsTheCard()
     Category work;
     work.categoryName = QStringLiteral("工作");
     AppDB::instance().categoryDao().insert(work).waitForFinished();
-    QList<Note> notes{TestAppStore::addNote(QStringLiteral("a"), 1)};
+    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("a"), 1)};
     makeList(NoteTitleInfo::CategoryList, notes, int64_t(-1));
 
     QTest::mousePress(m_list->view()->viewport(), Qt::RightButton, {}, cardCenter(0));
@@ -293,7 +297,7 @@ void TestNoteList::changeCategory_storesItAndKeepsTheCard()
     categories->actions().first()->trigger();
     categories->close();
 
-    QTRY_COMPARE(TestAppStore::allNotes().first().categoryId, work.id);
+    QTRY_COMPARE(AppInstanceFixture::allNotes().first().categoryId, work.id);
     QCOMPARE(m_list->model()->rowCount(), 1);
     QTRY_COMPARE(m_list->model()->noteAt(0).categoryId, work.id);
 }
@@ -310,8 +314,8 @@ void TestNoteList::emptyTrash_asksFirst()
     QFETCH(bool, confirm);
     QList<Note> notes;
     for (int i = 0; i < 3; ++i)
-        notes << TestAppStore::addNote(QStringLiteral("t%1").arg(i), i, {}, 1);
-    const Note live = TestAppStore::addNote(QStringLiteral("live"), 9);
+        notes << AppInstanceFixture::addNote(QStringLiteral("t%1").arg(i), i, {}, 1);
+    const Note live = AppInstanceFixture::addNote(QStringLiteral("live"), 9);
     makeList(NoteTitleInfo::Trash, notes);
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
     auto *bar = qobject_cast<NoteTrashTitle *>(m_list->titleRoute()->bar());
@@ -324,12 +328,12 @@ void TestNoteList::emptyTrash_asksFirst()
     if (confirm) {
         QTRY_COMPARE(m_list->model()->rowCount(), 0);
         QVERIFY(m_list->emptyLabel()->isVisible());
-        QCOMPARE(TestAppStore::allNotes().size(), 1);
-        QCOMPARE(TestAppStore::allNotes().first().id, live.id);
+        QCOMPARE(AppInstanceFixture::allNotes().size(), 1);
+        QCOMPARE(AppInstanceFixture::allNotes().first().id, live.id);
     } else {
         QTest::qWait(50);
         QCOMPARE(m_list->model()->rowCount(), 3);
-        QCOMPARE(TestAppStore::allNotes().size(), 4);
+        QCOMPARE(AppInstanceFixture::allNotes().size(), 4);
     }
     QCOMPARE(selected.size(), 0);
 }
@@ -361,9 +365,9 @@ void TestNoteList::searchBar_offersCurrentYearAndTheEightBefore()
 
 void TestNoteList::searchBar_submitSearchesAndCancelRestores()
 {
-    QList<Note> notes{TestAppStore::addNote(QStringLiteral("春天的花"), 1, QStringLiteral("樱花开了")),
-                      TestAppStore::addNote(QStringLiteral("夏天"), 2, QStringLiteral("很热")),
-                      TestAppStore::addNote(QStringLiteral("秋天"), 3, QStringLiteral("落叶和花"))};
+    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("春天的花"), 1, QStringLiteral("樱花开了")),
+                      AppInstanceFixture::addNote(QStringLiteral("夏天"), 2, QStringLiteral("很热")),
+                      AppInstanceFixture::addNote(QStringLiteral("秋天"), 3, QStringLiteral("落叶和花"))};
     makeList(NoteTitleInfo::All, notes);
     auto *normal = qobject_cast<NoteNormalTitle *>(m_list->titleRoute()->bar());
     QTest::mouseClick(normal->searchButton(), Qt::LeftButton);
@@ -407,8 +411,8 @@ void TestNoteList::deleteKeyInTrash_asksBeforePurging_data()
 void TestNoteList::deleteKeyInTrash_asksBeforePurging()
 {
     QFETCH(bool, confirm);
-    QList<Note> notes{TestAppStore::addNote(QStringLiteral("t1"), 1, {}, 1),
-                      TestAppStore::addNote(QStringLiteral("t2"), 2, {}, 1)};
+    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("t1"), 1, {}, 1),
+                      AppInstanceFixture::addNote(QStringLiteral("t2"), 2, {}, 1)};
     makeList(NoteTitleInfo::Trash, notes);
     m_list->selectNote(1);
     const int asked = ConfirmDialogUtil::shownCount();
@@ -419,19 +423,19 @@ void TestNoteList::deleteKeyInTrash_asksBeforePurging()
     if (confirm) {
         QTRY_COMPARE(m_list->model()->rowCount(), 1);
         QCOMPARE(titles(m_list), QList<QString>({"t1"}));
-        QCOMPARE(TestAppStore::allNotes().size(), 1);
+        QCOMPARE(AppInstanceFixture::allNotes().size(), 1);
     } else {
         QTest::qWait(50);
         QCOMPARE(m_list->model()->rowCount(), 2);
-        QCOMPARE(TestAppStore::allNotes().size(), 2);
+        QCOMPARE(AppInstanceFixture::allNotes().size(), 2);
     }
 }
 
 void TestNoteList::failedInsert_takesTheCardBackAndSaysSo()
 {
-    const Note old = TestAppStore::addNote(QStringLiteral("old"), 5);
+    const Note old = AppInstanceFixture::addNote(QStringLiteral("old"), 5);
     makeList(NoteTitleInfo::All, {old});
-    TestAppStore::dropNoteTable();
+    AppInstanceFixture::dropNoteTable();
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^insert error = .*note")));
     m_list->actionCallback(SearchInfo{}, 101);
@@ -448,7 +452,7 @@ void TestNoteList::failedInsert_takesTheCardBackAndSaysSo()
 void TestNoteList::searchBar_dropdownsOnlyCountOnSubmit()
 {
     Clock::setFixed(QDateTime(QDate(2024, 8, 20), QTime(9, 0)).toMSecsSinceEpoch(), true);
-    QList<Note> notes{TestAppStore::addNote(QStringLiteral("a"), 1)};
+    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("a"), 1)};
     makeList(NoteTitleInfo::All, notes);
     m_list->actionCallback(SearchInfo{}, 200);
     auto *bar = qobject_cast<NoteSearchTitle *>(m_list->titleRoute()->bar());
@@ -482,7 +486,7 @@ void TestNoteList::keys_addSearchEscapeArrowsAndDelete()
 {
     QList<Note> notes;
     for (int i = 0; i < 3; ++i)
-        notes << TestAppStore::addNote(QStringLiteral("n%1").arg(i), i);
+        notes << AppInstanceFixture::addNote(QStringLiteral("n%1").arg(i), i);
     makeList(NoteTitleInfo::All, notes);
     QTRY_VERIFY(QApplication::activeWindow() == m_window.get());
     m_list->view()->setFocus();

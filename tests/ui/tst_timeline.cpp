@@ -1,5 +1,5 @@
+#include "AppInstanceFixture.h"
 #include "LocalHttpServer.h"
-#include "TestAppStore.h"
 
 #include "controls/IconButton.h"
 #include "editor/MarkdownEditorWrapWidget.h"
@@ -63,14 +63,14 @@ private:
     static QList<int64_t> ids(const QList<Note> &notes);
     static QByteArray png(const QColor &colour);
 
-    std::unique_ptr<TestAppStore> m_store;
+    std::unique_ptr<AppInstanceFixture> m_store;
     std::unique_ptr<QWidget> m_window;
 };
 
 void TestTimeline::init()
 {
     HomePage::allNoteListWrap()->noteList.clear();
-    m_store = std::make_unique<TestAppStore>();
+    m_store = std::make_unique<AppInstanceFixture>();
 }
 
 void TestTimeline::cleanup()
@@ -125,7 +125,8 @@ QByteArray TestTimeline::png(const QColor &colour)
 
 void TestTimeline::opensOnNewestNote_highlightedAndInEditor()
 {
-    const QList<Note> notes{TestAppStore::addNote(QStringLiteral("最新"), 1), TestAppStore::addNote(QStringLiteral("旧"), 9)};
+    const QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("最新"), 1),
+                            AppInstanceFixture::addNote(QStringLiteral("旧"), 9)};
     TimelineWidget *page = makeTimeline(notes);
     QCOMPARE(page->noteList()->selectedIndex(), 0);
     QVERIFY(page->editor());
@@ -135,7 +136,8 @@ void TestTimeline::opensOnNewestNote_highlightedAndInEditor()
 
 void TestTimeline::selectingAnotherCard_givesAFreshEditorForIt()
 {
-    const QList<Note> notes{TestAppStore::addNote(QStringLiteral("a"), 1), TestAppStore::addNote(QStringLiteral("b"), 2)};
+    const QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("a"), 1),
+                            AppInstanceFixture::addNote(QStringLiteral("b"), 2)};
     TimelineWidget *page = makeTimeline(notes);
     QPointer<MarkdownEditorWrapWidget> first = page->editor();
     QListView *view = page->noteList()->view();
@@ -154,7 +156,8 @@ void TestTimeline::selectingAnotherCard_givesAFreshEditorForIt()
 
 void TestTimeline::editorChange_redrawsTheCardWithNewTitle()
 {
-    const QList<Note> notes{TestAppStore::addNote(QStringLiteral("旧标题"), 1), TestAppStore::addNote(QStringLiteral("x"), 2)};
+    const QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("旧标题"), 1),
+                            AppInstanceFixture::addNote(QStringLiteral("x"), 2)};
     TimelineWidget *page = makeTimeline(notes);
     Note changed = page->editor()->note();
     changed.title = QStringLiteral("新标题");
@@ -174,13 +177,13 @@ void TestTimeline::emptyList_editorNotEditableUntilANoteExists()
     QVERIFY(!page->isEditorEditable());
     QVERIFY(page->noteList()->emptyLabel()->isVisible());
     const int64_t blank = page->editor()->noteId();
-    QCOMPARE(TestAppStore::allNotes().size(), 0);
+    QCOMPARE(AppInstanceFixture::allNotes().size(), 0);
 
     page->noteList()->actionCallback(SearchInfo{}, 101);
     QVERIFY(page->isEditorEditable());
     QVERIFY(page->editor()->noteId() != blank);
     QCOMPARE(page->editor()->noteId(), page->noteList()->model()->noteAt(0).id);
-    QTRY_COMPARE(TestAppStore::allNotes().size(), 1);
+    QTRY_COMPARE(AppInstanceFixture::allNotes().size(), 1);
 
     // Trashing the only note leaves the editor on it, no longer writable.
     const int64_t id = page->editor()->noteId();
@@ -192,9 +195,9 @@ void TestTimeline::emptyList_editorNotEditableUntilANoteExists()
 
 void TestTimeline::trash_startsOnItsOwnFirstNote_andKeepsItWhenEmptied()
 {
-    const Note live = TestAppStore::addNote(QStringLiteral("还在"), 0);
-    const Note t1 = TestAppStore::addNote(QStringLiteral("废纸一"), 5, {}, 1);
-    const Note t2 = TestAppStore::addNote(QStringLiteral("废纸二"), 6, {}, 1);
+    const Note live = AppInstanceFixture::addNote(QStringLiteral("还在"), 0);
+    const Note t1 = AppInstanceFixture::addNote(QStringLiteral("废纸一"), 5, {}, 1);
+    const Note t2 = AppInstanceFixture::addNote(QStringLiteral("废纸二"), 6, {}, 1);
     auto *trash = new TrashWidget;
     m_window.reset(trash);
     trash->resize(1200, 800);
@@ -221,7 +224,7 @@ void TestTimeline::trash_startsOnItsOwnFirstNote_andKeepsItWhenEmptied()
     QTRY_COMPARE(list->model()->rowCount(), 0);
     QCOMPARE(page->editor()->noteId(), last);
     QVERIFY(!page->isEditorEditable());
-    const QList<Note> all = TestAppStore::allNotes();
+    const QList<Note> all = AppInstanceFixture::allNotes();
     QCOMPARE(all.size(), 1);
     QCOMPARE(all.first().id, live.id);
     Q_UNUSED(t1)
@@ -244,11 +247,12 @@ void TestTimeline::cardPictures_loadFromAssetsFilesAndNetwork()
     server.serve(QStringLiteral("/blue.png"), png(Qt::blue), "image/png");
 
     const QList<Note> notes{
-        TestAppStore::addNote(QStringLiteral("assets"), 1, QStringLiteral("图\n![](assets:///image/red.png)")),
-        TestAppStore::addNote(QStringLiteral("file"), 2, QStringLiteral("![g](%1)").arg(plainPath)),
-        TestAppStore::addNote(QStringLiteral("http"), 3, QStringLiteral("![b](%1)").arg(server.url("/blue.png"))),
-        TestAppStore::addNote(QStringLiteral("missing"), 4, QStringLiteral("![m](%1)").arg(server.url("/none.png"))),
-        TestAppStore::addNote(QStringLiteral("none"), 5, QStringLiteral("no picture")),
+        AppInstanceFixture::addNote(QStringLiteral("assets"), 1, QStringLiteral("图\n![](assets:///image/red.png)")),
+        AppInstanceFixture::addNote(QStringLiteral("file"), 2, QStringLiteral("![g](%1)").arg(plainPath)),
+        AppInstanceFixture::addNote(QStringLiteral("http"), 3, QStringLiteral("![b](%1)").arg(server.url("/blue.png"))),
+        AppInstanceFixture::addNote(QStringLiteral("missing"), 4,
+                                    QStringLiteral("![m](%1)").arg(server.url("/none.png"))),
+        AppInstanceFixture::addNote(QStringLiteral("none"), 5, QStringLiteral("no picture")),
     };
     TimelineWidget *page = makeTimeline(notes);
     NoteListWidget *list = page->noteList();
@@ -291,15 +295,15 @@ void TestTimeline::searchThenPages_timelineReopensAsAllNotes()
 {
     QFETCH(QStringList, route);
     // Stored oldest first, so that the stored order is not the newest-first order.
-    TestAppStore::addNote(QStringLiteral("最早"), 30);
+    AppInstanceFixture::addNote(QStringLiteral("最早"), 30);
     Note filed;
     filed.title = QStringLiteral("有分类");
     filed.time = Clock::nowMs() - 20 * 60 * 1000;
     filed.id = filed.time;
     filed.categoryId = 7;
-    TestAppStore::insert(filed);
-    TestAppStore::addNote(QStringLiteral("最新"), 10);
-    TestAppStore::addNote(QStringLiteral("废纸"), 5, {}, 1);
+    AppInstanceFixture::insert(filed);
+    AppInstanceFixture::addNote(QStringLiteral("最新"), 10);
+    AppInstanceFixture::addNote(QStringLiteral("废纸"), 5, {}, 1);
 
     SettingProvider settings;
     UserProvider user;
@@ -374,8 +378,8 @@ void TestTimeline::changeCategory_ofTheEditedNote_survivesTheNextKeystroke()
     Category work;
     work.categoryName = QStringLiteral("工作");
     AppDB::instance().categoryDao().insert(work).waitForFinished();
-    const QList<Note> notes{TestAppStore::addNote(QStringLiteral("a"), 1, QStringLiteral("正文")),
-                            TestAppStore::addNote(QStringLiteral("b"), 2)};
+    const QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("a"), 1, QStringLiteral("正文")),
+                            AppInstanceFixture::addNote(QStringLiteral("b"), 2)};
     TimelineWidget *page = makeTimeline(notes);
     QVERIFY(QTest::qWaitForWindowExposed(page));
     NoteListWidget *list = page->noteList();
@@ -413,9 +417,9 @@ void TestTimeline::changeCategory_ofTheEditedNote_survivesTheNextKeystroke()
 
 void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
 {
-    const Note spring = TestAppStore::addNote(QStringLiteral("春"), 1, QStringLiteral("樱花"));
-    const Note summer = TestAppStore::addNote(QStringLiteral("夏"), 2, QStringLiteral("雷雨"));
-    const Note autumn = TestAppStore::addNote(QStringLiteral("秋"), 3, QStringLiteral("秋雨"));
+    const Note spring = AppInstanceFixture::addNote(QStringLiteral("春"), 1, QStringLiteral("樱花"));
+    const Note summer = AppInstanceFixture::addNote(QStringLiteral("夏"), 2, QStringLiteral("雷雨"));
+    const Note autumn = AppInstanceFixture::addNote(QStringLiteral("秋"), 3, QStringLiteral("秋雨"));
     TimelineWidget *page = makeTimeline({spring, summer, autumn});
     NoteListWidget *list = page->noteList();
     const auto submit = [list](const QString &keywords) {
@@ -460,7 +464,7 @@ void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
     QCOMPARE(list->selectedIndex(), 0);
     QCOMPARE(page->editor()->noteId(), spring.id);
     QVERIFY(page->isEditorEditable());
-    const QList<Note> all = TestAppStore::allNotes();
+    const QList<Note> all = AppInstanceFixture::allNotes();
     QCOMPARE(all.size(), 3);
 }
 

@@ -95,3 +95,19 @@ BoxValue BinaryReader::read()
     }
     throw BoxError(QStringLiteral("Unsupported value type %1. Frame might be corrupted.").arg(type));
 }
+
+QString BinaryReader::readText(const char *field)
+{
+    const BoxValue v = read();
+    if (v.kind() != BoxValue::Kind::Text)
+        throw TypeError(QStringLiteral("%1 must be a text, got %2").arg(QLatin1String(field), v.describe()));
+    return v.toText();
+}
+
+int64_t BinaryReader::readInteger(const char *field)
+{
+    const BoxValue v = read();
+    if (v.kind() != BoxValue::Kind::Integer)
+        throw TypeError(QStringLiteral("%1 must be an integer, got %2").arg(QLatin1String(field), v.describe()));
+    return v.toInt();
+}

@@ -31,6 +31,10 @@ public:
     BoxKey readKey();
     // A type byte and its payload.
     BoxValue read();
+    // A value that a record's adapter needs as a text / an integer. A value of another kind throws
+    // TypeError naming `field` ("UserInfo.userId must be an integer, got …").
+    QString readText(const char *field);
+    int64_t readInteger(const char *field);
 
 private:
     void need(qsizetype count) const;

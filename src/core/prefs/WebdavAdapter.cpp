@@ -4,24 +4,12 @@
 #include "prefs/BinaryWriter.h"
 #include "prefs/PasswordProtector.h"
 
-namespace {
-
-QString readText(BinaryReader &r, const char *field)
-{
-    const BoxValue v = r.read();
-    if (v.kind() != BoxValue::Kind::Text)
-        throw TypeError(QStringLiteral("WebDavInfo.%1 must be a text, got %2").arg(QLatin1String(field), v.describe()));
-    return v.toText();
-}
-
-} // namespace
-
 WebDavInfo WebdavAdapter::read(BinaryReader &reader) const
 {
     WebDavInfo w;
-    w.url = readText(reader, "url");
-    w.username = readText(reader, "username");
-    const QString stored = readText(reader, "password");
+    w.url = reader.readText("WebDavInfo.url");
+    w.username = reader.readText("WebDavInfo.username");
+    const QString stored = reader.readText("WebDavInfo.password");
     w.password = m_protector ? m_protector->reveal(stored) : stored;
     w.lastLoginTime = -1;
     return w;

@@ -1,4 +1,4 @@
-#include "TestAppStore.h"
+#include "AppInstanceFixture.h"
 
 #include "model/Note.h"
 #include "paths/AppPath.h"
@@ -9,30 +9,33 @@
 
 #include <QDir>
 
-TestAppStore::TestAppStore() : m_dir(std::make_unique<TestDataDir>())
+AppInstanceFixture::AppInstanceFixture() : m_dir(std::make_unique<TestDataDir>())
 {
     AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
     NoteHive::instance().init(AppPath::getDocumentDir());
     NoteHive::instance().open();
 }
 
-TestAppStore::~TestAppStore()
+AppInstanceFixture::~AppInstanceFixture()
 {
     AppDB::instance().worker().waitForDone();
     AppDB::instance().close();
     NoteHive::instance().close();
 }
 
-void TestAppStore::insert(const Note &note) { AppDB::instance().noteDao().insert(note).waitForFinished(); }
+void AppInstanceFixture::insert(const Note &note)
+{
+    AppDB::instance().noteDao().insert(note).waitForFinished();
+}
 
-QList<Note> TestAppStore::allNotes()
+QList<Note> AppInstanceFixture::allNotes()
 {
     QList<Note> all = AppDB::instance().noteDao().getByTimeDesc().result();
     all.append(AppDB::instance().noteDao().getTrash().result());
     return all;
 }
 
-Note TestAppStore::addNote(const QString &title, int minutesAgo, const QString &content, int isRemove)
+Note AppInstanceFixture::addNote(const QString &title, int minutesAgo, const QString &content, int isRemove)
 {
     Note note;
     note.time = Clock::nowMs() - int64_t(minutesAgo) * 60 * 1000;
@@ -44,7 +47,7 @@ Note TestAppStore::addNote(const QString &title, int minutesAgo, const QString &
     return note;
 }
 
-void TestAppStore::dropNoteTable()
+void AppInstanceFixture::dropNoteTable()
 {
     AppDB::instance().worker().waitForDone();
     SqliteDb second;

@@ -14,6 +14,16 @@
 // Errors go to stderr with a non-zero status.
 namespace CliCommands {
 
+// Whether `name` names one of the headless commands.
+bool isCommand(const QString &name);
+// Puts the data under `dataDir` (or the platform's folders when it is empty), starts the storage
+// read-only or read-write as the command needs, and runs the command `name` with `args`.
+// Any failure is printed to stderr; returns the exit status.
+int run(const QString &name, const QStringList &args, const QString &dataDir);
+// Takes "--data-dir DIR" / "--data-dir=DIR" out of `args` (the program name first), wherever it stands;
+// returns DIR, or ORVALEN_DATA_DIR when the option is not given.
+QString takeDataDir(QStringList &args);
+
 int info(const QStringList &args);
 // Writes a backup archive into DIR and prints its path.
 int backup(const QStringList &args);

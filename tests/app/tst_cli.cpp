@@ -1,7 +1,8 @@
-// `orvalen backup DIR` and `orvalen restore FILE`, run as a user would: restore a dump into one
-// diary, back it up, restore the archive into a fresh diary, and see failures change nothing.
-// Also: the window and the commands use one diary, the reading commands work beside a running
-// copy without writing anything, and restore asks first on a terminal.
+// The command line, run as a user would (the real `orvalen` binary as a child process): info on a
+// fresh folder, list / search / stats over planted notes, backup and restore from one diary into a
+// fresh one, and failures that exit non-zero and change nothing. Also: the window and the commands
+// use one diary, the reading commands work beside a running copy without writing anything, and
+// restore asks first on a terminal.
 #include "prefs/Box.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
@@ -43,6 +44,36 @@ QMap<QString, QByteArray> treeBytes(const QString &dir)
     return files;
 }
 
+// Replaces each argument "@NAME" by the path of NAME in `dir`.
+QStringList inDir(const QTemporaryDir &dir, QStringList args)
+{
+    for (QString &a : args) {
+        if (a.startsWith(QLatin1Char('@')))
+            a = dir.filePath(a.mid(1));
+    }
+    return args;
+}
+
+// The ids of the notes of a printed JSON array, and the keys of each note in the order printed
+// (QJsonDocument sorts members, so the keys are read from the text).
+QList<qint64> noteIds(const QString &json)
+{
+    QList<qint64> ids;
+    const QJsonArray notes = QJsonDocument::fromJson(json.toUtf8()).array();
+    for (const QJsonValue &n : notes)
+        ids << n.toObject().value(QStringLiteral("id")).toInteger(-1);
+    return ids;
+}
+
+QStringList printedKeys(const QString &json)
+{
+    QStringList keys;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\"([A-Za-z]+)\":")).globalMatch(json);
+    while (it.hasNext())
+        keys << it.next().captured(1);
+    return keys;
+}
+
 void writeDump(const QString &path, int notes)
 {
     QByteArray rows;
@@ -59,7 +90,7 @@ void writeDump(const QString &path, int notes)
 
 } // namespace
 
-class TestBackupCli : public QObject
+class TestCli : public QObject
 {
     Q_OBJECT
 
@@ -73,8 +104,8 @@ private:
         p.start(m_binary, QStringList{QStringLiteral("--data-dir"), dataDir} + args);
         if (!p.waitForFinished(120000))
             return {};
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
     int noteCount(const QString &dataDir)
@@ -84,6 +115,12 @@ private:
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // The diary of the list and search cases: three notes planted as rows (times in UTC; the test
+    // runs in Asia/Shanghai), one of them in the trash, two in category 5.
+    QString plantedDiary() const { return path(QStringLiteral("planted")); }
+    // The diary of the failure cases: one note, which every failure must leave in place.
+    QString failingDiary() const { return path(QStringLiteral("failing")); }
 
     // Runs orvalen with `args` on a pseudo terminal, writes `answer` once it asks "(y/N)", and returns
     // the exit code with everything it wrote to the terminal.
@@ -136,7 +173,13 @@ private:
 
 private slots:
     void initTestCase();
+    void info_onAFreshFolder_createsTheDiary();
+    void listAndSearch_printTheNotesInListOrder_data();
+    void listAndSearch_printTheNotesInListOrder();
+    void list_withoutJson_printsOneLinePerNote();
+    void stats_printsTheCountsAndTheFourSeries();
     void backupThenRestore_intoAFreshDiary();
+    void failures_exitNonZeroAndChangeNothing_data();
     void failures_exitNonZeroAndChangeNothing();
     void withoutDataDir_windowAndCommandsUseOneDiary();
     void besideARunningCopy_readingCommandsWork_andWriteNothing();
@@ -145,18 +188,135 @@ private slots:
     void restore_onATerminal_asksFirst();
 };
 
-void TestBackupCli::initTestCase()
+void TestCli::initTestCase()
 {
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {dir + QStringLiteral("/../src/app/orvalen"), dir + QStringLiteral("/orvalen")}) {
-        if (QFileInfo(candidate).isExecutable())
-            m_binary = QFileInfo(candidate).canonicalFilePath();
-    }
-    QVERIFY2(!m_binary.isEmpty(), "the orvalen binary is not built");
+    m_binary = QFileInfo(QStringLiteral(ORVALEN_BINARY)).canonicalFilePath();
+    QVERIFY2(QFileInfo(m_binary).isExecutable(), ORVALEN_BINARY " is not built");
     QVERIFY(m_dir.isValid());
+
+    // The planted diary: made by the command line, then rows written straight into its database.
+    QCOMPARE(run(plantedDiary(), {QStringLiteral("info")}).code, 0);
+    {
+        AppDB db;
+        db.open(plantedDiary() + QStringLiteral("/databases")).waitForFinished();
+        const QString cols = QStringLiteral("id, title, content, contentType, weather, weatherLevel, mood, moodLevel, "
+                                            "location, time, categoryId, isRemove");
+        const QString sql =
+            QStringLiteral(
+                "INSERT INTO note (%1) VALUES (1, 'Alpha', 'walk in the park', 2, 1, 0, 'MOOD_SAD', 'LOW', '', "
+                "1672531200000, 5, 0);"
+                "INSERT INTO note (%1) VALUES (2, '', 'Park', 2, 1, 0, 'MOOD_HAPPY', 'LOW', '', "
+                "1675180740000, -1, 0);"
+                "INSERT INTO note (%1) VALUES (3, '', 'park', 2, 1, 0, 'MOOD_HAPPY', 'LOW', '', "
+                "1672617600000, 5, 1);")
+                .arg(cols);
+        db.worker().run([&db, sql] { db.getDB().exec(sql); }).waitForFinished();
+        db.close();
+    }
+
+    // The failing diary with its one note, a file that only calls itself a ZIP archive, and a file
+    // given where a data folder belongs.
+    const QString dump = path(QStringLiteral("one.json"));
+    QFile f(dump);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"tables":[{"name":"note","data":[{"id":5,"title":"t","content":"c","categoryId":-1,"weather":1,)"
+            R"("location":"","isRemove":0,"time":5,"mood":"M","contentType":2}]}]})");
+    f.close();
+    QCOMPARE(run(failingDiary(), {QStringLiteral("restore"), dump}).code, 0);
+    QFile z(path(QStringLiteral("fake.zip")));
+    QVERIFY(z.open(QIODevice::WriteOnly));
+    z.write("not a zip");
+    z.close();
+    QFile notAFolder(path(QStringLiteral("not-a-folder")));
+    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.write("x");
 }
 
-void TestBackupCli::backupThenRestore_intoAFreshDiary()
+void TestCli::info_onAFreshFolder_createsTheDiary()
+{
+    const QString diary = path(QStringLiteral("fresh"));
+    const Run r = run(diary, {QStringLiteral("info"), QStringLiteral("--json")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QJsonObject j = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(j.value(QStringLiteral("notes")).toInt(-1), 0);
+    QCOMPARE(j.value(QStringLiteral("settings")).toObject().value(QStringLiteral("first")).toBool(false), true);
+    QVERIFY(QFileInfo(diary + QStringLiteral("/databases/note.db")).isFile());
+}
+
+void TestCli::listAndSearch_printTheNotesInListOrder_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QList<qint64>>("ids");
+    QTest::newRow("list: newest first") << QStringList{QStringLiteral("list")} << QList<qint64>{2, 1};
+    QTest::newRow("list --trash") << QStringList{QStringLiteral("list"), QStringLiteral("--trash")} << QList<qint64>{3};
+    QTest::newRow("list --category") << QStringList{QStringLiteral("list"), QStringLiteral("--category"),
+                                                    QStringLiteral("5")}
+                                     << QList<qint64>{1};
+    QTest::newRow("search in a year and month")
+        << QStringList{QStringLiteral("search"), QStringLiteral("park"),    QStringLiteral("--year"),
+                       QStringLiteral("2023"),   QStringLiteral("--month"), QStringLiteral("1")}
+        << QList<qint64>{1};
+    QTest::newRow("search is case-sensitive") << QStringList{QStringLiteral("search"), QStringLiteral("Park"),
+                                                             QStringLiteral("--year"), QStringLiteral("2023")}
+                                              << QList<qint64>{2};
+    QTest::newRow("search in a month of any year, oldest first")
+        << QStringList{QStringLiteral("search"), QStringLiteral("ark"), QStringLiteral("--month"), QStringLiteral("1")}
+        << QList<qint64>{1, 2};
+    QTest::newRow("search finds nothing")
+        << QStringList{QStringLiteral("search"), QStringLiteral("park"),    QStringLiteral("--year"),
+                       QStringLiteral("2023"),   QStringLiteral("--month"), QStringLiteral("2")}
+        << QList<qint64>{};
+    QTest::newRow("search in a category") << QStringList{QStringLiteral("search"), QStringLiteral("park"),
+                                                         QStringLiteral("--category"), QStringLiteral("5")}
+                                          << QList<qint64>{1};
+}
+
+void TestCli::listAndSearch_printTheNotesInListOrder()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QList<qint64>, ids);
+    const Run r = run(plantedDiary(), args + QStringList{QStringLiteral("--json")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(noteIds(r.out), ids);
+    // Each note in its map form: the twelve keys in the record's order.
+    const QStringList one{QStringLiteral("id"),         QStringLiteral("title"),     QStringLiteral("content"),
+                          QStringLiteral("categoryId"), QStringLiteral("weather"),   QStringLiteral("weatherLevel"),
+                          QStringLiteral("location"),   QStringLiteral("isRemove"),  QStringLiteral("time"),
+                          QStringLiteral("mood"),       QStringLiteral("moodLevel"), QStringLiteral("contentType")};
+    QStringList keys;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        keys += one;
+    QCOMPARE(printedKeys(r.out), keys);
+}
+
+void TestCli::list_withoutJson_printsOneLinePerNote()
+{
+    const Run r = run(plantedDiary(), {QStringLiteral("list")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.count(QLatin1Char('\n')), 2);
+    QVERIFY2(r.out.startsWith(QStringLiteral("2  2023-01-31 23:59  MOOD_HAPPY")), qPrintable(r.out));
+}
+
+void TestCli::stats_printsTheCountsAndTheFourSeries()
+{
+    const Run r = run(plantedDiary(), {QStringLiteral("stats"), QStringLiteral("--json")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QJsonObject j = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QList<std::pair<QString, int>> series{{QStringLiteral("days"), 30},
+                                                {QStringLiteral("weeks"), 10},
+                                                {QStringLiteral("months"), 12},
+                                                {QStringLiteral("years"), 10}};
+    for (const auto &[key, length] : series) {
+        const QJsonArray bars = j.value(key).toArray();
+        QVERIFY2(bars.size() == length, qPrintable(key + QStringLiteral(": ") + r.out));
+        QVERIFY2(!bars.at(0).toObject().value(QStringLiteral("label")).toString().isEmpty(), qPrintable(key));
+    }
+    for (const QString &key : {QStringLiteral("today"), QStringLiteral("currentWeek"), QStringLiteral("previousWeek")})
+        QVERIFY2(j.value(key).isDouble(), qPrintable(key + QStringLiteral(": ") + r.out));
+    QVERIFY2(j.value(QStringLiteral("topMoods")).isArray(), qPrintable(r.out));
+}
+
+void TestCli::backupThenRestore_intoAFreshDiary()
 {
     const QString dump = path(QStringLiteral("data.json"));
     QFile f(dump);
@@ -187,38 +347,52 @@ void TestBackupCli::backupThenRestore_intoAFreshDiary()
     QCOMPARE(noteCount(second), 2);
 }
 
-void TestBackupCli::failures_exitNonZeroAndChangeNothing()
+void TestCli::failures_exitNonZeroAndChangeNothing_data()
 {
-    const QString diary = path(QStringLiteral("third"));
-    const QString dump = path(QStringLiteral("one.json"));
-    QFile f(dump);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(R"({"tables":[{"name":"note","data":[{"id":5,"title":"t","content":"c","categoryId":-1,"weather":1,)"
-            R"("location":"","isRemove":0,"time":5,"mood":"M","contentType":2}]}]})");
-    f.close();
-    QCOMPARE(run(diary, {QStringLiteral("restore"), dump}).code, 0);
-
-    const QString fake = path(QStringLiteral("fake.zip"));
-    QFile z(fake);
-    QVERIFY(z.open(QIODevice::WriteOnly));
-    z.write("not a zip");
-    z.close();
-    Run r = run(diary, {QStringLiteral("restore"), fake});
-    QVERIFY(r.code != 0);
-    QVERIFY2(r.err.contains(QStringLiteral("not a ZIP archive")), qPrintable(r.err));
-    QCOMPARE(noteCount(diary), 1);
-
-    r = run(diary, {QStringLiteral("restore"), path(QStringLiteral("missing.zip"))});
-    QVERIFY(r.code != 0);
-    r = run(diary, {QStringLiteral("backup"), path(QStringLiteral("no-such-folder"))});
-    QVERIFY(r.code != 0);
-    QVERIFY2(r.err.contains(QStringLiteral("not a folder")), qPrintable(r.err));
-    r = run(diary, {QStringLiteral("backup")});
-    QVERIFY(r.code != 0);
-    QVERIFY(r.err.contains(QStringLiteral("usage")));
+    QTest::addColumn<QString>("diary");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QString failing = QStringLiteral("failing");
+    const QString restore = QStringLiteral("restore");
+    const QString backup = QStringLiteral("backup");
+    const QString search = QStringLiteral("search");
+    const QString park = QStringLiteral("park");
+    QTest::newRow("restore a file that is not a ZIP archive")
+        << failing << QStringList{restore, QStringLiteral("@fake.zip")} << QStringLiteral("not a ZIP archive");
+    QTest::newRow("restore a missing file")
+        << failing << QStringList{restore, QStringLiteral("@missing.zip")} << QStringLiteral("is not a file");
+    QTest::newRow("backup into a missing folder")
+        << failing << QStringList{backup, QStringLiteral("@no-such-folder")} << QStringLiteral("not a folder");
+    QTest::newRow("backup without a folder") << failing << QStringList{backup} << QStringLiteral("usage");
+    QTest::newRow("search --month 13") << failing
+                                       << QStringList{search, park, QStringLiteral("--month"), QStringLiteral("13")}
+                                       << QStringLiteral("--month must be 1 to 12");
+    QTest::newRow("search --year abc") << failing
+                                       << QStringList{search, park, QStringLiteral("--year"), QStringLiteral("abc")}
+                                       << QStringLiteral("--year needs an integer");
+    QTest::newRow("search --category x") << failing
+                                         << QStringList{search, park, QStringLiteral("--category"), QStringLiteral("x")}
+                                         << QStringLiteral("--category needs an integer");
+    QTest::newRow("a data folder that is a file")
+        << QStringLiteral("not-a-folder") << QStringList{QStringLiteral("info")} << QStringLiteral("not a folder");
 }
 
-void TestBackupCli::withoutDataDir_windowAndCommandsUseOneDiary()
+void TestCli::failures_exitNonZeroAndChangeNothing()
+{
+    QFETCH(QString, diary);
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const Run r = run(path(diary), inDir(m_dir, args));
+    QVERIFY(r.code != 0);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+
+    QCOMPARE(noteCount(failingDiary()), 1);
+    QFile notAFolder(path(QStringLiteral("not-a-folder")));
+    QVERIFY(notAFolder.open(QIODevice::ReadOnly));
+    QCOMPARE(notAFolder.readAll(), QByteArray("x"));
+}
+
+void TestCli::withoutDataDir_windowAndCommandsUseOneDiary()
 {
     // A scratch account: every platform folder lies in the temporary folder, none is given on the command line.
     const QString home = path(QStringLiteral("home"));
@@ -279,7 +453,7 @@ void TestBackupCli::withoutDataDir_windowAndCommandsUseOneDiary()
     QVERIFY(!j.value(QStringLiteral("tempDir")).toString().isEmpty());
 }
 
-void TestBackupCli::besideARunningCopy_readingCommandsWork_andWriteNothing()
+void TestCli::besideARunningCopy_readingCommandsWork_andWriteNothing()
 {
     const QString diary = path(QStringLiteral("running"));
     const QString dump = path(QStringLiteral("running.json"));
@@ -305,8 +479,10 @@ void TestBackupCli::besideARunningCopy_readingCommandsWork_andWriteNothing()
     const QString out = path(QStringLiteral("running-out"));
     QVERIFY(QDir().mkpath(out));
     const QList<QStringList> commands{
-        {QStringLiteral("info"), QStringLiteral("--json")}, {QStringLiteral("list")},
-        {QStringLiteral("search"), QStringLiteral("t")},     {QStringLiteral("stats")},
+        {QStringLiteral("info"), QStringLiteral("--json")},
+        {QStringLiteral("list")},
+        {QStringLiteral("search"), QStringLiteral("t")},
+        {QStringLiteral("stats")},
         {QStringLiteral("backup"), out},
     };
     for (const QStringList &command : commands) {
@@ -325,7 +501,7 @@ void TestBackupCli::besideARunningCopy_readingCommandsWork_andWriteNothing()
     windowDb.close();
 }
 
-void TestBackupCli::besideARunningCopy_restoreIsRefused()
+void TestCli::besideARunningCopy_restoreIsRefused()
 {
     const QString diary = path(QStringLiteral("refusing"));
     const QString dump = path(QStringLiteral("refusing.json"));
@@ -348,7 +524,7 @@ void TestBackupCli::besideARunningCopy_restoreIsRefused()
     QCOMPARE(noteCount(diary), 5);
 }
 
-void TestBackupCli::restore_onATerminal_asksFirst_data()
+void TestCli::restore_onATerminal_asksFirst_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("answer");
@@ -360,7 +536,7 @@ void TestBackupCli::restore_onATerminal_asksFirst_data()
     QTest::newRow("--yes") << QStringList{QStringLiteral("--yes")} << QByteArray() << false << true;
 }
 
-void TestBackupCli::restore_onATerminal_asksFirst()
+void TestCli::restore_onATerminal_asksFirst()
 {
     QFETCH(QStringList, options);
     QFETCH(QByteArray, answer);
@@ -374,8 +550,8 @@ void TestBackupCli::restore_onATerminal_asksFirst()
     QCOMPARE(run(diary, {QStringLiteral("restore"), one}).code, 0); // no terminal: no question
     const auto before = treeBytes(diary + QStringLiteral("/documents"));
 
-    const Run r = runOnTerminal(QStringList{QStringLiteral("--data-dir"), diary, QStringLiteral("restore"), two} + options,
-                                answer);
+    const Run r = runOnTerminal(
+        QStringList{QStringLiteral("--data-dir"), diary, QStringLiteral("restore"), two} + options, answer);
     QCOMPARE(r.out.contains(QStringLiteral("恢复会覆盖当前数据，确定恢复？ (y/N)")), asked);
     QCOMPARE(r.code == 0, restored);
     QCOMPARE(noteCount(diary), restored ? 2 : 1);
@@ -383,5 +559,5 @@ void TestBackupCli::restore_onATerminal_asksFirst()
         QCOMPARE(treeBytes(diary + QStringLiteral("/documents")), before);
 }
 
-QTEST_GUILESS_MAIN(TestBackupCli)
-#include "tst_backupcli.moc"
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

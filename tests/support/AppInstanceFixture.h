@@ -8,14 +8,15 @@
 
 struct Note;
 
-// The application's own database and preference boxes, opened in a fresh data folder for one
-// test and closed again when the object goes away.
-class TestAppStore final
+// The application's own instances (AppDB::instance() and NoteHive::instance(), the ones widgets
+// reach) opened in a fresh data folder for one test and closed again when the object goes away.
+// For tests of widgets over real storage; a storage test alone takes PrivateDatabaseFixture.
+class AppInstanceFixture final
 {
 public:
-    TestAppStore();
-    ~TestAppStore();
-    Q_DISABLE_COPY_MOVE(TestAppStore)
+    AppInstanceFixture();
+    ~AppInstanceFixture();
+    Q_DISABLE_COPY_MOVE(AppInstanceFixture)
 
     const TestDataDir &dir() const { return *m_dir; }
 

@@ -10,13 +10,15 @@
 
 #include <memory>
 
-// A database of its own in a fresh data folder, opened for one test and closed with the object.
-class StoreFixture final
+// A database of its own (a private AppDB, not the application's instance, and no preference boxes)
+// in a fresh data folder, opened for one test and closed with the object. For tests of the storage
+// layer alone; widgets never see it (they use AppInstanceFixture).
+class PrivateDatabaseFixture final
 {
 public:
-    StoreFixture();
-    ~StoreFixture();
-    Q_DISABLE_COPY_MOVE(StoreFixture)
+    PrivateDatabaseFixture();
+    ~PrivateDatabaseFixture();
+    Q_DISABLE_COPY_MOVE(PrivateDatabaseFixture)
 
     AppDB &db() { return *m_db; }
     NoteDao &notes() { return m_db->noteDao(); }
