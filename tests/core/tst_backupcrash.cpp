@@ -1,7 +1,7 @@
 // A restore killed with SIGKILL at each of its steps, then the storage start-up run again: the
 // diary is always entirely the old one or entirely the restored one, and no picture is lost.
 #include "DiaryFiles.h"
-#include "StoreFixture.h"
+#include "PrivateDatabaseFixture.h"
 #include "TestDataDir.h"
 #include "backup/AssetItem.h"
 #include "backup/LocalManager.h"
@@ -19,7 +19,7 @@ namespace {
 
 Note note(int64_t id, const QString &title)
 {
-    return StoreFixture::note(id, id * 1000, title, title + QStringLiteral(" ![](assets:///image/p.png)"));
+    return PrivateDatabaseFixture::note(id, id * 1000, title, title + QStringLiteral(" ![](assets:///image/p.png)"));
 }
 
 } // namespace
@@ -115,7 +115,7 @@ void TestBackupCrash::restore_killedAtAnyStep_leavesOldOrNewDiary()
     db.noteDao()
         .restore({note(1, QStringLiteral("restored one")), note(2, QStringLiteral("restored two"))})
         .waitForFinished();
-    db.categoryDao().restore({StoreFixture::category(5, 5, QStringLiteral("restored"))}).waitForFinished();
+    db.categoryDao().restore({PrivateDatabaseFixture::category(5, 5, QStringLiteral("restored"))}).waitForFinished();
     if (withPictures) {
         writeFile(assets() + QStringLiteral("image/p.png"), "restored picture");
         writeFile(assets() + QStringLiteral("image/only-new.png"), "only in the archive");
@@ -128,8 +128,8 @@ void TestBackupCrash::restore_killedAtAnyStep_leavesOldOrNewDiary()
     // The diary on disk when the restore starts.
     db.noteDao().restore({note(3, QStringLiteral("old"))}).waitForFinished();
     db.categoryDao()
-        .restore({StoreFixture::category(6, 6, QStringLiteral("old")),
-                  StoreFixture::category(7, 7, QStringLiteral("older"))})
+        .restore({PrivateDatabaseFixture::category(6, 6, QStringLiteral("old")),
+                  PrivateDatabaseFixture::category(7, 7, QStringLiteral("older"))})
         .waitForFinished();
     QVERIFY(QDir(assets()).removeRecursively());
     writeFile(assets() + QStringLiteral("image/p.png"), "old picture");

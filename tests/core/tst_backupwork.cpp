@@ -2,7 +2,7 @@
 // has ended, never followed through a symbolic link, and separate for separate homes.
 #include "DiaryFiles.h"
 #include "GateInterceptor.h"
-#include "StoreFixture.h"
+#include "PrivateDatabaseFixture.h"
 #include "TestDataDir.h"
 #include "backup/BackupInterceptor.h"
 #include "backup/CopyInterceptor.h"
@@ -125,7 +125,7 @@ void TestBackupWork::cleanup()
 
 void TestBackupWork::fillDiary()
 {
-    AppDB::instance().noteDao().insert(StoreFixture::note(1, 1, QStringLiteral("private words"))).waitForFinished();
+    AppDB::instance().noteDao().insert(PrivateDatabaseFixture::note(1, 1, QStringLiteral("private words"))).waitForFinished();
     writeFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png"), "picture a");
     writeFile(AppPath::getAssetsDir() + QStringLiteral("image/deep/b.png"), "picture b");
 }
@@ -324,7 +324,7 @@ void TestBackupWork::twoHomes_backUpOneAfterTheOther()
         qputenv("HOME", QFile::encodeName(home));
         QVERIFY(AppPath::getTempDir().startsWith(home + QLatin1Char('/')));
         AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
-        AppDB::instance().noteDao().insert(StoreFixture::note(1, 1, QString::fromLatin1(name))).waitForFinished();
+        AppDB::instance().noteDao().insert(PrivateDatabaseFixture::note(1, 1, QString::fromLatin1(name))).waitForFinished();
         const QString archive = backupNow();
         AppDB::instance().close();
         QVERIFY(QFileInfo(archive).isFile());
