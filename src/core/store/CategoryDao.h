@@ -17,6 +17,9 @@ public:
 
     // Every category, newest `time` first (equal times: larger id first).
     QFuture<QList<Category>> getByTimeDesc();
+    // The category page's load: every category, newest first; when there is none, the default
+    // category is inserted first and the list holds it alone.
+    QFuture<QList<Category>> getAllOrCreateDefault();
     QFuture<void> insert(const Category &category);
     QFuture<void> update(const Category &category);
     // `delete` in the category API; writes "delete = <id>" to the console.
@@ -26,6 +29,8 @@ public:
     CategoryRepositoryImpl *categoryRepository() const { return m_repository; }
 
     static void sortByTimeDesc(QList<Category> &categories);
+    // "默认分类" / "未设置分类日记", its id and time now; an ordinary category in every other respect.
+    static Category defaultCategory();
 
 private:
     DbWorker *m_worker;
