@@ -30,11 +30,11 @@ public:
     }
 };
 
-NoteListWrapPtr timelineWrap(const QList<Note> &notes)
+NoteListWrap timelineWrap(const QList<Note> &notes)
 {
-    auto wrap = std::make_shared<NoteListWrap>();
-    wrap->titleInfo.title = QStringLiteral("全部日记");
-    wrap->noteList = notes;
+    NoteListWrap wrap;
+    wrap.titleInfo.title = QStringLiteral("全部日记");
+    wrap.noteList = notes;
     return wrap;
 }
 

@@ -117,9 +117,10 @@ int main(int argc, char *argv[])
         window.setAttribute(Qt::WA_DontShowOnScreen);
     }
     window.show();
-    const int page = parser.value(QStringLiteral("page")).toInt();
-    if (page > 1)
-        window.showPage(page);
+    // The window opens on the timeline; an unknown number keeps it.
+    const std::optional<PageId> page = pageIdFromNumber(parser.value(QStringLiteral("page")).toInt());
+    if (page && *page != PageId::Timeline)
+        window.showPage(*page);
     if (!screenshot.isEmpty())
         scheduleScreenshot(&window, screenshot);
     return app.exec();

@@ -603,12 +603,12 @@ private Q_SLOTS:
         QTRY_VERIFY(m_router->notePage());
         QCOMPARE(m_router->chosenCategory().id, chosen.id);
 
-        const NoteListWrapPtr wrap = m_router->noteListWrap();
-        QCOMPARE(wrap->titleInfo.title, QStringLiteral("游记"));
-        QCOMPARE(wrap->titleInfo.type, 400);
-        QCOMPARE(wrap->titleInfo.categoryId, std::optional<int64_t>(chosen.id));
-        QCOMPARE(wrap->noteList.size(), 1);
-        QCOMPARE(wrap->noteList.first().id, inChosen.id);
+        const NoteListWrap &wrap = m_router->noteListWrap();
+        QCOMPARE(wrap.titleInfo.title, QStringLiteral("游记"));
+        QCOMPARE(wrap.titleInfo.type, 400);
+        QCOMPARE(wrap.titleInfo.categoryId, std::optional<int64_t>(chosen.id));
+        QCOMPARE(wrap.noteList.size(), 1);
+        QCOMPARE(wrap.noteList.first().id, inChosen.id);
 
         // The category bar's add button makes a note of this category.
         auto *title = m_router->notePage()->findChild<NoteCategoryTitle *>();

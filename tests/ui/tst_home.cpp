@@ -1,5 +1,6 @@
 #include "AppInstanceFixture.h"
 
+#include "app/FirstRunNote.h"
 #include "controls/IconButton.h"
 #include "model/Note.h"
 #include "notes/NoteListModel.h"
@@ -61,7 +62,6 @@ private:
 
 void TestHome::init()
 {
-    HomePage::allNoteListWrap()->noteList.clear();
     m_store = std::make_unique<AppInstanceFixture>();
     m_settings = std::make_unique<SettingProvider>();
     m_user = std::make_unique<UserProvider>();
@@ -121,7 +121,7 @@ void TestHome::firstStart_showsNarrowPanelTimelineHighlightedAndOneWelcomeNote()
 
 void TestHome::welcomeNote_hasTenLinesOf514CodeUnitsWithTheFeatureHeadings()
 {
-    const Note note = HomePage::firstNote();
+    const Note note = FirstRunNote::build();
     QCOMPARE(note.title, QStringLiteral("Orvalen-功能说明"));
     QCOMPARE(note.content.size(), 514);
     const QStringList lines = note.content.split(QLatin1Char('\n'));
@@ -169,7 +169,7 @@ void TestHome::storedWideStyle_replacesNarrowPanelAfterFirstFrame()
     QVERIFY(!window->homePage()->isStyleLoaded());
     QTRY_VERIFY(qobject_cast<HomeLeftExpandWidget *>(window->homePage()->panel()));
     QCOMPARE(window->homePage()->panel()->width(), 264);
-    QCOMPARE(window->homePage()->panel()->selectedEntry(), 1);
+    QCOMPARE(window->homePage()->panel()->selectedEntry(), PageId::Timeline);
     auto *wide = static_cast<HomeLeftExpandWidget *>(window->homePage()->panel());
     QCOMPARE(wide->versionText(), QCoreApplication::applicationVersion());
     QVERIFY(wide->accountControl() && qobject_cast<QPushButton *>(wide->accountControl()));
@@ -183,14 +183,14 @@ void TestHome::styleSwitch_keepsPageAndItsHighlight()
     HomePage *home = window->homePage();
     QTRY_VERIFY(home->isStyleLoaded());
     home->panel()->entryButton(QStringLiteral("统计"))->click();
-    QCOMPARE(home->currentPageNumber(), 8);
+    QCOMPARE(home->currentPageNumber(), PageId::Statistics);
     QWidget *statistics = home->currentPage();
-    QCOMPARE(home->panel()->selectedEntry(), 8);
+    QCOMPARE(home->panel()->selectedEntry(), PageId::Statistics);
 
     m_settings->setHomePanelExpand(1);
     QVERIFY(qobject_cast<HomeLeftExpandWidget *>(home->panel()));
     QCOMPARE(home->currentPage(), statistics);
-    QCOMPARE(home->panel()->selectedEntry(), 8);
+    QCOMPARE(home->panel()->selectedEntry(), PageId::Statistics);
     QVERIFY(home->panel()->entryButton(QStringLiteral("统计"))->isSelected());
     QVERIFY(!home->panel()->entryButton(QStringLiteral("时光轴"))->isSelected());
     QCOMPARE(NoteHive::instance().getSettingExpand(), 1);
@@ -255,17 +255,17 @@ void TestHome::pageSwitch_byNumber()
     window->show();
     waitForStore();
     HomePage *home = window->homePage();
-    home->getItemFunctions(page == 1 ? 3 : page);
+    home->getItemFunctions(page == 1 ? PageId::Cloud : PageId(page));
     if (page == 1)
-        home->getItemFunctions(1);
+        home->getItemFunctions(PageId::Timeline);
     QCOMPARE(QString::fromLatin1(home->currentPage()->metaObject()->className()), className);
-    QCOMPARE(home->currentPageNumber(), page);
+    QCOMPARE(int(home->currentPageNumber()), page);
     QVERIFY(home->currentPage()->isVisible());
 
     // Numbers outside 1 to 8 keep the page.
     QWidget *shown = home->currentPage();
-    home->getItemFunctions(0);
-    home->getItemFunctions(9);
+    home->getItemFunctions(PageId(0));
+    home->getItemFunctions(PageId(9));
     QCOMPARE(home->currentPage(), shown);
     waitForStore();
 }
@@ -277,15 +277,15 @@ void TestHome::samePageAgain_keepsItWhileTimelineReloads()
     HomePage *home = window->homePage();
     QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 1);
 
-    home->getItemFunctions(3);
+    home->getItemFunctions(PageId::Cloud);
     QWidget *cloud = home->currentPage();
-    home->getItemFunctions(3);
+    home->getItemFunctions(PageId::Cloud);
     QCOMPARE(home->currentPage(), cloud);
 
     // "时光轴" on the timeline reloads it: a note stored meanwhile shows up.
-    home->getItemFunctions(1);
+    home->getItemFunctions(PageId::Timeline);
     AppInstanceFixture::addNote(QStringLiteral("后来写的"), 0);
-    home->getItemFunctions(1);
+    home->getItemFunctions(PageId::Timeline);
     QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 2);
 }
 
@@ -313,8 +313,8 @@ void TestHome::panelEntries_openTheirPages()
         HomeNavButton *button = panel->entryButton(title);
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(home->currentPageNumber(), page);
-        QCOMPARE(panel->selectedEntry(), page);
+        QCOMPARE(int(home->currentPageNumber()), page);
+        QCOMPARE(int(panel->selectedEntry()), page);
         QVERIFY(button->isSelected());
     }
 
@@ -325,12 +325,12 @@ void TestHome::panelEntries_openTheirPages()
     IconButton *feedback = style ? static_cast<HomeLeftExpandWidget *>(panel)->feedbackButton()
                                  : static_cast<HomeLeftShrinkWidget *>(panel)->feedbackButton();
     QTest::mouseClick(setting, Qt::LeftButton);
-    QCOMPARE(home->currentPageNumber(), 5);
+    QCOMPARE(home->currentPageNumber(), PageId::Settings);
     QTest::mouseClick(feedback, Qt::LeftButton);
-    QCOMPARE(home->currentPageNumber(), 6);
+    QCOMPARE(home->currentPageNumber(), PageId::Feedback);
     QTest::mouseClick(panel->accountControl(), Qt::LeftButton);
-    QCOMPARE(home->currentPageNumber(), 7);
-    QCOMPARE(panel->selectedEntry(), 1);
+    QCOMPARE(home->currentPageNumber(), PageId::Personal);
+    QCOMPARE(panel->selectedEntry(), PageId::Timeline);
     waitForStore();
 }
 
@@ -343,17 +343,17 @@ void TestHome::lateTimelineLoad_doesNotPullUserBack()
     HomePage *home = window->homePage();
     // The user picks "分类" while the first load is still on its way.
     home->panel()->entryButton(QStringLiteral("分类"))->click();
-    QCOMPARE(home->currentPageNumber(), 2);
-    QTRY_COMPARE(HomePage::allNoteListWrap()->noteList.size(), 51);
+    QCOMPARE(home->currentPageNumber(), PageId::Categories);
+    QTRY_COMPARE(home->allNoteListWrap().noteList.size(), 51);
     waitForStore();
-    QCOMPARE(home->currentPageNumber(), 2);
+    QCOMPARE(home->currentPageNumber(), PageId::Categories);
     QCOMPARE(QString::fromLatin1(home->currentPage()->metaObject()->className()), QStringLiteral("CategoryRouterWidget"));
 
     // The same when a reload from "时光轴" is overtaken by another choice.
-    home->getItemFunctions(1);
-    home->getItemFunctions(4);
+    home->getItemFunctions(PageId::Timeline);
+    home->getItemFunctions(PageId::Trash);
     waitForStore();
-    QCOMPARE(home->currentPageNumber(), 4);
+    QCOMPARE(home->currentPageNumber(), PageId::Trash);
     QCOMPARE(QString::fromLatin1(home->currentPage()->metaObject()->className()), QStringLiteral("TrashWidget"));
 }
 

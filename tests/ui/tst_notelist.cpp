@@ -85,11 +85,11 @@ void TestNoteList::cleanup()
 
 NoteListWidget *TestNoteList::makeList(int type, const QList<Note> &notes, std::optional<int64_t> categoryId)
 {
-    auto wrap = std::make_shared<NoteListWrap>();
-    wrap->titleInfo.type = type;
-    wrap->titleInfo.title = QStringLiteral("全部日记");
-    wrap->titleInfo.categoryId = categoryId;
-    wrap->noteList = notes;
+    NoteListWrap wrap;
+    wrap.titleInfo.type = type;
+    wrap.titleInfo.title = QStringLiteral("全部日记");
+    wrap.titleInfo.categoryId = categoryId;
+    wrap.noteList = notes;
     m_window = std::make_unique<QWidget>();
     m_window->resize(NoteCardDelegate::listWidth, 760);
     m_list = new NoteListWidget(wrap, {}, m_window.get());
@@ -201,8 +201,7 @@ void TestNoteList::addNote_putsStoredUntitledCardFirstAndSelectsIt()
     QCOMPARE(m_list->selectedIndex(), 0);
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.at(0).at(0).toInt(), 0);
-    // The wrap itself holds it, and it is stored.
-    QCOMPARE(m_list->wrap()->noteList.size(), 2);
+    // It is stored.
     const int64_t id = m_list->model()->noteAt(0).id;
     const auto stored = [id] {
         const QList<Note> all = AppInstanceFixture::allNotes();
@@ -214,7 +213,7 @@ void TestNoteList::addNote_putsStoredUntitledCardFirstAndSelectsIt()
 void TestNoteList::addNote_inCategoryListCarriesTheCategory()
 {
     makeList(NoteTitleInfo::CategoryList, {}, int64_t(42));
-    m_list->actionCallback(SearchInfo{}, 402);
+    m_list->actionCallback(SearchInfo{}, NoteActionId::AddToCategory);
     QCOMPARE(m_list->model()->rowCount(), 1);
     QCOMPARE(m_list->model()->noteAt(0).categoryId, int64_t(42));
     QVERIFY(!m_list->view()->isHidden());
@@ -355,7 +354,7 @@ void TestNoteList::searchBar_offersCurrentYearAndTheEightBefore()
     // The bar builds its years from the clock.
     Clock::setFixed(QDateTime(QDate(2031, 3, 4), QTime(12, 0)).toMSecsSinceEpoch());
     makeList(NoteTitleInfo::All, {});
-    m_list->actionCallback(SearchInfo{}, 200);
+    m_list->actionCallback(SearchInfo{}, NoteActionId::OpenSearch);
     auto *bar = qobject_cast<NoteSearchTitle *>(m_list->titleRoute()->bar());
     QVERIFY(bar);
     QCOMPARE(bar->yearDropdown()->items().at(1).key, QStringLiteral("2031"));
@@ -374,8 +373,8 @@ void TestNoteList::searchBar_submitSearchesAndCancelRestores()
     auto *bar = qobject_cast<NoteSearchTitle *>(m_list->titleRoute()->bar());
     QVERIFY(bar);
     QCOMPARE(m_list->titleInfo().type, int(NoteTitleInfo::Search));
-    // The search is the list's own mode: the wrap, which other lists may share, keeps its home mode.
-    QCOMPARE(m_list->wrap()->titleInfo.type, int(NoteTitleInfo::All));
+    // The search is the list's current mode; its home mode stays.
+    QCOMPARE(m_list->initType(), int(NoteTitleInfo::All));
     QCOMPARE(m_list->model()->rowCount(), 3); // opening the bar keeps the notes
 
     bar->field()->setText(QStringLiteral("花"));
@@ -438,7 +437,7 @@ void TestNoteList::failedInsert_takesTheCardBackAndSaysSo()
     AppInstanceFixture::dropNoteTable();
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^insert error = .*note")));
-    m_list->actionCallback(SearchInfo{}, 101);
+    m_list->actionCallback(SearchInfo{}, NoteActionId::Add);
     QCOMPARE(m_list->model()->rowCount(), 2);
     QTRY_COMPARE(m_list->model()->rowCount(), 1);
     QCOMPARE(m_list->model()->noteAt(0).id, old.id);
@@ -454,7 +453,7 @@ void TestNoteList::searchBar_dropdownsOnlyCountOnSubmit()
     Clock::setFixed(QDateTime(QDate(2024, 8, 20), QTime(9, 0)).toMSecsSinceEpoch(), true);
     QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("a"), 1)};
     makeList(NoteTitleInfo::All, notes);
-    m_list->actionCallback(SearchInfo{}, 200);
+    m_list->actionCallback(SearchInfo{}, NoteActionId::OpenSearch);
     auto *bar = qobject_cast<NoteSearchTitle *>(m_list->titleRoute()->bar());
     QVERIFY(bar);
     QCOMPARE(bar->searchInfo().year, std::nullopt);

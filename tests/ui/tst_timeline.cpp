@@ -69,7 +69,6 @@ private:
 
 void TestTimeline::init()
 {
-    HomePage::allNoteListWrap()->noteList.clear();
     m_store = std::make_unique<AppInstanceFixture>();
 }
 
@@ -84,9 +83,9 @@ void TestTimeline::cleanup()
 
 TimelineWidget *TestTimeline::makeTimeline(const QList<Note> &notes)
 {
-    auto wrap = std::make_shared<NoteListWrap>();
-    wrap->titleInfo.title = QStringLiteral("全部日记");
-    wrap->noteList = notes;
+    NoteListWrap wrap;
+    wrap.titleInfo.title = QStringLiteral("全部日记");
+    wrap.noteList = notes;
     auto *page = new TimelineWidget(wrap);
     m_window.reset(page);
     page->resize(1200, 800);
@@ -165,7 +164,7 @@ void TestTimeline::editorChange_redrawsTheCardWithNewTitle()
     QSignalSpy rows(page->noteList()->model(), &QAbstractItemModel::dataChanged);
     Q_EMIT page->editor()->noteChanged(changed);
     QCOMPARE(page->noteList()->model()->noteAt(0).title, QStringLiteral("新标题"));
-    QCOMPARE(page->noteList()->wrap()->noteList.at(0).content, QStringLiteral("新的内容"));
+    QCOMPARE(page->noteList()->model()->noteAt(0).content, QStringLiteral("新的内容"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(page->noteList()->model()->noteAt(1).title, QStringLiteral("x"));
 }
@@ -179,7 +178,7 @@ void TestTimeline::emptyList_editorNotEditableUntilANoteExists()
     const int64_t blank = page->editor()->noteId();
     QCOMPARE(AppInstanceFixture::allNotes().size(), 0);
 
-    page->noteList()->actionCallback(SearchInfo{}, 101);
+    page->noteList()->actionCallback(SearchInfo{}, NoteActionId::Add);
     QVERIFY(page->isEditorEditable());
     QVERIFY(page->editor()->noteId() != blank);
     QCOMPARE(page->editor()->noteId(), page->noteList()->model()->noteAt(0).id);
@@ -336,7 +335,7 @@ void TestTimeline::searchThenPages_timelineReopensAsAllNotes()
     QVERIFY(page);
     NoteListWidget *list = page->noteList();
     QCOMPARE(list->initType(), int(NoteTitleInfo::All));
-    QCOMPARE(HomePage::allNoteListWrap()->titleInfo.type, int(NoteTitleInfo::All));
+    QCOMPARE(home->allNoteListWrap().titleInfo.type, int(NoteTitleInfo::All));
     auto *bar = qobject_cast<NoteNormalTitle *>(list->titleRoute()->bar());
     QVERIFY(bar);
 
@@ -425,11 +424,11 @@ void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
     const auto submit = [list](const QString &keywords) {
         SearchInfo info;
         info.keywords = keywords;
-        list->actionCallback(info, 201);
+        list->actionCallback(info, NoteActionId::Search);
     };
     list->selectNote(1);
     QCOMPARE(page->editor()->noteId(), summer.id);
-    list->actionCallback(SearchInfo{}, 200);
+    list->actionCallback(SearchInfo{}, NoteActionId::OpenSearch);
 
     // The shown note is among the results: it stays highlighted, at its new place.
     submit(QStringLiteral("雨"));
@@ -459,7 +458,7 @@ void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
     QVERIFY(page->editor()->contentField()->isReadOnly());
 
     // Back to all notes: the newest is highlighted and shown again.
-    list->actionCallback(SearchInfo{}, 202);
+    list->actionCallback(SearchInfo{}, NoteActionId::CancelSearch);
     QTRY_COMPARE(list->model()->rowCount(), 2);
     QCOMPARE(list->selectedIndex(), 0);
     QCOMPARE(page->editor()->noteId(), spring.id);

@@ -5,14 +5,10 @@
 
 #include <QList>
 
-#include <memory>
-
-// What one note list shows. Shared by pointer: a creator that fills `noteList` after
-// handing the wrap to a list fills what that list shows at its next redraw.
+// What a note list is opened on: its title bar's data and mode, and the notes it starts with.
+// The list copies both; later changes go through the list itself.
 struct NoteListWrap
 {
     NoteTitleInfo titleInfo;
     QList<Note> noteList;
 };
-
-using NoteListWrapPtr = std::shared_ptr<NoteListWrap>;

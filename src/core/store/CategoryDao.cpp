@@ -19,15 +19,50 @@ void CategoryDao::sortByTimeDesc(QList<Category> &categories)
     });
 }
 
+Category CategoryDao::defaultCategory()
+{
+    Category category;
+    category.categoryName = QStringLiteral("默认分类");
+    category.categoryDesc = QStringLiteral("未设置分类日记");
+    category.isDefault = 0;
+    return category;
+}
+
+namespace {
+
+QList<Category> allByTimeDescNow(CategoryRepositoryImpl *repo)
+{
+    QList<Category> all = repo->allNow();
+    QStringList texts;
+    for (const Category &c : all)
+        texts << c.toShortString();
+    qInfo().noquote() << "all = [" + texts.join(QStringLiteral(", ")) + "]";
+    CategoryDao::sortByTimeDesc(all);
+    return all;
+}
+
+void logInsert(const Category &category)
+{
+    qInfo().noquote() << "insert = " + category.toShortString();
+}
+
+} // namespace
+
 QFuture<QList<Category>> CategoryDao::getByTimeDesc()
 {
-    return m_worker->run([repo = m_repository] {
-        QList<Category> all = repo->allNow();
-        QStringList texts;
-        for (const Category &c : all)
-            texts << c.toShortString();
-        qInfo().noquote() << "all = [" + texts.join(QStringLiteral(", ")) + "]";
-        sortByTimeDesc(all);
+    return m_worker->run([repo = m_repository] { return allByTimeDescNow(repo); });
+}
+
+QFuture<QList<Category>> CategoryDao::getAllOrCreateDefault()
+{
+    // The read and the insert run as one task, so no other statement comes between them.
+    return m_worker->run([repo = m_repository, fallback = defaultCategory()] {
+        QList<Category> all = allByTimeDescNow(repo);
+        if (all.isEmpty()) {
+            logInsert(fallback);
+            repo->insertNow(fallback);
+            all.append(fallback);
+        }
         return all;
     });
 }
@@ -36,7 +71,7 @@ QFuture<int64_t> CategoryDao::count() { return m_repository->count(); }
 
 QFuture<void> CategoryDao::insert(const Category &category)
 {
-    qInfo().noquote() << "insert = " + category.toShortString();
+    logInsert(category);
     return m_worker->run([repo = m_repository, category] { repo->insertNow(category); });
 }
 

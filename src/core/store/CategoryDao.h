@@ -19,6 +19,9 @@ public:
     QFuture<QList<Category>> getByTimeDesc();
     // How many categories getByTimeDesc would give, counted by the database.
     QFuture<int64_t> count();
+    // The category page's load: every category, newest first; when there is none, the default
+    // category is inserted first and the list holds it alone.
+    QFuture<QList<Category>> getAllOrCreateDefault();
     QFuture<void> insert(const Category &category);
     QFuture<void> update(const Category &category);
     // `delete` in the category API; writes "delete = <id>" to the console.
@@ -28,6 +31,8 @@ public:
     CategoryRepositoryImpl *categoryRepository() const { return m_repository; }
 
     static void sortByTimeDesc(QList<Category> &categories);
+    // "默认分类" / "未设置分类日记", its id and time now; an ordinary category in every other respect.
+    static Category defaultCategory();
 
 private:
     DbWorker *m_worker;

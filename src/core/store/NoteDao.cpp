@@ -14,6 +14,11 @@ namespace {
 
 using Col = NoteRowTraits::Column;
 
+void logDelete(int64_t id)
+{
+    qInfo().noquote() << "delete = " + QString::number(id);
+}
+
 // Matches keywords as an exact substring of a note's content or title. Valid UTF-8 texts hold a
 // keyword's UTF-8 bytes exactly when they hold its characters, so rows are matched without
 // being converted; keywords with broken surrogates are compared after conversion.
@@ -97,13 +102,6 @@ void NoteDao::sortByTimeDesc(QList<Note> &notes)
     });
 }
 
-QList<Note> NoteDao::liveByTimeDesc(QList<Note> all)
-{
-    all.removeIf([](const Note &n) { return n.isRemove != 0; });
-    sortByTimeDesc(all);
-    return all;
-}
-
 QFuture<QList<Note>> NoteDao::getByTimeDesc()
 {
     return m_worker->run([repo = m_repository] {
@@ -159,11 +157,31 @@ QFuture<void> NoteDao::update(const Note &note)
 
 QFuture<int> NoteDao::remove(int64_t id)
 {
-    qInfo().noquote() << "delete = " + QString::number(id);
+    logDelete(id);
     return m_repository->remove(id);
 }
 
 QFuture<void> NoteDao::restore(const QList<Note> &notes) { return m_repository->restore(notes); }
+
+QFuture<void> NoteDao::deleteFromList(Note note, NoteTitleInfo::Type listType)
+{
+    if (listType == NoteTitleInfo::Trash) {
+        // The worker's count of purged rows is not part of this operation's result.
+        return remove(note.id).then(QtFuture::Launch::Sync, [](int) {});
+    }
+    note.isRemove = 1;
+    return update(note);
+}
+
+QFuture<void> NoteDao::purgeAll(const QList<int64_t> &ids)
+{
+    return m_worker->run([repo = m_repository, ids] {
+        for (const int64_t id : ids) {
+            logDelete(id);
+            repo->removeNow(id);
+        }
+    });
+}
 
 QList<Note> NoteDao::filterByKeywords(const QList<Note> &notes, const QString &keywords)
 {

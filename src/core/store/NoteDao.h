@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Note.h"
+#include "model/NoteTitleInfo.h"
 #include "store/NoteRepositoryImpl.h"
 #include "store/NoteStatistics.h"
 
@@ -54,6 +55,13 @@ public:
     QFuture<int> remove(int64_t id);
     QFuture<void> restore(const QList<Note> &notes);
 
+    // "删除" in a note list of mode `listType`: in the trash list the note's row is purged; in any
+    // other list the note is written with `isRemove` 1, which moves it to the trash.
+    QFuture<void> deleteFromList(Note note, NoteTitleInfo::Type listType);
+    // Empties the trash list: purges the notes `ids` one at a time, in the given order. Stops at the
+    // first failure, which the future carries; the notes purged before it stay purged.
+    QFuture<void> purgeAll(const QList<int64_t> &ids);
+
     // The writing statistics over the live notes, "now" read from Clock when called; windows are
     // whole local days (see NoteStatistics).
     QFuture<int> getTodayWordCount();
@@ -72,9 +80,8 @@ public:
     NoteRepositoryImpl *noteRepository() const { return m_repository; }
     DbWorker *worker() const { return m_worker; }
 
-    // Sorting and filtering helpers shared by the queries (run on the worker).
+    // The order of the list queries, shared with the search results (run on the worker).
     static void sortByTimeDesc(QList<Note> &notes);
-    static QList<Note> liveByTimeDesc(QList<Note> all);
 
 private:
     QFuture<int> _getWeekWordCount(bool current);

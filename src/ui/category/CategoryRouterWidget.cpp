@@ -34,7 +34,7 @@ void CategoryRouterWidget::showGrid()
 {
     ++m_jump;
     m_notePage = nullptr;
-    m_wrap.reset();
+    m_wrap = {};
     m_grid = new CategoryWidget(
         [this](const Category &category) {
             m_chosen = category;
@@ -55,11 +55,11 @@ void CategoryRouterWidget::jumpToNoteList()
               [this, jump, category](const QList<Note> &notes) {
                   if (jump != m_jump)
                       return;
-                  auto wrap = std::make_shared<NoteListWrap>();
-                  wrap->titleInfo.title = category.categoryName;
-                  wrap->titleInfo.type = NoteTitleInfo::CategoryList;
-                  wrap->titleInfo.categoryId = category.id;
-                  wrap->noteList = notes;
+                  NoteListWrap wrap;
+                  wrap.titleInfo.title = category.categoryName;
+                  wrap.titleInfo.type = NoteTitleInfo::CategoryList;
+                  wrap.titleInfo.categoryId = category.id;
+                  wrap.noteList = notes;
 
                   // The note page's category bar carries the way back to the grid.
                   auto *page = new TimelineWidget(wrap, this, [this] { showGrid(); });

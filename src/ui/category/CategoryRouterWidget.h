@@ -25,8 +25,8 @@ public:
     CategoryWidget *gridWidget() const { return m_grid; }
     // The note page while it is shown, else null.
     TimelineWidget *notePage() const { return m_notePage; }
-    // The list wrap of the note page while it is shown.
-    NoteListWrapPtr noteListWrap() const { return m_wrap; }
+    // What the note page was opened on, while it is shown.
+    const NoteListWrap &noteListWrap() const { return m_wrap; }
 
 Q_SIGNALS:
     // After the current view changed.
@@ -39,6 +39,6 @@ private:
     CategoryWidget *m_grid = nullptr;
     TimelineWidget *m_notePage = nullptr;
     QWidget *m_view = nullptr;
-    NoteListWrapPtr m_wrap;
+    NoteListWrap m_wrap;
     int m_jump = 0;
 };

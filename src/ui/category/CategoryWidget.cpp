@@ -60,9 +60,6 @@ private:
 
 } // namespace
 
-QString CategoryWidget::defaultCategoryName() { return QStringLiteral("默认分类"); }
-QString CategoryWidget::defaultCategoryDesc() { return QStringLiteral("未设置分类日记"); }
-
 CategoryWidget::CategoryWidget(ChooseAction onChoose, QWidget *parent) : QWidget(parent), m_onChoose(std::move(onChoose))
 {
     setObjectName(QStringLiteral("CategoryWidget"));
@@ -132,30 +129,14 @@ QString CategoryWidget::headerText() const
 
 void CategoryWidget::initData()
 {
-    CategoryDao &dao = AppDB::instance().categoryDao();
-    dao.getByTimeDesc()
+    AppDB::instance()
+        .categoryDao()
+        .getAllOrCreateDefault()
         .then(this,
               [this](const QList<Category> &list) {
-                  if (!list.isEmpty()) {
-                      m_categories = list;
-                      m_loaded = true;
-                      redraw();
-                      return;
-                  }
-                  Category fallback;
-                  fallback.categoryName = defaultCategoryName();
-                  fallback.categoryDesc = defaultCategoryDesc();
-                  fallback.isDefault = 0;
-                  AppDB::instance()
-                      .categoryDao()
-                      .insert(fallback)
-                      .then(this,
-                            [this, fallback] {
-                                m_categories = {fallback};
-                                m_loaded = true;
-                                redraw();
-                            })
-                      .onFailed(this, [](const QException &e) { logFailure("insert default category", e); });
+                  m_categories = list;
+                  m_loaded = true;
+                  redraw();
               })
         .onFailed(this, [](const QException &e) { logFailure("load categories", e); });
 }

@@ -22,9 +22,6 @@ class CategoryWidget final : public QWidget
 public:
     using ChooseAction = std::function<void(const Category &)>;
 
-    static QString defaultCategoryName();
-    static QString defaultCategoryDesc();
-
     explicit CategoryWidget(ChooseAction onChoose, QWidget *parent = nullptr);
 
     // Loads the categories, creating the default category when there are none, and redraws.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/SearchInfo.h"
+#include "model/UiCodes.h"
 
 #include <functional>
 
-// What a title bar sends to its list: (data, action code). Codes: 101 add, 200 open the search,
-// 201 search, 202 cancel the search, 301 empty the trash, 402 add to the category.
-using NoteAction = std::function<void(const SearchInfo &data, int actionIndex)>;
+// What a title bar sends to its list: the data of the request and what to do with it.
+using NoteAction = std::function<void(const SearchInfo &data, NoteActionId action)>;

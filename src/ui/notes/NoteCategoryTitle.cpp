@@ -37,9 +37,9 @@ NoteCategoryTitle::NoteCategoryTitle(const NoteTitleInfo &info, NoteAction actio
     row->addWidget(m_search);
     row->addSpacing(33 - 8);
     row->addWidget(m_add);
-    connect(m_search, &IconButton::clicked, this, [action] { action(SearchInfo{}, 200); });
+    connect(m_search, &IconButton::clicked, this, [action] { action(SearchInfo{}, NoteActionId::OpenSearch); });
     connect(m_add, &IconButton::clicked, this, [action] {
         qInfo().noquote() << "buildTitle normalAdd";
-        action(SearchInfo{}, 402);
+        action(SearchInfo{}, NoteActionId::AddToCategory);
     });
 }

@@ -1,12 +1,12 @@
 #include "notes/NoteListModel.h"
 
-NoteListModel::NoteListModel(NoteListWrapPtr wrap, QObject *parent) : QAbstractListModel(parent), m_wrap(std::move(wrap))
+NoteListModel::NoteListModel(QList<Note> notes, QObject *parent) : QAbstractListModel(parent), m_notes(std::move(notes))
 {
 }
 
 int NoteListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_wrap->noteList.size());
+    return parent.isValid() ? 0 : int(m_notes.size());
 }
 
 QVariant NoteListModel::data(const QModelIndex &index, int role) const
@@ -38,24 +38,17 @@ int NoteListModel::indexOfId(int64_t id) const
     return -1;
 }
 
-void NoteListModel::reload()
-{
-    beginResetModel();
-    endResetModel();
-}
-
 void NoteListModel::setNotes(const QList<Note> &notes)
 {
     beginResetModel();
-    m_wrap->noteList.clear();
-    m_wrap->noteList.append(notes);
+    m_notes = notes;
     endResetModel();
 }
 
 void NoteListModel::insertFirst(const Note &note)
 {
     beginInsertRows({}, 0, 0);
-    m_wrap->noteList.prepend(note);
+    m_notes.prepend(note);
     endInsertRows();
 }
 
@@ -64,7 +57,7 @@ void NoteListModel::removeAt(int row)
     if (row < 0 || row >= rowCount())
         return;
     beginRemoveRows({}, row, row);
-    m_wrap->noteList.removeAt(row);
+    m_notes.removeAt(row);
     endRemoveRows();
 }
 
@@ -73,7 +66,7 @@ bool NoteListModel::updateNote(const Note &note)
     const int row = indexOfId(note.id);
     if (row < 0)
         return false;
-    m_wrap->noteList[row] = note;
+    m_notes[row] = note;
     emitRow(row);
     return true;
 }

@@ -1,29 +1,27 @@
 #pragma once
 
-#include "model/NoteListWrap.h"
+#include "model/Note.h"
 
 #include <QAbstractListModel>
+#include <QList>
 
-// The notes of one list, read from and written to its NoteListWrap itself (never a copy), and
-// the highlighted row.
+// The notes of one list and the highlighted row. The model owns its rows: they change only
+// through the operations below, each of which tells the views.
 class NoteListModel final : public QAbstractListModel
 {
     Q_OBJECT
 public:
     enum Role { NoteRole = Qt::UserRole + 1, IdRole, SelectedRole };
 
-    explicit NoteListModel(NoteListWrapPtr wrap, QObject *parent = nullptr);
+    explicit NoteListModel(QList<Note> notes = {}, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    const NoteListWrapPtr &wrap() const { return m_wrap; }
-    const QList<Note> &notes() const { return m_wrap->noteList; }
-    const Note &noteAt(int row) const { return m_wrap->noteList.at(row); }
+    const QList<Note> &notes() const { return m_notes; }
+    const Note &noteAt(int row) const { return m_notes.at(row); }
     int indexOfId(int64_t id) const;
 
-    // The wrap's list was changed by its owner: show it afresh.
-    void reload();
     void setNotes(const QList<Note> &notes);
     void insertFirst(const Note &note);
     void removeAt(int row);
@@ -37,6 +35,6 @@ public:
 private:
     void emitRow(int row);
 
-    NoteListWrapPtr m_wrap;
+    QList<Note> m_notes;
     int m_selected = 0;
 };

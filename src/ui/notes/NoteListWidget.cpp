@@ -31,11 +31,11 @@ void logFailure(const char *what, const std::exception &e)
 
 } // namespace
 
-NoteListWidget::NoteListWidget(NoteListWrapPtr wrap, std::function<void()> onBack, QWidget *parent)
-    : QWidget(parent), m_wrap(std::move(wrap)), m_titleInfo(m_wrap->titleInfo), m_initType(m_titleInfo.type)
+NoteListWidget::NoteListWidget(const NoteListWrap &wrap, std::function<void()> onBack, QWidget *parent)
+    : QWidget(parent), m_titleInfo(wrap.titleInfo), m_initType(m_titleInfo.type)
 {
-    if (!m_wrap->noteList.isEmpty())
-        m_shownId = m_wrap->noteList.first().id;
+    if (!wrap.noteList.isEmpty())
+        m_shownId = wrap.noteList.first().id;
     setFixedWidth(NoteCardDelegate::listWidth);
     setObjectName(QStringLiteral("NoteListWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -45,14 +45,14 @@ NoteListWidget::NoteListWidget(NoteListWrapPtr wrap, std::function<void()> onBac
     column->setContentsMargins(0, 28, 0, 0);
     column->setSpacing(18);
 
-    m_title = new NoteTitleRoute([this](const SearchInfo &data, int code) { actionCallback(data, code); },
+    m_title = new NoteTitleRoute([this](const SearchInfo &data, NoteActionId code) { actionCallback(data, code); },
                                  std::move(onBack), this);
     auto *titleBox = new QVBoxLayout;
     titleBox->setContentsMargins(NoteCardDelegate::sideMargin + 4, 0, NoteCardDelegate::sideMargin, 0);
     titleBox->addWidget(m_title);
     column->addLayout(titleBox);
 
-    m_model = new NoteListModel(m_wrap, this);
+    m_model = new NoteListModel(wrap.noteList, this);
     m_delegate = new NoteCardDelegate(this);
     m_view = new QListView(this);
     m_view->setModel(m_model);
@@ -97,20 +97,20 @@ NoteListWidget::NoteListWidget(NoteListWrapPtr wrap, std::function<void()> onBac
     connect(add, &QShortcut::activated, this, [this] {
         const int type = m_titleInfo.type;
         if (type == NoteTitleInfo::All || type == NoteTitleInfo::CategoryList)
-            actionCallback(SearchInfo{}, type == NoteTitleInfo::All ? 101 : 402);
+            actionCallback(SearchInfo{}, type == NoteTitleInfo::All ? NoteActionId::Add : NoteActionId::AddToCategory);
     });
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, [this] {
         const int type = m_titleInfo.type;
         if (type == NoteTitleInfo::All || type == NoteTitleInfo::CategoryList)
-            actionCallback(SearchInfo{}, 200);
+            actionCallback(SearchInfo{}, NoteActionId::OpenSearch);
     });
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(m_escape, &QShortcut::activated, this, [this] {
         if (m_titleInfo.type == NoteTitleInfo::Search)
-            actionCallback(SearchInfo{}, 202);
+            actionCallback(SearchInfo{}, NoteActionId::CancelSearch);
     });
 
     redraw();
@@ -127,13 +127,7 @@ void NoteListWidget::redraw()
     m_view->viewport()->update();
 }
 
-void NoteListWidget::refresh()
-{
-    m_model->reload();
-    followShownNote();
-}
-
-void NoteListWidget::replaceNotes(const QList<Note> &notes)
+void NoteListWidget::setNotes(const QList<Note> &notes)
 {
     m_model->setNotes(notes);
     followShownNote();
@@ -165,38 +159,36 @@ void NoteListWidget::followShownNote()
     Q_EMIT onNoteSelected(0);
 }
 
-void NoteListWidget::actionCallback(const SearchInfo &data, int actionIndex)
+void NoteListWidget::actionCallback(const SearchInfo &data, NoteActionId actionIndex)
 {
     qInfo().noquote() << "actionCallback data  = " + data.toString() + "  actionIndex = " +
-                             QString::number(actionIndex);
+                             QString::number(int(actionIndex));
     switch (actionIndex) {
-    case 101:
+    case NoteActionId::Add:
         insertNote(Note());
         break;
-    case 200:
+    case NoteActionId::OpenSearch:
         m_titleInfo.type = NoteTitleInfo::Search;
         redraw();
         break;
-    case 201:
+    case NoteActionId::Search:
         if (m_initType == NoteTitleInfo::All)
             search(data);
         else
             searchCategory(data);
         break;
-    case 202:
+    case NoteActionId::CancelSearch:
         cancelSearch();
         break;
-    case 301:
+    case NoteActionId::EmptyTrash:
         cleanAll();
         break;
-    case 402: {
+    case NoteActionId::AddToCategory: {
         Note note;
         note.categoryId = m_titleInfo.categoryId.value_or(-1);
         insertNote(note);
         break;
     }
-    default:
-        break;
     }
 }
 
@@ -237,7 +229,7 @@ void NoteListWidget::searchWith(QFuture<QList<Note>> query, const char *what)
             NoteDao::sortByTimeDesc(notes);
             return notes;
         })
-        .then(this, [this](const QList<Note> &notes) { replaceNotes(notes); })
+        .then(this, [this](const QList<Note> &notes) { setNotes(notes); })
         .onFailed(this, [what](const std::exception &e) { logFailure(what, e); });
 }
 
@@ -258,7 +250,7 @@ void NoteListWidget::restoreAll()
         .then(this,
               [this](const QList<Note> &notes) {
                   m_titleInfo.type = m_initType;
-                  replaceNotes(notes);
+                  setNotes(notes);
               })
         .onFailed(this, [](const std::exception &e) { logFailure("restoreAll", e); });
 }
@@ -271,30 +263,21 @@ void NoteListWidget::restoreCategory()
         .then(this,
               [this](const QList<Note> &notes) {
                   m_titleInfo.type = m_initType;
-                  replaceNotes(notes);
+                  setNotes(notes);
               })
         .onFailed(this, [](const std::exception &e) { logFailure("restoreCategory", e); });
 }
 
+// The list empties once every shown note is purged.
 void NoteListWidget::cleanAll()
 {
     QList<int64_t> ids;
     for (const Note &note : m_model->notes())
         ids.append(note.id);
-    purgeFrom(ids, 0);
-}
-
-// One purge at a time, in list order; the list empties once all are done.
-void NoteListWidget::purgeFrom(const QList<int64_t> &ids, int k)
-{
-    if (k >= ids.size()) {
-        replaceNotes({});
-        return;
-    }
     AppDB::instance()
         .noteDao()
-        .remove(ids.at(k))
-        .then(this, [this, ids, k](int) { purgeFrom(ids, k + 1); })
+        .purgeAll(ids)
+        .then(this, [this] { setNotes({}); })
         .onFailed(this, [](const std::exception &e) { logFailure("cleanAll", e); });
 }
 
@@ -352,20 +335,19 @@ void NoteListWidget::deleteNoteAt(int row)
         return;
     const int64_t id = m_model->noteAt(row).id;
     qInfo().noquote() << "delete title = " + m_model->noteAt(row).title;
-    NoteDao &dao = AppDB::instance().noteDao();
-    if (m_initType == NoteTitleInfo::Trash) {
-        dao.remove(id).then(this, [this, id](int) { removeNote(id); }).onFailed(this, [this](const std::exception &e) {
-            SaveFailureUtil::report(this, "delete", e);
-        });
-        return;
-    }
-    // The editor showing this note takes the flag at once, so that its next save keeps it.
-    alterNote(id, [](Note &n) { n.isRemove = 1; });
-    dao.update(m_model->noteAt(m_model->indexOfId(id)))
+    const bool inTrash = m_initType == NoteTitleInfo::Trash;
+    // Out of the trash, the editor showing this note takes the flag at once, so that its next save
+    // keeps it.
+    if (!inTrash)
+        alterNote(id, [](Note &n) { n.isRemove = 1; });
+    AppDB::instance()
+        .noteDao()
+        .deleteFromList(m_model->noteAt(row), NoteTitleInfo::Type(m_initType))
         .then(this, [this, id] { removeNote(id); })
-        .onFailed(this, [this, id](const std::exception &e) {
+        .onFailed(this, [this, id, inTrash](const std::exception &e) {
             SaveFailureUtil::report(this, "delete", e);
-            alterNote(id, [](Note &n) { n.isRemove = 0; });
+            if (!inTrash)
+                alterNote(id, [](Note &n) { n.isRemove = 0; });
         });
 }
 

@@ -3,6 +3,7 @@
 #include "model/Category.h"
 #include "model/NoteListWrap.h"
 #include "model/SearchInfo.h"
+#include "model/UiCodes.h"
 
 #include <QFuture>
 #include <QMenu>
@@ -21,17 +22,16 @@ class QShortcut;
 class QStackedLayout;
 
 // The left column of a note page: the title bar of the list's mode over a scrolling column of
-// painted note cards. It shows and changes its wrap's note list itself; it inserts, trashes,
-// purges, searches and empties, and tells its host which note is selected.
+// painted note cards. It starts on the wrap's notes, held by its own model from then on; it
+// inserts, trashes, purges, searches and empties, and tells its host which note is selected.
 class NoteListWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NoteListWidget(NoteListWrapPtr wrap, std::function<void()> onBack = {}, QWidget *parent = nullptr);
+    explicit NoteListWidget(const NoteListWrap &wrap, std::function<void()> onBack = {}, QWidget *parent = nullptr);
 
-    // The title bars' entry: 101 add, 200 open the search, 201 search, 202 cancel, 301 empty the
-    // trash, 402 add to the category; any other code does nothing.
-    void actionCallback(const SearchInfo &data, int actionIndex);
+    // The title bars' entry; a code that names no action does nothing.
+    void actionCallback(const SearchInfo &data, NoteActionId actionIndex);
 
     void insertNote(const Note &note);
     void search(const SearchInfo &info);
@@ -49,16 +49,14 @@ public:
     // Highlights `row` and tells the host (a tap on a card, a key).
     void selectNote(int row);
 
-    // The wrap's list changed from outside: show it afresh (the highlight follows the shown note).
-    void refresh();
+    // Shows `notes` in place of the list's notes (the highlight follows the shown note).
+    void setNotes(const QList<Note> &notes);
 
     // The home mode: the wrap's type when the list was opened. A search never changes it.
     int initType() const { return m_initType; }
-    // The list's own title info; its type is the current mode (the search sets 200 here, never in
-    // the wrap, which other lists of the same notes may share).
+    // The list's own title info; its type is the current mode.
     const NoteTitleInfo &titleInfo() const { return m_titleInfo; }
     int selectedIndex() const;
-    const NoteListWrapPtr &wrap() const { return m_wrap; }
     NoteListModel *model() const { return m_model; }
     NoteCardDelegate *delegate() const { return m_delegate; }
     QListView *view() const { return m_view; }
@@ -83,17 +81,14 @@ protected:
 
 private:
     void redraw();
-    void replaceNotes(const QList<Note> &notes);
     void followShownNote();
     int shownRow() const;
     void alterNote(int64_t id, const std::function<void(Note &)> &change);
     void removeNote(int64_t id);
     void selectAfterRemoval(int row);
     void searchWith(QFuture<QList<Note>> query, const char *what);
-    void purgeFrom(const QList<int64_t> &ids, int k);
     void onCardPressed(int row, QMouseEvent *event);
 
-    NoteListWrapPtr m_wrap;
     NoteTitleInfo m_titleInfo;
     int m_initType;
     // The note the host was last told to show; the highlight always marks it.

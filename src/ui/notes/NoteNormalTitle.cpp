@@ -20,9 +20,9 @@ NoteNormalTitle::NoteNormalTitle(const NoteTitleInfo &info, NoteAction action, Q
     row->addWidget(m_search);
     row->addSpacing(25 - 8);
     row->addWidget(m_add);
-    connect(m_search, &IconButton::clicked, this, [action] { action(SearchInfo{}, 200); });
+    connect(m_search, &IconButton::clicked, this, [action] { action(SearchInfo{}, NoteActionId::OpenSearch); });
     connect(m_add, &IconButton::clicked, this, [action] {
         qInfo().noquote() << "buildTitle normalAdd";
-        action(SearchInfo{}, 101);
+        action(SearchInfo{}, NoteActionId::Add);
     });
 }

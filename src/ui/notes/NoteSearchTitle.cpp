@@ -76,8 +76,8 @@ NoteSearchTitle::NoteSearchTitle(NoteAction action, QWidget *parent)
     dates->addStretch(1);
     column->addLayout(dates);
 
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_action(searchInfo(), 201); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_action(SearchInfo{}, 202); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_action(searchInfo(), NoteActionId::Search); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_action(SearchInfo{}, NoteActionId::CancelSearch); });
     QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(Qt::ShortcutFocusReason); });
 }
 

@@ -17,7 +17,7 @@ NoteTrashTitle::NoteTrashTitle(NoteAction action, QWidget *parent) : QWidget(par
         QPointer<NoteTrashTitle> self(this);
         ConfirmDialogUtil::showConfirmDialog(this, [self, action](bool confirmed) {
             if (self && confirmed)
-                action(SearchInfo{}, 301);
+                action(SearchInfo{}, NoteActionId::EmptyTrash);
         });
     }, this);
     row->addWidget(m_clean, 0, Qt::AlignVCenter);

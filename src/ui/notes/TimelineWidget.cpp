@@ -7,8 +7,8 @@
 #include <QDebug>
 #include <QHBoxLayout>
 
-TimelineWidget::TimelineWidget(NoteListWrapPtr wrap, QWidget *parent, std::function<void()> onBack)
-    : QWidget(parent), m_wrap(std::move(wrap))
+TimelineWidget::TimelineWidget(const NoteListWrap &wrap, QWidget *parent, std::function<void()> onBack)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TimelineWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -16,7 +16,7 @@ TimelineWidget::TimelineWidget(NoteListWrapPtr wrap, QWidget *parent, std::funct
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
-    m_list = new NoteListWidget(m_wrap, std::move(onBack), this);
+    m_list = new NoteListWidget(wrap, std::move(onBack), this);
     m_row->addWidget(m_list);
     connect(m_list, &NoteListWidget::onNoteSelected, this, &TimelineWidget::onNoteSelected);
     connect(m_list, &NoteListWidget::notesChanged, this, &TimelineWidget::onNotesChanged);
@@ -30,22 +30,22 @@ TimelineWidget::TimelineWidget(NoteListWrapPtr wrap, QWidget *parent, std::funct
 
     // The editor starts on the note the list highlights, or on a blank note that cannot be
     // written to while the list is empty.
-    if (!m_wrap->noteList.isEmpty())
-        showNote(m_wrap->noteList.first(), true);
+    if (!wrap.noteList.isEmpty())
+        showNote(wrap.noteList.first(), true);
     else
         showNote(m_selected, false);
 }
 
-void TimelineWidget::refresh()
+void TimelineWidget::setNotes(const QList<Note> &notes)
 {
-    m_list->refresh();
+    m_list->setNotes(notes);
 }
 
 // The list moves the editor to another note itself (a selection, or a reload that lost the shown
 // note); here the editor only stops taking input once no note is left to write into.
 void TimelineWidget::onNotesChanged()
 {
-    if (m_wrap->noteList.isEmpty()) {
+    if (m_list->model()->rowCount() == 0) {
         if (m_editable) {
             m_editable = false;
             m_editor->setEditable(false);
@@ -60,7 +60,7 @@ void TimelineWidget::onNotesChanged()
 
 void TimelineWidget::onNoteSelected(int index)
 {
-    const QList<Note> &notes = m_wrap->noteList;
+    const QList<Note> &notes = m_list->model()->notes();
     if (index < 0 || index >= notes.size())
         return; // the editor keeps its note
     qInfo().noquote() << "main = " + notes.at(index).toString();

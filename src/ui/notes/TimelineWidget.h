@@ -17,11 +17,11 @@ class TimelineWidget final : public QWidget
     Q_OBJECT
 public:
     // `onBack` (from the category page) returns to the category grid.
-    explicit TimelineWidget(NoteListWrapPtr wrap, QWidget *parent = nullptr, std::function<void()> onBack = {});
+    explicit TimelineWidget(const NoteListWrap &wrap, QWidget *parent = nullptr, std::function<void()> onBack = {});
 
-    // The wrap's list was filled or changed by its owner: show it, and when the editor shows no
-    // note of the list, move it to the list's highlighted (first) note.
-    void refresh();
+    // Shows `notes` in the list; when the editor shows none of them, it moves to the list's
+    // highlighted (first) note.
+    void setNotes(const QList<Note> &notes);
 
     NoteListWidget *noteList() const { return m_list; }
     MarkdownEditorWrapWidget *editor() const { return m_editor; }
@@ -35,7 +35,6 @@ private:
     void showNote(const Note &note, bool editable);
     void onNotesChanged();
 
-    NoteListWrapPtr m_wrap;
     NoteListWidget *m_list;
     MarkdownEditorWrapWidget *m_editor = nullptr;
     QHBoxLayout *m_row;

@@ -7,22 +7,22 @@
 #include <QDebug>
 #include <QVBoxLayout>
 
-TrashWidget::TrashWidget(QWidget *parent) : QWidget(parent), m_wrap(std::make_shared<NoteListWrap>())
+TrashWidget::TrashWidget(QWidget *parent) : QWidget(parent)
 {
-    m_wrap->titleInfo.title = QStringLiteral("回收站");
-    m_wrap->titleInfo.type = NoteTitleInfo::Trash;
+    NoteListWrap wrap;
+    wrap.titleInfo.title = QStringLiteral("回收站");
+    wrap.titleInfo.type = NoteTitleInfo::Trash;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_timeline = new TimelineWidget(m_wrap, this);
+    m_timeline = new TimelineWidget(wrap, this);
     layout->addWidget(m_timeline);
 
     AppDB::instance()
         .noteDao()
         .getTrash()
         .then(this, [this](const QList<Note> &notes) {
-            m_wrap->noteList = notes;
             m_loaded = true;
-            m_timeline->refresh();
+            m_timeline->setNotes(notes);
         })
         .onFailed(this, [](const std::exception &e) {
             qInfo().noquote() << "getTrash error = " + errorMessage(e);

@@ -18,7 +18,6 @@ public:
     bool isLoaded() const { return m_loaded; }
 
 private:
-    NoteListWrapPtr m_wrap;
     TimelineWidget *m_timeline;
     bool m_loaded = false;
 };

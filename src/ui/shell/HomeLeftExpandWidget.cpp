@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-HomeLeftExpandWidget::HomeLeftExpandWidget(QWidget *parent) : HomeLeftPanel(parent)
+HomeLeftExpandWidget::HomeLeftExpandWidget(UserProvider *user, QWidget *parent) : HomeLeftPanel(user, parent)
 {
     setObjectName(QStringLiteral("HomeLeftExpandWidget"));
     setFixedWidth(264);
@@ -79,16 +79,15 @@ HomeLeftExpandWidget::HomeLeftExpandWidget(QWidget *parent) : HomeLeftPanel(pare
     column->addLayout(foot);
     setAccountSlot(foot, 0);
 
-    connect(m_setting, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(5); });
-    connect(m_feedback, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(6); });
+    connect(m_setting, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Settings); });
+    connect(m_feedback, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Feedback); });
 }
 
 QString HomeLeftExpandWidget::versionText() const { return m_version->text(); }
 
 QWidget *HomeLeftExpandWidget::buildAccountControl()
 {
-    UserProvider *provider = UserProvider::of(this);
-    const std::optional<UserInfo> user = provider ? provider->getUser() : std::nullopt;
+    const std::optional<UserInfo> user = this->user()->getUser();
     qInfo().noquote() << "buildLoginButton userInfo = " + (user ? user->toString() : QStringLiteral("null"));
     if (user) {
         auto *button = new QPushButton(this);
@@ -103,7 +102,7 @@ QWidget *HomeLeftExpandWidget::buildAccountControl()
         avatar->setCircle(true);
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         button->setMinimumWidth(100);
-        connect(button, &QPushButton::clicked, this, [this] { Q_EMIT pageRequested(7); });
+        connect(button, &QPushButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Personal); });
         return button;
     }
     auto *button = new QPushButton(QStringLiteral("登录"), this);
@@ -115,6 +114,6 @@ QWidget *HomeLeftExpandWidget::buildAccountControl()
                                          " border-radius: 17px; font-size: 14px; }"
                                          "QPushButton:hover { background: #8A5FF0; }")
                               .arg(QColor::fromRgba(ThemeUtil::accent).name()));
-    connect(button, &QPushButton::clicked, this, [this] { Q_EMIT pageRequested(7); });
+    connect(button, &QPushButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Personal); });
     return button;
 }

@@ -5,11 +5,11 @@
 
 #include <QBoxLayout>
 
-HomeLeftPanel::HomeLeftPanel(QWidget *parent) : QWidget(parent)
+HomeLeftPanel::HomeLeftPanel(UserProvider *user, QWidget *parent) : QWidget(parent), m_user(user)
 {
+    Q_ASSERT(m_user);
     setAttribute(Qt::WA_StyledBackground);
-    if (UserProvider *user = UserProvider::of(parent))
-        connect(user, &UserProvider::changed, this, &HomeLeftPanel::rebuildAccount);
+    connect(m_user, &UserProvider::changed, this, &HomeLeftPanel::rebuildAccount);
 }
 
 HomeNavButton *HomeLeftPanel::entryButton(const QString &title) const
@@ -34,14 +34,14 @@ void HomeLeftPanel::addEntries(QBoxLayout *layout, bool wide, int spacing)
     }
 }
 
-void HomeLeftPanel::setSelectedEntry(int page)
+void HomeLeftPanel::setSelectedEntry(PageId page)
 {
     m_selected = page;
     for (HomeNavButton *b : m_buttons)
         b->setSelected(b->entry().page == page);
 }
 
-void HomeLeftPanel::choose(int page)
+void HomeLeftPanel::choose(PageId page)
 {
     setSelectedEntry(page);
     Q_EMIT pageRequested(page);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/UiCodes.h"
+
 #include <QList>
 #include <QWidget>
 
 class HomeNavButton;
 class QBoxLayout;
+class UserProvider;
 
 // What the two navigation panels share: the entries with the highlighted one (starting at
 // "时光轴"), the page requests, and the account area that follows the signed-in account.
@@ -12,25 +15,27 @@ class HomeLeftPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // The page number whose entry is highlighted.
-    int selectedEntry() const { return m_selected; }
+    // The page whose entry is highlighted.
+    PageId selectedEntry() const { return m_selected; }
     const QList<HomeNavButton *> &entryButtons() const { return m_buttons; }
     // The entry button titled `title`, or null.
     HomeNavButton *entryButton(const QString &title) const;
     QWidget *accountControl() const { return m_account; }
     virtual bool isWide() const = 0;
     // Highlights the entry of page `page` (when the page was opened from elsewhere).
-    void setSelectedEntry(int page);
+    void setSelectedEntry(PageId page);
 
     // The least room between the last entry and the controls at the foot.
     static constexpr int footGap = 24;
 
 Q_SIGNALS:
-    // Asks the home page for page `number`.
-    void pageRequested(int number);
+    // Asks the home page for `page`.
+    void pageRequested(PageId page);
 
 protected:
-    explicit HomeLeftPanel(QWidget *parent);
+    // The account control follows `user`, which outlives the panel.
+    HomeLeftPanel(UserProvider *user, QWidget *parent);
+    UserProvider *user() const { return m_user; }
     // Adds the five entries to `layout`, `spacing` apart.
     void addEntries(QBoxLayout *layout, bool wide, int spacing);
     // Builds the account control for the current account (rebuilt whenever it changes).
@@ -40,9 +45,10 @@ protected:
     void rebuildAccount();
 
 private:
-    void choose(int page);
+    void choose(PageId page);
 
-    int m_selected = 1;
+    UserProvider *m_user;
+    PageId m_selected = PageId::Timeline;
     QList<HomeNavButton *> m_buttons;
     QBoxLayout *m_accountLayout = nullptr;
     int m_accountIndex = 0;

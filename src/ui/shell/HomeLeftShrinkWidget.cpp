@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-HomeLeftShrinkWidget::HomeLeftShrinkWidget(QWidget *parent) : HomeLeftPanel(parent)
+HomeLeftShrinkWidget::HomeLeftShrinkWidget(UserProvider *user, QWidget *parent) : HomeLeftPanel(user, parent)
 {
     setObjectName(QStringLiteral("HomeLeftShrinkWidget"));
     setFixedWidth(71);
@@ -48,14 +48,13 @@ HomeLeftShrinkWidget::HomeLeftShrinkWidget(QWidget *parent) : HomeLeftPanel(pare
     column->addWidget(foot, 0, Qt::AlignHCenter);
     setAccountSlot(footColumn, 0);
 
-    connect(m_setting, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(5); });
-    connect(m_feedback, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(6); });
+    connect(m_setting, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Settings); });
+    connect(m_feedback, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Feedback); });
 }
 
 QWidget *HomeLeftShrinkWidget::buildAccountControl()
 {
-    UserProvider *provider = UserProvider::of(this);
-    const std::optional<UserInfo> user = provider ? provider->getUser() : std::nullopt;
+    const std::optional<UserInfo> user = this->user()->getUser();
     qInfo().noquote() << "userInfo = " + (user ? user->toString() : QStringLiteral("null"));
     if (user) {
         auto *button = new IconButton(QString(), {35, 35}, this);
@@ -65,11 +64,11 @@ QWidget *HomeLeftShrinkWidget::buildAccountControl()
         avatar->setCircle(true);
         avatar->move(4, 4);
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        connect(button, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(7); });
+        connect(button, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Personal); });
         return button;
     }
     auto *signIn = new IconButton(QStringLiteral("assets/images/ic_sign_in.svg"), {24, 24}, this);
     signIn->setToolTip(QStringLiteral("登录"));
-    connect(signIn, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(7); });
+    connect(signIn, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Personal); });
     return signIn;
 }

@@ -8,11 +8,11 @@
 const QList<HomeNavEntry> &HomeNavButton::entries()
 {
     static const QList<HomeNavEntry> list{
-        {QStringLiteral("时光轴"), QStringLiteral("assets/images/ic_timeline.svg"), 1},
-        {QStringLiteral("分类"), QStringLiteral("assets/images/ic_category.svg"), 2},
-        {QStringLiteral("统计"), QStringLiteral("assets/images/ic_statistics.svg"), 8},
-        {QStringLiteral("云同步"), QStringLiteral("assets/images/ic_cloud.svg"), 3},
-        {QStringLiteral("回收站"), QStringLiteral("assets/images/ic_trash.svg"), 4},
+        {QStringLiteral("时光轴"), QStringLiteral("assets/images/ic_timeline.svg"), PageId::Timeline},
+        {QStringLiteral("分类"), QStringLiteral("assets/images/ic_category.svg"), PageId::Categories},
+        {QStringLiteral("统计"), QStringLiteral("assets/images/ic_statistics.svg"), PageId::Statistics},
+        {QStringLiteral("云同步"), QStringLiteral("assets/images/ic_cloud.svg"), PageId::Cloud},
+        {QStringLiteral("回收站"), QStringLiteral("assets/images/ic_trash.svg"), PageId::Trash},
     };
     return list;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/UiCodes.h"
+
 #include <QAbstractButton>
 #include <QList>
 
@@ -8,7 +10,7 @@ struct HomeNavEntry
 {
     QString title;
     QString icon;
-    int page;
+    PageId page;
 };
 
 // An entry of the navigation panel: icon over title in the narrow panel, icon beside title in

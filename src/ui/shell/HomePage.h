@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Note.h"
 #include "model/NoteListWrap.h"
+#include "model/UiCodes.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,6 +9,7 @@
 class HomeLeftPanel;
 class QHBoxLayout;
 class SettingProvider;
+class UserProvider;
 
 // The application's only top-level page: the navigation panel (narrow or wide, following the
 // stored style), a one-pixel divider and the current page.
@@ -16,25 +17,20 @@ class HomePage final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit HomePage(QWidget *parent = nullptr);
+    // The panel style and the account come from the window, which outlives the page.
+    HomePage(SettingProvider *settings, UserProvider *user, QWidget *parent = nullptr);
 
-    // The page switch: 1 timeline, 2 categories, 3 cloud, 4 trash, 5 settings, 6 feedback,
-    // 7 personal page, 8 statistics; any other number keeps the current page. Choosing the page
+    // The page switch; a value that names no page keeps the current page. Choosing the page
     // already shown keeps it (the timeline reloads its notes).
-    void getItemFunctions(int page);
+    void getItemFunctions(PageId page);
     // Writes the first-run note when due, then reloads the timeline's notes.
     void loadOrRefresh();
-    // Writes the first-run note once in the diary's life (the flag is cleared first).
-    void initFirstData();
 
-    // What the timeline of all notes shows; one for the whole program.
-    static NoteListWrapPtr allNoteListWrap();
-    // The first-run note and its text.
-    static Note firstNote();
-    static QString firstNoteContent();
+    // What the timeline of all notes was last opened on.
+    const NoteListWrap &allNoteListWrap() const { return m_allNotes; }
 
     QWidget *currentPage() const { return m_page; }
-    int currentPageNumber() const { return m_pageNumber; }
+    PageId currentPageNumber() const { return m_pageNumber; }
     HomeLeftPanel *panel() const { return m_panel; }
     // True once the stored panel style has been applied after the first frame.
     bool isStyleLoaded() const { return m_styleLoaded; }
@@ -49,14 +45,16 @@ protected:
 private:
     void afterFirstFrame();
     void rebuildPanel();
-    void setPage(QWidget *page, int number);
-    QWidget *createPage(int number);
+    void setPage(QWidget *page, PageId number);
+    QWidget *createPage(PageId number);
 
     SettingProvider *m_settings;
+    UserProvider *m_user;
+    NoteListWrap m_allNotes;
     QHBoxLayout *m_row;
     HomeLeftPanel *m_panel = nullptr;
     QWidget *m_page = nullptr;
-    int m_pageNumber = 1;
+    PageId m_pageNumber = PageId::Timeline;
     bool m_firstFrameScheduled = false;
     bool m_styleLoaded = false;
     int m_loadToken = 0;

@@ -11,7 +11,7 @@ MyApp::MyApp(SettingProvider *settings, UserProvider *user, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Orvalen"));
     setLayoutDirection(Qt::LeftToRight);
-    m_home = new HomePage(this);
+    m_home = new HomePage(m_settings, m_user, this);
     setCentralWidget(m_home);
     m_ribbon = new CornerRibbonWidget(QStringLiteral("测试版"), this);
     m_ribbon->raise();
@@ -27,15 +27,6 @@ void MyApp::updateMinimumSize()
     setMinimumWidth(panel + 1 + minimumPageWidth);
 }
 
-MyApp *MyApp::of(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *app = qobject_cast<MyApp *>(const_cast<QWidget *>(w)))
-            return app;
-    }
-    return nullptr;
-}
-
 void MyApp::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -43,4 +34,4 @@ void MyApp::resizeEvent(QResizeEvent *event)
     m_ribbon->raise();
 }
 
-void MyApp::showPage(int number) { m_home->getItemFunctions(number); }
+void MyApp::showPage(PageId page) { m_home->getItemFunctions(page); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/UiCodes.h"
+
 #include <QMainWindow>
 
 class CornerRibbonWidget;
@@ -12,16 +14,13 @@ class MyApp final : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The two state objects are shared with the pages and outlive the window.
     MyApp(SettingProvider *settings, UserProvider *user, QWidget *parent = nullptr);
 
     SettingProvider *settingProvider() const { return m_settings; }
     UserProvider *userProvider() const { return m_user; }
     HomePage *homePage() const { return m_home; }
-    // Switches the home page to page `number` (1 timeline … 8 statistics).
-    void showPage(int number);
-
-    // The window holding `widget`, or null.
-    static MyApp *of(const QWidget *widget);
+    void showPage(PageId page);
 
     // The least room right of the panel: the note list, and the editor's top row up to its date
     // with the corner ribbon beside it, not over it.

@@ -2,9 +2,8 @@
 
 #include <QObject>
 
-class QWidget;
-
 // The navigation panel style shared by the whole window: 0 narrow, any other value wide.
+// Made once at start-up and handed to the window, which hands it on to the pages.
 class SettingProvider final : public QObject
 {
     Q_OBJECT
@@ -16,9 +15,6 @@ public:
     int getHomePanelExpand() const { return m_expand; }
     // Keeps and stores the style, then notifies.
     void setHomePanelExpand(int expand);
-
-    // The provider of the window that holds `widget`.
-    static SettingProvider *of(const QWidget *widget);
 
 Q_SIGNALS:
     void changed();

@@ -1,7 +1,6 @@
 #include "shell/UserProvider.h"
 
 #include "prefs/NoteHive.h"
-#include "shell/MyApp.h"
 
 std::optional<UserInfo> UserProvider::getUser()
 {
@@ -18,10 +17,4 @@ void UserProvider::setUser(const std::optional<UserInfo> &user)
     m_loaded = true;
     NoteHive::instance().putUser(user);
     Q_EMIT changed();
-}
-
-UserProvider *UserProvider::of(const QWidget *widget)
-{
-    MyApp *app = MyApp::of(widget);
-    return app ? app->userProvider() : nullptr;
 }

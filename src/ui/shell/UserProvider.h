@@ -6,9 +6,8 @@
 
 #include <optional>
 
-class QWidget;
-
 // The signed-in account shared by the whole window; loaded from the store on first access.
+// Made once at start-up and handed to the window, which hands it on to the pages.
 class UserProvider final : public QObject
 {
     Q_OBJECT
@@ -18,8 +17,6 @@ public:
     std::optional<UserInfo> getUser();
     // Keeps and stores the account (none signs out), then notifies.
     void setUser(const std::optional<UserInfo> &user);
-
-    static UserProvider *of(const QWidget *widget);
 
 Q_SIGNALS:
     void changed();
