@@ -196,11 +196,11 @@ void TestHome::styleSwitch_keepsPageAndItsHighlight()
     QCOMPARE(NoteHive::instance().getSettingExpand(), 1);
 
     // On the settings page the new panel keeps the entry the user came from.
-    home->getItemFunctions(5);
+    home->getItemFunctions(PageId::Settings);
     m_settings->setHomePanelExpand(0);
     QVERIFY(qobject_cast<HomeLeftShrinkWidget *>(home->panel()));
-    QCOMPARE(home->currentPageNumber(), 5);
-    QCOMPARE(home->panel()->selectedEntry(), 8);
+    QCOMPARE(home->currentPageNumber(), PageId::Settings);
+    QCOMPARE(home->panel()->selectedEntry(), PageId::Statistics);
     QVERIFY(home->panel()->entryButton(QStringLiteral("统计"))->isSelected());
 }
 
@@ -223,14 +223,14 @@ void TestHome::storedWideStyle_highlightsThePageOpenedAtStart()
     NoteHive::instance().putSettingExpand(1);
     MyApp *window = makeWindow();
     window->show();
-    window->showPage(page);
+    window->showPage(PageId(page));
     HomePage *home = window->homePage();
     QTRY_VERIFY(qobject_cast<HomeLeftExpandWidget *>(home->panel()));
     waitForStore();
-    QCOMPARE(home->currentPageNumber(), page);
-    QCOMPARE(home->panel()->selectedEntry(), highlighted);
+    QCOMPARE(home->currentPageNumber(), PageId(page));
+    QCOMPARE(home->panel()->selectedEntry(), PageId(highlighted));
     for (HomeNavButton *button : home->panel()->entryButtons())
-        QCOMPARE(button->isSelected(), button->entry().page == highlighted);
+        QCOMPARE(button->isSelected(), button->entry().page == PageId(highlighted));
 }
 
 void TestHome::pageSwitch_byNumber_data()

@@ -85,7 +85,7 @@ void HomePage::rebuildPanel()
         return;
     // The new panel highlights what the old one did: the entry of the page shown, or, while
     // settings, feedback or the personal page is shown, the entry the user came from.
-    const int selected = m_panel ? m_panel->selectedEntry() : 1;
+    const PageId selected = m_panel ? m_panel->selectedEntry() : PageId::Timeline;
     if (m_panel) {
         m_row->removeWidget(m_panel);
         m_panel->hide();
