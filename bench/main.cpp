@@ -6,7 +6,7 @@
 #include "model/Json.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

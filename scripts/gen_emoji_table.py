@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes src/core/util/EmojiShortcodes.inc: the emoji short-code table of the Markdown preview.
+"""Writes src/core/notetext/EmojiShortcodes.inc: the emoji short-code table of the Markdown preview.
 
 The names come from Debian's python3-emoji package: every GitHub alias first, then the
 English CLDR names, both kept only when they fit the preview's short-code syntax

@@ -1,11 +1,11 @@
 #include "app/CoreStartup.h"
 #include "cli/CliCommands.h"
 #include "shell/MyApp.h"
-#include "shell/SettingProvider.h"
+#include "state/SettingProvider.h"
 #include "shell/ThemeUtil.h"
-#include "shell/UserProvider.h"
+#include "state/UserProvider.h"
 #include "store/AppDB.h"
-#include "util/BusyTracker.h"
+#include "base/BusyTracker.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -2,10 +2,10 @@
 
 #include "model/Note.h"
 #include "paths/AppPath.h"
-#include "util/AssetImages.h"
-#include "util/Emoji.h"
-#include "util/NoteImageUtil.h"
-#include "util/Weather.h"
+#include "model/AssetImages.h"
+#include "model/Emoji.h"
+#include "notetext/NoteImageUtil.h"
+#include "model/Weather.h"
 
 #include <QtTest>
 

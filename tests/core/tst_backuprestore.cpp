@@ -10,7 +10,7 @@
 #include "backup/LocalManager.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>

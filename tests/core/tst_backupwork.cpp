@@ -13,7 +13,7 @@
 #include "backup/ZipInterceptor.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QSemaphore>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "PrivateDatabaseFixture.h"
 
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QTest>
 

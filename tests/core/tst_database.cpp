@@ -2,8 +2,8 @@
 #include "PrivateDatabaseFixture.h"
 
 #include "paths/AppPath.h"
-#include "util/DateUtil.h"
-#include "util/Errors.h"
+#include "base/DateUtil.h"
+#include "base/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // test-time-zones: Asia/Shanghai America/Los_Angeles
 #include "TestDataDir.h"
 #include "paths/AppPath.h"
-#include "util/EditorDateUtil.h"
-#include "util/EmojiUtil.h"
-#include "util/Errors.h"
-#include "util/MarkdownTextUtil.h"
-#include "util/PictureUtil.h"
+#include "notetext/EditorDateUtil.h"
+#include "notetext/EmojiUtil.h"
+#include "base/Errors.h"
+#include "notetext/MarkdownTextUtil.h"
+#include "notetext/PictureUtil.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "prefs/Box.h"
 #include "prefs/NoteHive.h"
 #include "prefs/PasswordProtector.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // test-time-zones: Asia/Shanghai America/Los_Angeles
 #include "PrivateDatabaseFixture.h"
 
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QTest>
 

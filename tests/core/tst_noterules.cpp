@@ -2,7 +2,7 @@
 
 #include "app/FirstRunNote.h"
 #include "prefs/NoteHive.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QTest>
 

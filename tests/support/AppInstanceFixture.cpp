@@ -5,7 +5,7 @@
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
 #include "store/SqliteDb.h"
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 #include <QDir>
 

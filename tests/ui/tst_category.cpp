@@ -16,7 +16,7 @@
 #include "editor/SelectPictureDialog.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -8,7 +8,7 @@
 #include "cloud/CloudWidget.h"
 #include "controls/ConfirmDialogUtil.h"
 #include "paths/AppPath.h"
-#include "shell/SnakeUtil.h"
+#include "controls/SnakeUtil.h"
 #include "store/AppDB.h"
 
 #include <QProgressBar>

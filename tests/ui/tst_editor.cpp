@@ -7,10 +7,10 @@
 #include "editor/MarkdownToolbarWidget.h"
 #include "editor/SelectPictureDialog.h"
 #include "paths/AppPath.h"
-#include "shell/SnakeUtil.h"
+#include "controls/SnakeUtil.h"
 #include "store/AppDB.h"
-#include "util/AssetImages.h"
-#include "util/BusyTracker.h"
+#include "model/AssetImages.h"
+#include "base/BusyTracker.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -13,9 +13,9 @@
 #include "shell/HomeNavButton.h"
 #include "shell/HomePage.h"
 #include "shell/MyApp.h"
-#include "shell/SettingProvider.h"
+#include "state/SettingProvider.h"
 #include "shell/ThemeUtil.h"
-#include "shell/UserProvider.h"
+#include "state/UserProvider.h"
 #include "store/AppDB.h"
 
 #include <QLabel>

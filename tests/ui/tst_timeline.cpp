@@ -18,11 +18,11 @@
 #include "shell/HomeNavButton.h"
 #include "shell/HomePage.h"
 #include "shell/MyApp.h"
-#include "shell/SettingProvider.h"
-#include "shell/UserProvider.h"
+#include "state/SettingProvider.h"
+#include "state/UserProvider.h"
 #include "store/AppDB.h"
-#include "util/BusyTracker.h"
-#include "util/Clock.h"
+#include "base/BusyTracker.h"
+#include "base/Clock.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "app/CoreStartup.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <functional>
 #include <map>

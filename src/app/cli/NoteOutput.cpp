@@ -1,7 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "model/Json.h"
-#include "util/DateUtil.h"
+#include "base/DateUtil.h"
 
 namespace CliCommands {
 

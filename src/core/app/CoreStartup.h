@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/Errors.h"
-#include "util/OpenMode.h"
+#include "base/Errors.h"
+#include "base/OpenMode.h"
 
 #include <QFuture>
 #include <QString>

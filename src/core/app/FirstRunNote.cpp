@@ -2,7 +2,7 @@
 
 #include "prefs/NoteHive.h"
 #include "store/NoteDao.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDebug>
 

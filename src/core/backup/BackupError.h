@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 // A backup or restore that could not be done, with the kind of cause so a page can name it.
 class BackupError : public OrvalenError

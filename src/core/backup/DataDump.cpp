@@ -4,7 +4,7 @@
 #include "backup/DataCategoryWrap.h"
 #include "backup/DataNoteWrap.h"
 #include "backup/FileFailure.h"
-#include "util/PlatformUtil.h"
+#include "base/PlatformUtil.h"
 
 #include <QFile>
 

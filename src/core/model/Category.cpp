@@ -1,6 +1,6 @@
 #include "model/Category.h"
 
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 Category::Category() : id(Clock::nowMs()), time(Clock::nowMs()) {}
 

@@ -1,6 +1,6 @@
 #include "model/Json.h"
 
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "model/Note.h"
 
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 Note::Note() : id(Clock::nowMs()), time(Clock::nowMs()) {}
 

@@ -1,6 +1,6 @@
 #include "model/UserInfo.h"
 
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 #include <QDebug>
 

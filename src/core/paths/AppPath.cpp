@@ -1,8 +1,8 @@
 #include "paths/AppPath.h"
 
 #include "paths/PrivateDir.h"
-#include "util/Clock.h"
-#include "util/Errors.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "paths/PrivateDir.h"
 
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDir>
 #include <QFile>

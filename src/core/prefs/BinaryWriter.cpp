@@ -2,7 +2,7 @@
 
 #include "prefs/BoxFormat.h"
 #include "prefs/TypeRegistry.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QtEndian>
 

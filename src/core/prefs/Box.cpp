@@ -3,7 +3,7 @@
 #include "prefs/BoxLock.h"
 #include "prefs/FrameCodec.h"
 #include "prefs/TypeRegistry.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDebug>
 #include <QDir>

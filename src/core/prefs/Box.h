@@ -2,7 +2,7 @@
 
 #include "prefs/BoxKey.h"
 #include "prefs/BoxValue.h"
-#include "util/OpenMode.h"
+#include "base/OpenMode.h"
 
 #include <QFile>
 #include <QHash>

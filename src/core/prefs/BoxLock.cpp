@@ -1,6 +1,6 @@
 #include "prefs/BoxLock.h"
 
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDir>
 #include <QFileInfo>

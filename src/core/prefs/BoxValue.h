@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "prefs/BinaryReader.h"
 #include "prefs/BinaryWriter.h"
 #include "prefs/BoxFormat.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QtEndian>
 

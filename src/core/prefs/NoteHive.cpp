@@ -5,7 +5,7 @@
 #include "prefs/TypeRegistry.h"
 #include "prefs/UserAdapter.h"
 #include "prefs/WebdavAdapter.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDir>
 #include <QUuid>

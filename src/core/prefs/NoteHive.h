@@ -2,7 +2,7 @@
 
 #include "model/UserInfo.h"
 #include "model/WebDavInfo.h"
-#include "util/OpenMode.h"
+#include "base/OpenMode.h"
 
 #include <QString>
 

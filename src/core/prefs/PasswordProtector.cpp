@@ -1,6 +1,6 @@
 #include "prefs/PasswordProtector.h"
 
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDebug>
 #include <QFile>

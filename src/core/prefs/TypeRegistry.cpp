@@ -2,7 +2,7 @@
 
 #include "prefs/BoxFormat.h"
 #include "prefs/BoxValue.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 void TypeRegistry::registerAdapter(std::unique_ptr<TypeAdapter> adapter)
 {

@@ -1,6 +1,6 @@
 #include "store/AppDB.h"
 
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "store/NoteDao.h"
 
 #include "store/DbWorker.h"
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "store/NoteStatistics.h"
 
-#include "util/DateUtil.h"
+#include "base/DateUtil.h"
 
 #include <QDateTime>
 #include <QDebug>

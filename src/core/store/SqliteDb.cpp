@@ -1,6 +1,6 @@
 #include "store/SqliteDb.h"
 
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Json.h"
-#include "util/OpenMode.h"
+#include "base/OpenMode.h"
 
 #include <QByteArrayView>
 #include <QHash>

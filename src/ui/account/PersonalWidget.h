@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/PlaceholderPageWidget.h"
+#include "controls/PlaceholderPageWidget.h"
 
 class PersonalWidget final : public PlaceholderPageWidget
 {

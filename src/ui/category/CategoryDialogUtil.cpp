@@ -2,7 +2,7 @@
 
 #include "editor/SelectPictureDialog.h"
 #include "shell/ThemeUtil.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDebug>
 #include <QDialog>

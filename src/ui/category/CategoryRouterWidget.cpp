@@ -3,7 +3,7 @@
 #include "category/CategoryWidget.h"
 #include "notes/TimelineWidget.h"
 #include "store/AppDB.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDebug>
 #include <QVBoxLayout>

@@ -9,8 +9,8 @@
 #include "image/AppImage.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
-#include "util/Errors.h"
-#include "util/PictureUtil.h"
+#include "base/Errors.h"
+#include "notetext/PictureUtil.h"
 
 #include <QDebug>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "cloud/LocalUIHandler.h"
 
-#include "shell/SnakeUtil.h"
+#include "controls/SnakeUtil.h"
 
 void LocalUIHandler::onSuccess()
 {

@@ -2,8 +2,8 @@
 
 #include "controls/DialogButtonRow.h"
 #include "shell/ThemeUtil.h"
-#include "util/AssetImages.h"
-#include "util/EditorDateUtil.h"
+#include "model/AssetImages.h"
+#include "notetext/EditorDateUtil.h"
 
 #include <QCalendarWidget>
 #include <QDebug>

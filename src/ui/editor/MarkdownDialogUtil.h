@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/Emoji.h"
-#include "util/Weather.h"
+#include "model/Emoji.h"
+#include "model/Weather.h"
 
 #include <QDate>
 #include <QString>

@@ -4,15 +4,15 @@
 #include "editor/MarkdownPreviewWidget.h"
 #include "editor/MarkdownToolbarWidget.h"
 #include "editor/SelectPictureDialog.h"
-#include "notes/SaveFailureUtil.h"
+#include "controls/SaveFailureUtil.h"
 #include "paths/AppPath.h"
 #include "shell/ThemeUtil.h"
 #include "store/AppDB.h"
-#include "util/AssetImages.h"
-#include "util/DateUtil.h"
-#include "util/EditorDateUtil.h"
-#include "util/Errors.h"
-#include "util/PictureUtil.h"
+#include "model/AssetImages.h"
+#include "base/DateUtil.h"
+#include "notetext/EditorDateUtil.h"
+#include "base/Errors.h"
+#include "notetext/PictureUtil.h"
 
 #include <QCoreApplication>
 #include <QDebug>

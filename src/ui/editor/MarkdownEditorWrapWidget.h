@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/Note.h"
-#include "util/Emoji.h"
-#include "util/MarkdownTextUtil.h"
-#include "util/Weather.h"
+#include "model/Emoji.h"
+#include "notetext/MarkdownTextUtil.h"
+#include "model/Weather.h"
 
 #include <QDate>
 #include <QFuture>

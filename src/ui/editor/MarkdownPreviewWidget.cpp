@@ -1,7 +1,7 @@
 #include "editor/MarkdownPreviewWidget.h"
 
-#include "util/BusyTracker.h"
-#include "util/EmojiUtil.h"
+#include "base/BusyTracker.h"
+#include "notetext/EmojiUtil.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/MarkdownTextUtil.h"
+#include "notetext/MarkdownTextUtil.h"
 
 #include <QWidget>
 

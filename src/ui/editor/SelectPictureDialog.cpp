@@ -1,6 +1,6 @@
 #include "editor/SelectPictureDialog.h"
 
-#include "util/PictureUtil.h"
+#include "notetext/PictureUtil.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

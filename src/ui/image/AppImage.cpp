@@ -2,7 +2,7 @@
 
 #include "image/AppImageWidget.h"
 #include "paths/AppPath.h"
-#include "util/BusyTracker.h"
+#include "base/BusyTracker.h"
 
 #include <QBuffer>
 #include <QDebug>

@@ -4,11 +4,11 @@
 #include "image/AppImage.h"
 #include "notes/NoteListModel.h"
 #include "shell/ThemeUtil.h"
-#include "util/AssetImages.h"
-#include "util/DateUtil.h"
-#include "util/Emoji.h"
-#include "util/NoteImageUtil.h"
-#include "util/Weather.h"
+#include "model/AssetImages.h"
+#include "base/DateUtil.h"
+#include "model/Emoji.h"
+#include "notetext/NoteImageUtil.h"
+#include "model/Weather.h"
 
 #include <QPainter>
 #include <QPainterPath>

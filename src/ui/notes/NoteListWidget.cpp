@@ -6,10 +6,10 @@
 #include "notes/NoteListModel.h"
 #include "notes/NoteMenuUtil.h"
 #include "notes/NoteTitleRoute.h"
-#include "notes/SaveFailureUtil.h"
+#include "controls/SaveFailureUtil.h"
 #include "shell/ThemeUtil.h"
 #include "store/AppDB.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDebug>
 #include <QKeyEvent>

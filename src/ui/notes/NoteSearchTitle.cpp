@@ -2,7 +2,7 @@
 
 #include "controls/IconUtil.h"
 #include "shell/ThemeUtil.h"
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

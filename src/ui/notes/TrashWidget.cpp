@@ -2,7 +2,7 @@
 
 #include "notes/TimelineWidget.h"
 #include "store/AppDB.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDebug>
 #include <QVBoxLayout>

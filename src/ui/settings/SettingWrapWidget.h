@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/PlaceholderPageWidget.h"
+#include "controls/PlaceholderPageWidget.h"
 
 class SettingWrapWidget final : public PlaceholderPageWidget
 {

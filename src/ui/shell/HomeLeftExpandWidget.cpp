@@ -5,7 +5,7 @@
 #include "image/AppImage.h"
 #include "image/AppImageWidget.h"
 #include "shell/ThemeUtil.h"
-#include "shell/UserProvider.h"
+#include "state/UserProvider.h"
 
 #include <QCoreApplication>
 #include <QDebug>

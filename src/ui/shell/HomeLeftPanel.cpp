@@ -1,7 +1,7 @@
 #include "shell/HomeLeftPanel.h"
 
 #include "shell/HomeNavButton.h"
-#include "shell/UserProvider.h"
+#include "state/UserProvider.h"
 
 #include <QBoxLayout>
 

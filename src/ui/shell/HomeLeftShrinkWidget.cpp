@@ -4,7 +4,7 @@
 #include "controls/IconUtil.h"
 #include "image/AppImage.h"
 #include "image/AppImageWidget.h"
-#include "shell/UserProvider.h"
+#include "state/UserProvider.h"
 
 #include <QDebug>
 #include <QLabel>

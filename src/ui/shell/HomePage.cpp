@@ -11,10 +11,10 @@
 #include "settings/SettingWrapWidget.h"
 #include "shell/HomeLeftExpandWidget.h"
 #include "shell/HomeLeftShrinkWidget.h"
-#include "shell/SettingProvider.h"
+#include "state/SettingProvider.h"
 #include "statistics/StatisticsWidget.h"
 #include "store/AppDB.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDebug>
 #include <QFrame>

@@ -1,7 +1,7 @@
-#include "notes/SaveFailureUtil.h"
+#include "controls/SaveFailureUtil.h"
 
-#include "shell/SnakeUtil.h"
-#include "util/Errors.h"
+#include "controls/SnakeUtil.h"
+#include "base/Errors.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "util/AppConfig.h"
+#include "base/AppConfig.h"
 
 #include "BuildConfig.h"
 

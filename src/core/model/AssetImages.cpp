@@ -1,7 +1,7 @@
-#include "util/AssetImages.h"
+#include "model/AssetImages.h"
 
-#include "util/Emoji.h"
-#include "util/Weather.h"
+#include "model/Emoji.h"
+#include "model/Weather.h"
 
 const Emoji &AssetImages::emoji()
 {

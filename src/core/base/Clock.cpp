@@ -1,4 +1,4 @@
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "shell/UserProvider.h"
+#include "state/UserProvider.h"
 
 #include "prefs/NoteHive.h"
 

@@ -1,4 +1,4 @@
-#include "util/NoteImageUtil.h"
+#include "notetext/NoteImageUtil.h"
 
 #include "model/Note.h"
 #include "paths/AppPath.h"

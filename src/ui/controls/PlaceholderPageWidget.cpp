@@ -1,4 +1,4 @@
-#include "shell/PlaceholderPageWidget.h"
+#include "controls/PlaceholderPageWidget.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

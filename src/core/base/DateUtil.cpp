@@ -1,4 +1,4 @@
-#include "util/DateUtil.h"
+#include "base/DateUtil.h"
 
 #include <QDateTime>
 #include <QLocale>

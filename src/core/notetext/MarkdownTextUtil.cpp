@@ -1,4 +1,4 @@
-#include "util/MarkdownTextUtil.h"
+#include "notetext/MarkdownTextUtil.h"
 
 #include <QDebug>
 

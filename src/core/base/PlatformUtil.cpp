@@ -1,4 +1,4 @@
-#include "util/PlatformUtil.h"
+#include "base/PlatformUtil.h"
 
 QString PlatformUtil::getPlatform()
 {

@@ -1,4 +1,4 @@
-#include "shell/SettingProvider.h"
+#include "state/SettingProvider.h"
 
 #include "prefs/NoteHive.h"
 

@@ -1,4 +1,4 @@
-#include "util/EditorDateUtil.h"
+#include "notetext/EditorDateUtil.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "util/EmojiUtil.h"
+#include "notetext/EmojiUtil.h"
 
 #include <QStringList>
 
@@ -14,7 +14,7 @@ struct Entry
 };
 
 constexpr Entry kTable[] = {
-#include "util/EmojiShortcodes.inc"
+#include "notetext/EmojiShortcodes.inc"
 };
 
 bool isNameChar(QChar c)

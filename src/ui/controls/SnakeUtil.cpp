@@ -1,4 +1,4 @@
-#include "shell/SnakeUtil.h"
+#include "controls/SnakeUtil.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

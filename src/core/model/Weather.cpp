@@ -1,4 +1,4 @@
-#include "util/Weather.h"
+#include "model/Weather.h"
 
 namespace {
 QString icon(const char *name) { return QStringLiteral("assets/images/ic_weather_%1.svg").arg(QLatin1String(name)); }

@@ -1,4 +1,4 @@
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QUnhandledException>
 

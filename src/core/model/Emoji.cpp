@@ -1,4 +1,4 @@
-#include "util/Emoji.h"
+#include "model/Emoji.h"
 
 namespace {
 const QString unknownMood = QStringLiteral("MOOD_UNKNOWN");

@@ -1,7 +1,7 @@
-#include "util/PictureUtil.h"
+#include "notetext/PictureUtil.h"
 
 #include "paths/AppPath.h"
-#include "util/Errors.h"
+#include "base/Errors.h"
 
 #include <QDebug>
 #include <QDir>
