@@ -11,9 +11,9 @@
 #include "notes/NoteSearchTitle.h"
 #include "notes/NoteTitleRoute.h"
 #include "notes/NoteTrashTitle.h"
-#include "shell/SnakeUtil.h"
+#include "controls/SnakeUtil.h"
 #include "store/AppDB.h"
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,10 +95,13 @@ NoteListWidget *TestNoteList::makeList(int type, const QList<Note> &notes, std::
     m_list = new NoteListWidget(wrap, {}, m_window.get());
     m_list->resize(NoteCardDelegate::listWidth, 760);
     m_window->show();
-    QTest::qWaitForWindowExposed(m_window.get());
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        QTest::qFail("the list's window was never shown", __FILE__, __LINE__);
     m_window->activateWindow();
     QApplication::setActiveWindow(m_window.get());
-    QTest::qWaitFor([&] { return notes.isEmpty() || m_list->view()->visualRect(m_list->model()->index(0)).isValid(); });
+    if (!QTest::qWaitFor(
+            [&] { return notes.isEmpty() || m_list->view()->visualRect(m_list->model()->index(0)).isValid(); }))
+        QTest::qFail("the list never laid out its first card", __FILE__, __LINE__);
     return m_list;
 }
 
@@ -110,7 +113,8 @@ QPoint TestNoteList::cardCenter(int row) const
 
 QMenu *TestNoteList::waitForMenu()
 {
-    QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; });
+    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }))
+        QTest::qFail("no menu opened", __FILE__, __LINE__);
     return qobject_cast<QMenu *>(QApplication::activePopupWidget());
 }
 
