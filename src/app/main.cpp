@@ -2,7 +2,7 @@
 #include "cli/CliCommands.h"
 #include "shell/MyApp.h"
 #include "shell/SettingProvider.h"
-#include "shell/ThemeUtil.h"
+#include "theme/Theme.h"
 #include "shell/UserProvider.h"
 #include "store/AppDB.h"
 #include "util/BusyTracker.h"
@@ -146,7 +146,7 @@ int main(int argc, char *argv[])
         return 1;
     };
 
-    ThemeUtil::apply(app);
+    Theme::apply(app);
 
     try {
         CoreStartup::prepareDataPaths(dataDir);

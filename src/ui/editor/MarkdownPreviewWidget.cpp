@@ -1,5 +1,7 @@
 #include "editor/MarkdownPreviewWidget.h"
 
+#include "theme/Theme.h"
+
 #include "util/BusyTracker.h"
 #include "util/EmojiUtil.h"
 
@@ -36,9 +38,9 @@ bool isWeb(const QUrl &url)
 QImage placeholder()
 {
     QImage img(48, 36, QImage::Format_ARGB32_Premultiplied);
-    img.fill(QColor(0xF2, 0xF2, 0xF4));
+    img.fill(Theme::palette().placeholder);
     QPainter p(&img);
-    p.setPen(QColor(0xD0, 0xD0, 0xD6));
+    p.setPen(Theme::palette().divider);
     p.drawRect(img.rect().adjusted(0, 0, -1, -1));
     return img;
 }
@@ -88,7 +90,7 @@ void styleTables(QTextFrame *frame)
             QTextTableFormat format = table->format();
             format.setBorderCollapse(true);
             format.setBorder(1);
-            format.setBorderBrush(QColor(0xDD, 0xDB, 0xE3));
+            format.setBorderBrush(Theme::palette().divider);
             format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
             format.setCellPadding(6);
             format.setCellSpacing(0);
@@ -114,7 +116,7 @@ MarkdownPreviewWidget::MarkdownPreviewWidget(QWidget *parent) : QTextBrowser(par
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     document()->setDocumentMargin(16);
-    document()->setDefaultStyleSheet(QStringLiteral("a { color: #7948EA; } code { background: #F4F1FD; }"));
+    document()->setDefaultStyleSheet(Theme::qss(QStringLiteral("a { color: @accent; } code { background: @accentTint; }")));
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
         if (url.isValid() && !url.isRelative())
             linkOpener()(url);

@@ -1,5 +1,7 @@
 #include "notes/TimelineWidget.h"
 
+#include "theme/Theme.h"
+
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
@@ -12,7 +14,7 @@ TimelineWidget::TimelineWidget(NoteListWrapPtr wrap, QWidget *parent, std::funct
 {
     setObjectName(QStringLiteral("TimelineWidget"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#TimelineWidget { background: #F7F7F7; }"));
+    setStyleSheet(Theme::qss(QStringLiteral("#TimelineWidget { background: @pageBackground; }")));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);

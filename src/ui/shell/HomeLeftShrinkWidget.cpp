@@ -1,7 +1,9 @@
 #include "shell/HomeLeftShrinkWidget.h"
 
+#include "theme/Theme.h"
+
 #include "controls/IconButton.h"
-#include "controls/IconUtil.h"
+#include "theme/IconUtil.h"
 #include "image/AppImage.h"
 #include "image/AppImageWidget.h"
 #include "shell/UserProvider.h"
@@ -14,7 +16,7 @@ HomeLeftShrinkWidget::HomeLeftShrinkWidget(QWidget *parent) : HomeLeftPanel(pare
 {
     setObjectName(QStringLiteral("HomeLeftShrinkWidget"));
     setFixedWidth(71);
-    setStyleSheet(QStringLiteral("#HomeLeftShrinkWidget { background: white; }"));
+    setStyleSheet(Theme::qss(QStringLiteral("#HomeLeftShrinkWidget { background: @card; }")));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 29, 0, 22);

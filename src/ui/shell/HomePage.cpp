@@ -1,5 +1,7 @@
 #include "shell/HomePage.h"
 
+#include "theme/Theme.h"
+
 #include "account/PersonalWidget.h"
 #include "category/CategoryRouterWidget.h"
 #include "cloud/CloudWidget.h"
@@ -32,7 +34,7 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent)
     m_row->setSpacing(0);
     auto *line = new QFrame(this);
     line->setFixedWidth(1);
-    line->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 20); border: none;"));
+    line->setStyleSheet(Theme::qss(QStringLiteral("background: @divider; border: none;")));
     m_row->addWidget(line);
     rebuildPanel();
 

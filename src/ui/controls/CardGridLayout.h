@@ -3,17 +3,20 @@
 #include <QLayout>
 #include <QList>
 
-// A grid of equal cells: as many columns as fit with cells at most `maxCellWidth` wide, the
-// cells sharing the width equally, each `cellHeight` high, with fixed gaps between them.
-class CategoryGridLayout final : public QLayout
+// A grid of equal cards: as many columns as fit with cells at most `maxCellWidth` wide, the
+// cells sharing the width equally, each `cellHeight` high, with fixed gaps between them. The
+// category page and the cloud page lay their cards out with it.
+class CardGridLayout final : public QLayout
 {
 public:
-    CategoryGridLayout(int maxCellWidth, int cellHeight, int hGap, int vGap, QWidget *parent = nullptr);
-    ~CategoryGridLayout() override;
+    CardGridLayout(int maxCellWidth, int cellHeight, int hGap, int vGap, QWidget *parent = nullptr);
+    ~CardGridLayout() override;
 
     // The number of columns and the cell width for a width.
     int columnsFor(int width) const;
     int cellWidthFor(int width) const;
+    // The number of columns at the layout's current width.
+    int columnCount() const { return columnsFor(contentsRect().width()); }
 
     void addItem(QLayoutItem *item) override;
     void insertWidget(int index, QWidget *widget);
