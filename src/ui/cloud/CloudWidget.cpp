@@ -33,7 +33,8 @@ CloudWidget::CloudWidget(QWidget *parent) : QWidget(parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_grid = new QWidget;
-    m_layout = new CardGridLayout(maxCellWidth, cellHeight, cellSpacing, cellSpacing, m_grid);
+    m_layout = new CardGridLayout(maxCellWidth, cellHeight, cellSpacing, cellSpacing, m_grid,
+                                  CardGridLayout::Columns::WholeCells);
     const int inset = 4; // room for the card shadows at the edges
     m_layout->setContentsMargins(inset, inset, inset, inset);
     for (const CloudInfo &info : CloudInfo::cards()) {

@@ -3,8 +3,9 @@
 #include <QWidget>
 #include <QWidgetItem>
 
-CardGridLayout::CardGridLayout(int maxCellWidth, int cellHeight, int hGap, int vGap, QWidget *parent)
-    : QLayout(parent), m_maxCellWidth(maxCellWidth), m_cellHeight(cellHeight), m_hGap(hGap), m_vGap(vGap)
+CardGridLayout::CardGridLayout(int maxCellWidth, int cellHeight, int hGap, int vGap, QWidget *parent, Columns columns)
+    : QLayout(parent), m_maxCellWidth(maxCellWidth), m_cellHeight(cellHeight), m_hGap(hGap), m_vGap(vGap),
+      m_columns(columns)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -17,15 +18,17 @@ CardGridLayout::~CardGridLayout()
 
 int CardGridLayout::columnsFor(int width) const
 {
-    // The fewest columns whose cells stay within the largest width: n cells and n - 1 gaps.
-    const int n = (width + m_hGap + m_maxCellWidth + m_hGap - 1) / (m_maxCellWidth + m_hGap);
-    return qMax(1, n);
+    const int span = m_maxCellWidth + m_hGap;
+    // ShareWidth: n cells and n - 1 gaps within the width; WholeCells: n whole spans.
+    const int room = m_columns == Columns::ShareWidth ? width + m_hGap : width;
+    return qMax(1, (room + span - 1) / span);
 }
 
 int CardGridLayout::cellWidthFor(int width) const
 {
     const int n = columnsFor(width);
-    return qMax(0, (width - m_hGap * (n - 1)) / n);
+    const int shared = qMax(0, (width - m_hGap * (n - 1)) / n);
+    return m_columns == Columns::ShareWidth ? shared : qMin(m_maxCellWidth, shared);
 }
 
 void CardGridLayout::addItem(QLayoutItem *item) { m_items.append(item); }
