@@ -1,16 +1,13 @@
 #include "editor/MarkdownPreviewWidget.h"
 
+#include "image/AppImage.h"
 #include "theme/Theme.h"
-
 #include "util/BusyTracker.h"
 #include "util/EmojiUtil.h"
 
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -18,7 +15,6 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 
@@ -100,12 +96,6 @@ void styleTables(QTextFrame *frame)
     }
 }
 
-QImage readPicture(const QString &path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
 } // namespace
 
 MarkdownPreviewWidget::MarkdownPreviewWidget(QWidget *parent) : QTextBrowser(parent)
@@ -117,6 +107,7 @@ MarkdownPreviewWidget::MarkdownPreviewWidget(QWidget *parent) : QTextBrowser(par
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     document()->setDocumentMargin(16);
     document()->setDefaultStyleSheet(Theme::qss(QStringLiteral("a { color: @accent; } code { background: @accentTint; }")));
+    connect(&AppImage::instance(), &AppImage::imageLoaded, this, &MarkdownPreviewWidget::imageLoaded);
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
         if (url.isValid() && !url.isRelative())
             linkOpener()(url);
@@ -135,7 +126,10 @@ void MarkdownPreviewWidget::setLinkOpener(std::function<void(const QUrl &)> open
     linkOpener() = opener ? std::move(opener) : [](const QUrl &url) { QDesktopServices::openUrl(url); };
 }
 
-void MarkdownPreviewWidget::setNetworkAccessManager(QNetworkAccessManager *manager) { m_network = manager; }
+void MarkdownPreviewWidget::setNetworkAccessManager(QNetworkAccessManager *manager)
+{
+    AppImage::instance().setNetworkAccessManager(manager);
+}
 
 void MarkdownPreviewWidget::setPreviewMarkdown(const QString &markdown)
 {
@@ -188,37 +182,23 @@ void MarkdownPreviewWidget::startLoad(const QUrl &url)
         return;
     m_loading.insert(url);
     BusyTracker::begin();
-    QPointer<MarkdownPreviewWidget> self(this);
+    AppImage &loader = AppImage::instance();
+    const QString path = url.toString();
+    const QImage image = loader.original(path);
+    if (!image.isNull() || loader.hasFailed(path))
+        pictureArrived(url, image);
+}
 
-    if (url.isLocalFile()) {
-        QtConcurrent::run(readPicture, url.toLocalFile()).then(this, [self, url](const QImage &image) {
-            if (self)
-                self->pictureArrived(url, image);
-        });
+void MarkdownPreviewWidget::imageLoaded(const QString &path)
+{
+    const QUrl url(path);
+    if (!m_loading.contains(url))
         return;
-    }
-    if (!m_network) {
-        m_ownNetwork = new QNetworkAccessManager(this);
-        m_network = m_ownNetwork;
-    }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30000);
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-        if (bytes.isEmpty()) {
-            qInfo().noquote() << "picture load failed = " + url.toString() + " " + reply->errorString();
-            pictureArrived(url, QImage());
-            return;
-        }
-        QPointer<MarkdownPreviewWidget> self(this);
-        QtConcurrent::run([bytes] { return QImage::fromData(bytes); }).then(this, [self, url](const QImage &image) {
-            if (self)
-                self->pictureArrived(url, image);
-        });
-    });
+    AppImage &loader = AppImage::instance();
+    const QImage image = loader.original(path);
+    // Another size of the same picture may have arrived while this one is still on its way.
+    if (!image.isNull() || loader.hasFailed(path))
+        pictureArrived(url, image);
 }
 
 void MarkdownPreviewWidget::pictureArrived(const QUrl &url, const QImage &image)
