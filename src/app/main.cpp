@@ -2,9 +2,9 @@
 #include "cli/CliCommands.h"
 #include "shell/MyApp.h"
 #include "shell/SettingProvider.h"
-#include "theme/Theme.h"
 #include "shell/UserProvider.h"
 #include "store/AppDB.h"
+#include "theme/Theme.h"
 #include "util/BusyTracker.h"
 
 #include <QApplication>

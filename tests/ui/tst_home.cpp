@@ -13,9 +13,9 @@
 #include "shell/HomePage.h"
 #include "shell/MyApp.h"
 #include "shell/SettingProvider.h"
-#include "theme/Theme.h"
 #include "shell/UserProvider.h"
 #include "store/AppDB.h"
+#include "theme/Theme.h"
 
 #include <QLabel>
 #include <QPushButton>

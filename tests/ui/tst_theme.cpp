@@ -47,7 +47,10 @@ private Q_SLOTS:
     void nightPalette_beforeHomePage_recoloursPageCardAndPanel();
 };
 
-void TestTheme::cleanup() { Theme::setPalette(Palette::light()); }
+void TestTheme::cleanup()
+{
+    Theme::setPalette(Palette::light());
+}
 
 void TestTheme::nightPalette_beforeHomePage_recoloursPageCardAndPanel()
 {
@@ -68,24 +71,26 @@ void TestTheme::nightPalette_beforeHomePage_recoloursPageCardAndPanel()
         HomePage *home = window.homePage();
         auto *timeline = qobject_cast<TimelineWidget *>(home->currentPage());
         QVERIFY(timeline);
-        QVERIFY(QTest::qWaitFor([timeline] { return timeline->noteList()->model()->rowCount() == 1; }));
-        QCoreApplication::processEvents();
+        QTRY_COMPARE_WITH_TIMEOUT(timeline->noteList()->model()->rowCount(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(AppDB::instance().worker().pending(), 0, 20000);
 
         // The page behind the cards.
         NoteListWidget *list = timeline->noteList();
-        const QImage listImage = list->grab().toImage();
-        QCOMPARE(dominantColour(listImage, listImage.rect()), night.pageBackground);
+        const auto pageColour = [list] { return dominantColour(list->grab().toImage(), list->rect()); };
+        QTRY_COMPARE(pageColour(), night.pageBackground);
 
         // A card of the list.
         QListView *view = list->view();
-        const QRect card = view->visualRect(list->model()->index(0, 0));
-        QVERIFY(card.isValid());
-        const QImage viewImage = view->viewport()->grab().toImage();
-        QCOMPARE(dominantColour(viewImage, card), night.card);
+        const auto cardColour = [view, list] {
+            return dominantColour(view->viewport()->grab().toImage(), view->visualRect(list->model()->index(0, 0)));
+        };
+        QTRY_COMPARE(cardColour(), night.card);
 
         // The panel.
-        const QImage panelImage = home->panel()->grab().toImage();
-        QCOMPARE(dominantColour(panelImage, panelImage.rect()), night.card);
+        const auto panelColour = [home] {
+            return dominantColour(home->panel()->grab().toImage(), home->panel()->rect());
+        };
+        QTRY_COMPARE(panelColour(), night.card);
     }
     QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

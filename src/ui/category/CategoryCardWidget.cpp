@@ -2,7 +2,6 @@
 
 #include "image/AppImageWidget.h"
 #include "theme/Theme.h"
-#include "theme/Theme.h"
 
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>

@@ -1,16 +1,15 @@
 #include "category/CategoryWidget.h"
 
-#include "theme/Theme.h"
-
 #include "category/CategoryCardWidget.h"
 #include "category/CategoryDialogUtil.h"
-#include "controls/CardGridLayout.h"
 #include "category/CategoryMenuUtil.h"
 #include "category/SpinnerWidget.h"
+#include "controls/CardGridLayout.h"
 #include "controls/IconButton.h"
 #include "image/AppImage.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
+#include "theme/Theme.h"
 #include "util/Errors.h"
 #include "util/PictureUtil.h"
 
@@ -116,8 +115,8 @@ CategoryWidget::CategoryWidget(ChooseAction onChoose, QWidget *parent) : QWidget
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #categoryGrid { background: transparent; }"));
     m_gridHost = new QWidget(scroll);
     m_gridHost->setObjectName(QStringLiteral("categoryGrid"));
-    m_grid = new CardGridLayout(CategoryCardWidget::maxCardWidth, CategoryCardWidget::cardHeight, cardGapX,
-                                    cardGapY, m_gridHost);
+    m_grid = new CardGridLayout(CategoryCardWidget::maxCardWidth, CategoryCardWidget::cardHeight, cardGapX, cardGapY,
+                                m_gridHost);
     m_grid->setContentsMargins(0, 0, 0, 30);
     scroll->setWidget(m_gridHost);
     contentLayout->addWidget(scroll, 1);

@@ -1,7 +1,6 @@
 #include "cloud/CloudCardWidget.h"
 
 #include "theme/Theme.h"
-#include "theme/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>

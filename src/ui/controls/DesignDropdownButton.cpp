@@ -1,7 +1,6 @@
 #include "controls/DesignDropdownButton.h"
 
 #include "theme/Theme.h"
-#include "theme/Theme.h"
 
 #include <QComboBox>
 #include <QDebug>

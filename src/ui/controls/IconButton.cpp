@@ -1,8 +1,7 @@
 #include "controls/IconButton.h"
 
-#include "theme/Theme.h"
-
 #include "theme/IconUtil.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 

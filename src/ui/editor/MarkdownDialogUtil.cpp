@@ -38,9 +38,10 @@ QDialog *newDialog(QWidget *parent, const QString &name, const QString &title)
     dialog->setWindowTitle(title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setStyleSheet(Theme::qss(QStringLiteral("QDialog { background: @card; }"
-                                                    "QPushButton { border: none; padding: 6px 12px; color: @accent; }"
-                                                    "QPushButton:hover { background: @accentTint; border-radius: 6px; }")));
+    dialog->setStyleSheet(
+        Theme::qss(QStringLiteral("QDialog { background: @card; }"
+                                  "QPushButton { border: none; padding: 6px 12px; color: @accent; }"
+                                  "QPushButton:hover { background: @accentTint; border-radius: 6px; }")));
     return dialog;
 }
 
@@ -69,11 +70,11 @@ void reportOnFinish(QDialog *dialog, std::shared_ptr<std::optional<T>> answer,
 // that the selection shows nothing of its own.
 void setChosenLook(QCalendarWidget *calendar, bool chosen)
 {
-    calendar->setStyleSheet(
-        chosen ? Theme::qss(QStringLiteral("QAbstractItemView { selection-background-color: @accent;"
-                                           " selection-color: @onAccent; }"))
-               : QStringLiteral("QAbstractItemView { selection-background-color: transparent;"
-                                " selection-color: palette(text); }"));
+    calendar->setStyleSheet(chosen
+                                ? Theme::qss(QStringLiteral("QAbstractItemView { selection-background-color: @accent;"
+                                                            " selection-color: @onAccent; }"))
+                                : QStringLiteral("QAbstractItemView { selection-background-color: transparent;"
+                                                 " selection-color: palette(text); }"));
 }
 
 // The month shown as "2026年12月" between the buttons to the month before and after.

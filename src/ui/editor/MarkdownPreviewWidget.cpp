@@ -106,7 +106,8 @@ MarkdownPreviewWidget::MarkdownPreviewWidget(QWidget *parent) : QTextBrowser(par
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     document()->setDocumentMargin(16);
-    document()->setDefaultStyleSheet(Theme::qss(QStringLiteral("a { color: @accent; } code { background: @accentTint; }")));
+    document()->setDefaultStyleSheet(
+        Theme::qss(QStringLiteral("a { color: @accent; } code { background: @accentTint; }")));
     connect(&AppImage::instance(), &AppImage::imageLoaded, this, &MarkdownPreviewWidget::imageLoaded);
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
         if (url.isValid() && !url.isRelative())

@@ -1,8 +1,7 @@
 #include "image/AppImageWidget.h"
 
-#include "theme/Theme.h"
-
 #include "image/AppImage.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #include "notes/NoteCardDelegate.h"
 
-#include "theme/IconUtil.h"
 #include "image/AppImage.h"
 #include "notes/NoteListModel.h"
+#include "theme/IconUtil.h"
 #include "theme/Theme.h"
 #include "util/AssetImages.h"
 #include "util/DateUtil.h"

@@ -7,8 +7,8 @@
 #include "notes/NoteMenuUtil.h"
 #include "notes/NoteTitleRoute.h"
 #include "notes/SaveFailureUtil.h"
-#include "theme/Theme.h"
 #include "store/AppDB.h"
+#include "theme/Theme.h"
 #include "util/Errors.h"
 
 #include <QDebug>
@@ -67,19 +67,19 @@ NoteListWidget::NoteListWidget(NoteListWrapPtr wrap, std::function<void()> onBac
     m_view->setBatchSize(200);
     m_view->setMouseTracking(true);
     m_view->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_view->setStyleSheet(Theme::qss(QStringLiteral(
-        "QListView { background: @pageBackground; border: none; outline: none; padding-bottom: 20px; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-        "QScrollBar::handle:vertical { background: @divider; border-radius: 2px; min-height: 40px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")));
+    m_view->setStyleSheet(Theme::qss(
+        QStringLiteral("QListView { background: @pageBackground; border: none; outline: none; padding-bottom: 20px; }"
+                       "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: @divider; border-radius: 2px; min-height: 40px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")));
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
 
     m_empty = new QLabel(QStringLiteral("没有找到日记"), this);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;")
-                               .arg(Theme::css(Theme::palette().secondaryText)));
+    m_empty->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px;").arg(Theme::css(Theme::palette().secondaryText)));
 
     m_stack = new QStackedLayout;
     m_stack->addWidget(m_view);

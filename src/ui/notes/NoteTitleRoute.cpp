@@ -1,11 +1,10 @@
 #include "notes/NoteTitleRoute.h"
 
-#include "theme/Theme.h"
-
 #include "notes/NoteCategoryTitle.h"
 #include "notes/NoteNormalTitle.h"
 #include "notes/NoteSearchTitle.h"
 #include "notes/NoteTrashTitle.h"
+#include "theme/Theme.h"
 
 #include <QDebug>
 #include <QLabel>

@@ -1,10 +1,9 @@
 #include "notes/TimelineWidget.h"
 
-#include "theme/Theme.h"
-
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
+#include "theme/Theme.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "shell/HomeLeftExpandWidget.h"
 
 #include "controls/IconButton.h"
-#include "theme/IconUtil.h"
 #include "image/AppImage.h"
 #include "image/AppImageWidget.h"
-#include "theme/Theme.h"
 #include "shell/UserProvider.h"
+#include "theme/IconUtil.h"
+#include "theme/Theme.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,12 +1,11 @@
 #include "shell/HomeLeftShrinkWidget.h"
 
-#include "theme/Theme.h"
-
 #include "controls/IconButton.h"
-#include "theme/IconUtil.h"
 #include "image/AppImage.h"
 #include "image/AppImageWidget.h"
 #include "shell/UserProvider.h"
+#include "theme/IconUtil.h"
+#include "theme/Theme.h"
 
 #include <QDebug>
 #include <QLabel>

@@ -1,7 +1,5 @@
 #include "shell/HomePage.h"
 
-#include "theme/Theme.h"
-
 #include "account/PersonalWidget.h"
 #include "category/CategoryRouterWidget.h"
 #include "cloud/CloudWidget.h"
@@ -15,6 +13,7 @@
 #include "shell/SettingProvider.h"
 #include "statistics/StatisticsWidget.h"
 #include "store/AppDB.h"
+#include "theme/Theme.h"
 #include "util/Errors.h"
 
 #include <QDebug>

@@ -32,7 +32,8 @@ public:
     static QString css(const QColor &colour);
     // Replaces each "@role" (accent, accentHover, accentTint, accentTintStrong, selectedRow, onAccent, text,
     // secondaryText, hintText, pageBackground, card, inputBackground, divider, hoverRow, placeholder,
-    // danger, positive, shadow, inverseSurface, onInverseSurface) and "@radius", "@radiusSmall", "@radiusLarge" by its value.
+    // danger, positive, shadow, inverseSurface, onInverseSurface) and "@radius", "@radiusSmall", "@radiusLarge" by its
+    // value.
     static QString qss(QString sheet);
 
     // The common card shadow: soft, small, no offset.
