@@ -1,11 +1,11 @@
 #include "app/CoreStartup.h"
 #include "cli/CliCommands.h"
 #include "shell/MyApp.h"
+#include "base/BusyTracker.h"
 #include "state/SettingProvider.h"
-#include "shell/ThemeUtil.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
-#include "base/BusyTracker.h"
+#include "theme/Theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
         return 1;
     };
 
-    ThemeUtil::apply(app);
+    Theme::apply(app);
 
     try {
         CoreStartup::prepareDataPaths(dataDir);

@@ -1,7 +1,7 @@
 // The shared dialogs: one order of answer buttons, and the calendar's names and chosen day.
 #include "controls/ConfirmDialogUtil.h"
 #include "editor/MarkdownDialogUtil.h"
-#include "shell/ThemeUtil.h"
+#include "theme/Theme.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -173,13 +173,13 @@ void TestDialogs::calendar_tappedDay_isShownChosen_andKeysMoveIt()
     const QDate tapped(today.year(), today.month(), 10);
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cellOf(calendar, tapped)).center());
-    QTRY_COMPARE(cellBackground(calendar, tapped), QColor::fromRgba(ThemeUtil::accent));
+    QTRY_COMPARE(cellBackground(calendar, tapped), Theme::palette().accent);
 
     // The arrow key moves the chosen look to the next day, and "确定" returns that day.
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Right);
-    QTRY_COMPARE(cellBackground(calendar, tapped.addDays(1)), QColor::fromRgba(ThemeUtil::accent));
-    QVERIFY(cellBackground(calendar, tapped) != QColor::fromRgba(ThemeUtil::accent));
+    QTRY_COMPARE(cellBackground(calendar, tapped.addDays(1)), Theme::palette().accent);
+    QVERIFY(cellBackground(calendar, tapped) != Theme::palette().accent);
     dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     QTRY_VERIFY(answer);
     QCOMPARE(*answer, std::optional<QDate>(tapped.addDays(1)));

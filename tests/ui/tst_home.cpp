@@ -14,9 +14,9 @@
 #include "shell/HomePage.h"
 #include "shell/MyApp.h"
 #include "state/SettingProvider.h"
-#include "shell/ThemeUtil.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
+#include "theme/Theme.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -102,11 +102,11 @@ void TestHome::firstStart_showsNarrowPanelTimelineHighlightedAndOneWelcomeNote()
     HomeNavButton *timelineEntry = home->panel()->entryButton(QStringLiteral("时光轴"));
     QVERIFY(timelineEntry);
     QVERIFY(timelineEntry->isSelected());
-    QCOMPARE(timelineEntry->titleColor(), QColor::fromRgba(ThemeUtil::accent));
+    QCOMPARE(timelineEntry->titleColor(), Theme::palette().accent);
     for (HomeNavButton *other : home->panel()->entryButtons()) {
         if (other != timelineEntry) {
             QVERIFY(!other->isSelected());
-            QCOMPARE(other->titleColor(), QColor::fromRgba(ThemeUtil::greyText));
+            QCOMPARE(other->titleColor(), Theme::palette().secondaryText);
         }
     }
 

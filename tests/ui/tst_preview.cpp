@@ -1,7 +1,12 @@
 // The rendered note: pictures on lines of their own, pictures that fit the view, tables.
+#include "LocalHttpServer.h"
+
 #include "editor/MarkdownPreviewWidget.h"
+#include "image/AppImage.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QNetworkAccessManager>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -64,6 +69,7 @@ private slots:
     void pictureLine_inFencedCode_staysCode();
     void pictures_fitTheWidth_whenTheScrollBarAppears_andAfterResizing();
     void tables_haveSingleBordersAndPadding();
+    void webPicture_comesThroughTheSharedLoader_fetchedOnceForTwoPreviews();
 };
 
 void TestPreview::init()
@@ -163,3 +169,37 @@ void TestPreview::tables_haveSingleBordersAndPadding()
 
 QTEST_MAIN(TestPreview)
 #include "tst_preview.moc"
+
+void TestPreview::webPicture_comesThroughTheSharedLoader_fetchedOnceForTwoPreviews()
+{
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "PNG"));
+    LocalHttpServer server;
+    server.serve(QStringLiteral("/shared.png"), png, "image/png");
+    const QString url = server.url(QStringLiteral("/shared.png"));
+    {
+        QNetworkAccessManager network;
+        m_preview->setNetworkAccessManager(&network);
+        QVERIFY(render(QStringLiteral("![](%1)").arg(url)));
+        QVERIFY(m_preview->hasPicture(QUrl(url)));
+        QCOMPARE(AppImage::instance().original(url).size(), QSize(30, 20));
+
+        MarkdownPreviewWidget second;
+        second.resize(300, 200);
+        second.setPreviewMarkdown(QStringLiteral("![](%1)").arg(url));
+        QVERIFY(QTest::qWaitFor([&second] { return second.pendingPictures() == 0; }));
+        QVERIFY(second.hasPicture(QUrl(url)));
+        QCOMPARE(second.document()->resource(QTextDocument::ImageResource, QUrl(url)).value<QImage>().size(),
+                 QSize(30, 20));
+        QCOMPARE(server.requestCount(), 1);
+    }
+    // The manager the test lent is gone: the loader fetches with its own again.
+    server.serve(QStringLiteral("/later.png"), png, "image/png");
+    QVERIFY(render(QStringLiteral("![](%1)").arg(server.url(QStringLiteral("/later.png")))));
+    QVERIFY(m_preview->hasPicture(QUrl(server.url(QStringLiteral("/later.png")))));
+    QCOMPARE(server.requestCount(), 2);
+}

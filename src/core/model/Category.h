@@ -15,7 +15,7 @@ struct Category
     QString categoryCover;
     QString categoryDesc;
     int noteCount = 0;
-    int64_t bgColor = 0xFFFFFF;
+    int64_t bgColor = 0xFFFFFF; // a stored field of the record, not a display colour
     int isDefault = 1;
     int isLock = 0;
     int64_t time;

@@ -1,8 +1,7 @@
 #include "category/CategoryCardWidget.h"
 
 #include "image/AppImageWidget.h"
-#include "shell/ShadowUtil.h"
-#include "shell/ThemeUtil.h"
+#include "theme/Theme.h"
 
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
@@ -22,7 +21,7 @@ CategoryCardWidget::CategoryCardWidget(const Category &category, QWidget *parent
     setCursor(Qt::PointingHandCursor);
     m_cover->setCornerRadius(5);
     m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_cover->setGraphicsEffect(ShadowUtil::getCommonShadow());
+    m_cover->setGraphicsEffect(Theme::commonShadow());
     setFixedHeight(cardHeight);
     setToolTip(category.categoryDesc.isEmpty() ? category.categoryName
                                                : category.categoryName + QLatin1Char('\n') + category.categoryDesc);
@@ -79,13 +78,13 @@ void CategoryCardWidget::paintEvent(QPaintEvent *)
     const QFont name = nameFont();
     const QFontMetrics nameMetrics(name);
     p.setFont(name);
-    p.setPen(underMouse() ? QColor(ThemeUtil::accent) : QColor(0xFF1F1F1F));
+    p.setPen(underMouse() ? Theme::palette().accent : Theme::palette().text);
     p.drawText(QRect(0, y, width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName());
     y += nameMetrics.height() + nameToDesc;
 
     const QFont desc = descFont();
     p.setFont(desc);
-    p.setPen(QColor(ThemeUtil::greyText));
+    p.setPen(Theme::palette().secondaryText);
     p.drawText(QRect(0, y, width(), QFontMetrics(desc).height()), Qt::AlignLeft | Qt::AlignVCenter, shownDesc());
 }
 

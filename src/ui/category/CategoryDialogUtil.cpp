@@ -1,13 +1,13 @@
 #include "category/CategoryDialogUtil.h"
 
+#include "controls/DialogButtonRow.h"
 #include "editor/SelectPictureDialog.h"
-#include "shell/ThemeUtil.h"
 #include "base/Errors.h"
+#include "theme/Theme.h"
 
 #include <QDebug>
 #include <QDialog>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -18,24 +18,18 @@ namespace {
 
 QString dialogStyle()
 {
-    const QString accent = QColor(ThemeUtil::accent).name();
-    return QStringLiteral("QDialog { background: white; }"
-                          "QLabel#dialogTitle { font-size: 20px; font-weight: 600; color: #1f1f1f; }"
-                          "QLineEdit { font-size: 15px; padding: 8px 10px; border: 1px solid #dcdcdc;"
-                          "  border-radius: 6px; background: #fafafa; }"
-                          "QLineEdit:focus { border-color: %1; background: white; }"
-                          "QPushButton { font-size: 15px; color: %1; background: transparent; border: none;"
-                          "  padding: 8px 14px; border-radius: 6px; }"
-                          "QPushButton:hover { background: #f3effd; }"
-                          "QPushButton:disabled { color: #b9b9b9; }")
-        .arg(accent);
+    return Theme::qss(QStringLiteral("QDialog { background: @card; }"
+                                     "QLabel#dialogTitle { font-size: 20px; font-weight: 600; color: @text; }"
+                                     "QLineEdit { font-size: 15px; padding: 8px 10px; border: 1px solid @divider;"
+                                     "  border-radius: 6px; background: @inputBackground; }"
+                                     "QLineEdit:focus { border-color: @accent; background: @card; }"));
 }
 
 // The common frame of the three dialogs: a title, a box of at most 130 high, a row of actions.
 struct DialogFrame {
     QDialog *dialog;
     QVBoxLayout *box;
-    QHBoxLayout *actions;
+    DialogButtonRow *actions;
 };
 
 DialogFrame buildFrame(QWidget *parent, const QString &title, const QString &objectName)
@@ -62,19 +56,16 @@ DialogFrame buildFrame(QWidget *parent, const QString &title, const QString &obj
     box->setSpacing(10);
     layout->addWidget(boxFrame);
 
-    auto *actions = new QHBoxLayout;
+    auto *actions = new DialogButtonRow;
     actions->setSpacing(4);
-    actions->addStretch(1);
     layout->addLayout(actions);
     return {dialog, box, actions};
 }
 
-QPushButton *addAction(DialogFrame &frame, const QString &text)
+QPushButton *addAction(DialogFrame &frame, const QString &text, const QString &objectName)
 {
-    auto *button = new QPushButton(text, frame.dialog);
-    button->setCursor(Qt::PointingHandCursor);
+    QPushButton *button = frame.actions->addButton(text, objectName);
     button->setAutoDefault(false);
-    frame.actions->addWidget(button);
     return button;
 }
 
@@ -116,8 +107,8 @@ QDialog *buildCategoryDialog(QWidget *parent, const QString &title, const QStrin
     DialogFrame frame = buildFrame(parent, title, objectName);
     QLineEdit *nameField = addField(frame, QStringLiteral("nameField"), QStringLiteral("输入分类名称"), name);
     QLineEdit *descField = addField(frame, QStringLiteral("descField"), QStringLiteral("输入分类描述"), desc);
-    QPushButton *cancel = addAction(frame, QStringLiteral("取消"));
-    QPushButton *ok = addAction(frame, confirmText);
+    QPushButton *cancel = addAction(frame, QStringLiteral("取消"), QStringLiteral("cancelButton"));
+    QPushButton *ok = addAction(frame, confirmText, QStringLiteral("confirmButton"));
     ok->setDefault(true);
     QDialog *dialog = frame.dialog;
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);

@@ -1,5 +1,7 @@
 #include "category/CategoryMenuUtil.h"
 
+#include "theme/Theme.h"
+
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -21,9 +23,10 @@ bool CategoryMenuUtil::showOperationMenu(QWidget *parent, const QPoint &globalPo
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("CategoryOperationMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu { background: white; border: 1px solid #e6e6e6; padding: 6px 0; }"
-                                       "QMenu::item { padding: 8px 30px 8px 22px; font-size: 14px; color: #1f1f1f; }"
-                                       "QMenu::item:selected { background: #F8F6FE; color: #7948EA; }"));
+    menu->setStyleSheet(
+        Theme::qss(QStringLiteral("QMenu { background: @card; border: 1px solid @divider; padding: 6px 0; }"
+                                  "QMenu::item { padding: 8px 30px 8px 22px; font-size: 14px; color: @text; }"
+                                  "QMenu::item:selected { background: @selectedRow; color: @accent; }")));
     const struct {
         const char *text;
         int value;

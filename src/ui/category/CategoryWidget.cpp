@@ -2,15 +2,16 @@
 
 #include "category/CategoryCardWidget.h"
 #include "category/CategoryDialogUtil.h"
-#include "category/CategoryGridLayout.h"
 #include "category/CategoryMenuUtil.h"
 #include "category/SpinnerWidget.h"
+#include "controls/CardGridLayout.h"
 #include "controls/IconButton.h"
 #include "image/AppImage.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
 #include "base/Errors.h"
 #include "notetext/PictureUtil.h"
+#include "theme/Theme.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -64,7 +65,7 @@ CategoryWidget::CategoryWidget(ChooseAction onChoose, QWidget *parent) : QWidget
 {
     setObjectName(QStringLiteral("CategoryWidget"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CategoryWidget { background: #F7F7F7; }"));
+    setStyleSheet(Theme::qss(QStringLiteral("#CategoryWidget { background: @pageBackground; }")));
 
     m_stack = new QStackedLayout(this);
 
@@ -89,7 +90,7 @@ CategoryWidget::CategoryWidget(ChooseAction onChoose, QWidget *parent) : QWidget
     headerFont.setWeight(QFont::DemiBold);
     m_header->setFont(headerFont);
     m_header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_header->setStyleSheet(QStringLiteral("color: #1f1f1f;"));
+    m_header->setStyleSheet(Theme::qss(QStringLiteral("color: @text;")));
     auto *elide = new ElideFilter(m_header, [this] { return headerText(); });
     m_header->installEventFilter(elide);
     m_refreshHeader = [elide] { elide->apply(); };
@@ -111,8 +112,8 @@ CategoryWidget::CategoryWidget(ChooseAction onChoose, QWidget *parent) : QWidget
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #categoryGrid { background: transparent; }"));
     m_gridHost = new QWidget(scroll);
     m_gridHost->setObjectName(QStringLiteral("categoryGrid"));
-    m_grid = new CategoryGridLayout(CategoryCardWidget::maxCardWidth, CategoryCardWidget::cardHeight, cardGapX,
-                                    cardGapY, m_gridHost);
+    m_grid = new CardGridLayout(CategoryCardWidget::maxCardWidth, CategoryCardWidget::cardHeight, cardGapX, cardGapY,
+                                m_gridHost);
     m_grid->setContentsMargins(0, 0, 0, 30);
     scroll->setWidget(m_gridHost);
     contentLayout->addWidget(scroll, 1);

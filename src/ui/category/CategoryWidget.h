@@ -9,7 +9,7 @@
 #include <functional>
 
 class CategoryCardWidget;
-class CategoryGridLayout;
+class CardGridLayout;
 class QLabel;
 class QMouseEvent;
 class QStackedLayout;
@@ -65,5 +65,5 @@ private:
     QWidget *m_content;
     QLabel *m_header;
     QWidget *m_gridHost;
-    CategoryGridLayout *m_grid;
+    CardGridLayout *m_grid;
 };

@@ -1,6 +1,6 @@
 #include "category/SpinnerWidget.h"
 
-#include "shell/ThemeUtil.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 
@@ -20,9 +20,9 @@ void SpinnerWidget::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal pen = 4;
     const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-    p.setPen(QPen(QColor(ThemeUtil::accent).lighter(185), pen));
+    p.setPen(QPen(Theme::palette().accent.lighter(185), pen));
     p.drawEllipse(box);
-    p.setPen(QPen(QColor(ThemeUtil::accent), pen, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(Theme::palette().accent, pen, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(box, -m_angle * 16, 100 * 16);
 }
 

@@ -1,7 +1,6 @@
 #include "cloud/CloudCardWidget.h"
 
-#include "shell/ShadowUtil.h"
-#include "shell/ThemeUtil.h"
+#include "theme/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>
@@ -12,8 +11,8 @@ CloudCardWidget::CloudCardWidget(const CloudInfo &info, QWidget *parent) : QFram
 {
     setObjectName(QStringLiteral("CloudCard"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CloudCard { background: white; border-radius: 12px; }"));
-    setGraphicsEffect(ShadowUtil::getCommonShadow());
+    setStyleSheet(Theme::qss(QStringLiteral("#CloudCard { background: @card; border-radius: 12px; }")));
+    setGraphicsEffect(Theme::commonShadow());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
@@ -40,7 +39,7 @@ CloudCardWidget::CloudCardWidget(const CloudInfo &info, QWidget *parent) : QFram
     QFont descFont = desc->font();
     descFont.setPixelSize(14);
     desc->setFont(descFont);
-    desc->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(ThemeUtil::greyText).name()));
+    desc->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::palette().secondaryText)));
     layout->addWidget(desc);
     layout->addStretch(1);
 

@@ -3,7 +3,7 @@
 #include "backup/LocalManager.h"
 #include "cloud/CloudDialogUtil.h"
 #include "paths/AppPath.h"
-#include "shell/ThemeUtil.h"
+#include "theme/Theme.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -41,9 +41,9 @@ void CloudLocalItemWidget::setNextFile(std::optional<QString> file) { g_nextFile
 CloudLocalItemWidget::CloudLocalItemWidget(const CloudInfo &info, LocalManager *manager, QWidget *parent)
     : CloudCardWidget(info, parent), m_manager(manager)
 {
-    const QColor accent(ThemeUtil::accent);
-    m_backup = makeButton(QStringLiteral("备份"), accent, Qt::white, this);
-    m_restore = makeButton(QStringLiteral("恢复"), QColor(0xFFEFEAFD), accent, this);
+    const QColor accent = Theme::palette().accent;
+    m_backup = makeButton(QStringLiteral("备份"), accent, Theme::palette().onAccent, this);
+    m_restore = makeButton(QStringLiteral("恢复"), Theme::palette().accentTint, accent, this);
     connect(m_backup, &QPushButton::clicked, this, &CloudLocalItemWidget::doBackup);
     connect(m_restore, &QPushButton::clicked, this, &CloudLocalItemWidget::pickFile);
     auto *buttons = new QHBoxLayout;
@@ -56,14 +56,14 @@ CloudLocalItemWidget::CloudLocalItemWidget(const CloudInfo &info, LocalManager *
     QFont f = m_status->font();
     f.setPixelSize(12);
     m_status->setFont(f);
-    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(ThemeUtil::greyText).name()));
+    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::palette().secondaryText)));
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
     m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                              "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                                  .arg(QColor(ThemeUtil::selectedRow).darker(104).name(), accent.name()));
+                                  .arg(Theme::palette().selectedRow.darker(104).name(), accent.name()));
     auto *progressRow = new QVBoxLayout;
     progressRow->setSpacing(4);
     progressRow->addWidget(m_status);

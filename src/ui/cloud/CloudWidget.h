@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class CardGridLayout;
 class CloudItemRouteWidget;
 
 // Page 3, "云中心": the cards for local archives and for WebDAV in a grid whose cells are at
@@ -23,5 +24,6 @@ public:
 
 private:
     QWidget *m_grid;
+    CardGridLayout *m_layout;
     QList<CloudItemRouteWidget *> m_cells;
 };

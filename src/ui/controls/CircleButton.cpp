@@ -1,7 +1,7 @@
 #include "controls/CircleButton.h"
 
-#include "controls/IconUtil.h"
-#include "shell/ThemeUtil.h"
+#include "theme/IconUtil.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 
@@ -47,11 +47,11 @@ void CircleButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = qMin<qreal>(17, box.height() / 2);
-    p.setPen(QPen(QColor(0xC8, 0xCB, 0xD0), 0.5));
-    p.setBrush(isDown() ? QColor(0xF3, 0xF0, 0xFB) : QColor(Qt::white));
+    p.setPen(QPen(Theme::palette().divider, 0.5));
+    p.setBrush(isDown() ? Theme::palette().accentTint : Theme::palette().card);
     p.drawRoundedRect(box, radius, radius);
 
-    const QColor grey = QColor::fromRgba(ThemeUtil::greyText);
+    const QColor grey = Theme::palette().secondaryText;
     const QFontMetrics fm(font());
     const int textWidth = fm.horizontalAdvance(text());
     const int contentWidth = textWidth + (hasIcon() ? kIconSize + iconGap : 0);

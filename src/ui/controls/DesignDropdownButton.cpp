@@ -1,7 +1,6 @@
 #include "controls/DesignDropdownButton.h"
 
-#include "shell/ShadowUtil.h"
-#include "shell/ThemeUtil.h"
+#include "theme/Theme.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -16,25 +15,21 @@ DesignDropdownButton::DesignDropdownButton(const QList<DropdownItem> &items, int
     setObjectName(QStringLiteral("DesignDropdownButton"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedSize(width, 32);
-    setStyleSheet(QStringLiteral("#DesignDropdownButton { background: white; border-radius: 5px; }"));
-    setGraphicsEffect(ShadowUtil::getCommonShadow());
+    setStyleSheet(Theme::qss(QStringLiteral("#DesignDropdownButton { background: @card; border-radius: 5px; }")));
+    setGraphicsEffect(Theme::commonShadow());
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 0, 10, 0);
     m_combo = new QComboBox(this);
     m_combo->setView(new QListView(m_combo));
     m_combo->setCursor(Qt::PointingHandCursor);
-    const QString grey = QColor::fromRgba(ThemeUtil::greyText).name();
-    m_combo->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; color: %1;"
-                                          " font-size: 13px; padding: 0; }"
-                                          "QComboBox::drop-down { border: none; width: 16px; }"
-                                          "QComboBox::down-arrow { image: url(:/assets/images/ic_arrow_down.svg);"
-                                          " width: 12px; height: 12px; }"
-                                          "QComboBox QAbstractItemView { background: white; color: %1; border: none;"
-                                          " outline: none; selection-background-color: #F8F6FE;"
-                                          " selection-color: #7948EA; }"
-                                          "QComboBox QAbstractItemView::item { min-height: 28px; padding-left: 6px; }")
-                               .arg(grey));
+    m_combo->setStyleSheet(Theme::qss(QStringLiteral(
+        "QComboBox { border: none; background: transparent; color: @secondaryText; font-size: 13px; padding: 0; }"
+        "QComboBox::drop-down { border: none; width: 16px; }"
+        "QComboBox::down-arrow { image: url(:/assets/images/ic_arrow_down.svg); width: 12px; height: 12px; }"
+        "QComboBox QAbstractItemView { background: @card; color: @secondaryText; border: none;"
+        " outline: none; selection-background-color: @selectedRow; selection-color: @accent; }"
+        "QComboBox QAbstractItemView::item { min-height: 28px; padding-left: 6px; }")));
     for (const DropdownItem &item : m_items)
         m_combo->addItem(item.key, item.value ? QVariant(*item.value) : QVariant());
     m_combo->setCurrentIndex(m_selectedIndex);

@@ -1,6 +1,6 @@
 #include "controls/DesignElevatedButton.h"
 
-#include "shell/ShadowUtil.h"
+#include "theme/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
 
@@ -17,7 +17,7 @@ DesignElevatedButton::DesignElevatedButton(const QColor &backgroundColor, const 
                       .arg(backgroundColor.name(QColor::HexArgb), textColor.name(QColor::HexArgb),
                            backgroundColor.lighter(108).name(QColor::HexArgb),
                            backgroundColor.darker(110).name(QColor::HexArgb)));
-    setGraphicsEffect(ShadowUtil::getCommonShadow());
+    setGraphicsEffect(Theme::commonShadow());
     if (onPressed)
         connect(this, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] { onPressed(); });
 }

@@ -1,6 +1,6 @@
 #include "controls/DialogButtonRow.h"
 
-#include "shell/ThemeUtil.h"
+#include "theme/Theme.h"
 
 #include <QPushButton>
 
@@ -14,10 +14,10 @@ QPushButton *DialogButtonRow::addButton(const QString &text, const QString &obje
     auto *button = new QPushButton(text);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 6px 14px; color: %1;%2 }"
-                                         "QPushButton:hover { background: #F3EFFD; border-radius: 6px; }")
-                              .arg(QColor::fromRgba(ThemeUtil::accent).name(),
-                                   strong ? QStringLiteral(" font-weight: 600;") : QString()));
+    button->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { border: none; padding: 6px 14px; color: @accent;%1 }"
+                                                    "QPushButton:hover { background: @accentTint; border-radius: 6px; }"
+                                                    "QPushButton:disabled { color: @hintText; }"))
+                              .arg(strong ? QStringLiteral(" font-weight: 600;") : QString()));
     addWidget(button);
     return button;
 }

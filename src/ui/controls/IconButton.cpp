@@ -1,6 +1,7 @@
 #include "controls/IconButton.h"
 
-#include "controls/IconUtil.h"
+#include "theme/IconUtil.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 
@@ -26,7 +27,9 @@ void IconButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (m_hover || isDown()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x79, 0x48, 0xEA, isDown() ? 40 : 20));
+        QColor fill = Theme::palette().accent;
+        fill.setAlpha(isDown() ? 40 : 20);
+        p.setBrush(fill);
         p.drawRoundedRect(rect(), 6, 6);
     }
     const QPixmap pm = IconUtil::pixmap(m_assetPath, m_iconSize, devicePixelRatioF());

@@ -1,5 +1,7 @@
 #include "controls/SnakeUtil.h"
 
+#include "theme/Theme.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +21,8 @@ public:
     {
         setObjectName(QStringLiteral("SnakeBar"));
         setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("#SnakeBar { background: #323232; border-radius: 6px; }"
-                                     "QLabel { color: white; font-size: 14px; }"));
+        setStyleSheet(Theme::qss(QStringLiteral("#SnakeBar { background: @inverseSurface; border-radius: 6px; }"
+                                                "QLabel { color: @onInverseSurface; font-size: 14px; }")));
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(18, 12, 18, 12);
         m_label = new QLabel(this);

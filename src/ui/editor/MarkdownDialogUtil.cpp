@@ -1,9 +1,9 @@
 #include "editor/MarkdownDialogUtil.h"
 
 #include "controls/DialogButtonRow.h"
-#include "shell/ThemeUtil.h"
 #include "model/AssetImages.h"
 #include "notetext/EditorDateUtil.h"
+#include "theme/Theme.h"
 
 #include <QCalendarWidget>
 #include <QDebug>
@@ -27,7 +27,7 @@ QFrame *rule(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E6E6EA; border: none;"));
+    line->setStyleSheet(Theme::qss(QStringLiteral("background: @divider; border: none;")));
     return line;
 }
 
@@ -38,9 +38,10 @@ QDialog *newDialog(QWidget *parent, const QString &name, const QString &title)
     dialog->setWindowTitle(title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"
-                                         "QPushButton { border: none; padding: 6px 12px; color: #7948EA; }"
-                                         "QPushButton:hover { background: #F3EFFD; border-radius: 6px; }"));
+    dialog->setStyleSheet(
+        Theme::qss(QStringLiteral("QDialog { background: @card; }"
+                                  "QPushButton { border: none; padding: 6px 12px; color: @accent; }"
+                                  "QPushButton:hover { background: @accentTint; border-radius: 6px; }")));
     return dialog;
 }
 
@@ -69,12 +70,11 @@ void reportOnFinish(QDialog *dialog, std::shared_ptr<std::optional<T>> answer,
 // that the selection shows nothing of its own.
 void setChosenLook(QCalendarWidget *calendar, bool chosen)
 {
-    const QString accent = QColor::fromRgba(ThemeUtil::accent).name();
-    calendar->setStyleSheet(
-        chosen ? QStringLiteral("QAbstractItemView { selection-background-color: %1; selection-color: white; }")
-                     .arg(accent)
-               : QStringLiteral("QAbstractItemView { selection-background-color: transparent;"
-                                " selection-color: palette(text); }"));
+    calendar->setStyleSheet(chosen
+                                ? Theme::qss(QStringLiteral("QAbstractItemView { selection-background-color: @accent;"
+                                                            " selection-color: @onAccent; }"))
+                                : QStringLiteral("QAbstractItemView { selection-background-color: transparent;"
+                                                 " selection-color: palette(text); }"));
 }
 
 // The month shown as "2026年12月" between the buttons to the month before and after.
@@ -182,8 +182,8 @@ QWidget *MarkdownDialogUtil::buildGridViewContainer(const QString &heading, cons
         cell->setFixedSize(34, 34);
         cell->setAutoRaise(true);
         cell->setCursor(Qt::PointingHandCursor);
-        cell->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; }"
-                                           "QToolButton:hover { background: #F3EFFD; }"));
+        cell->setStyleSheet(Theme::qss(QStringLiteral("QToolButton { border: none; border-radius: 8px; }"
+                                                      "QToolButton:hover { background: @accentTint; }")));
         QObject::connect(cell, &QToolButton::clicked, box, [onTap, i] { onTap(i); });
         grid->addWidget(cell, i / 3, i % 3);
     }
@@ -258,7 +258,7 @@ QDialog *MarkdownDialogUtil::showCalenderDialog(QWidget *parent, std::function<v
     calendar->setGridVisible(false);
     calendar->setNavigationBarVisible(false);
     QTextCharFormat today;
-    today.setForeground(QColor::fromRgba(ThemeUtil::accent));
+    today.setForeground(Theme::palette().accent);
     today.setFontWeight(QFont::Bold);
     calendar->setDateTextFormat(QDate::currentDate(), today);
     // The control always holds a selected date (today at first); until the user picks a day it

@@ -6,13 +6,13 @@
 #include "editor/SelectPictureDialog.h"
 #include "controls/SaveFailureUtil.h"
 #include "paths/AppPath.h"
-#include "shell/ThemeUtil.h"
 #include "store/AppDB.h"
-#include "model/AssetImages.h"
 #include "base/DateUtil.h"
-#include "notetext/EditorDateUtil.h"
 #include "base/Errors.h"
+#include "model/AssetImages.h"
+#include "notetext/EditorDateUtil.h"
 #include "notetext/PictureUtil.h"
+#include "theme/Theme.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -52,7 +52,7 @@ QFrame *rule(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #EEEEF1; border: none;"));
+    line->setStyleSheet(Theme::qss(QStringLiteral("background: @divider; border: none;")));
     return line;
 }
 
@@ -65,9 +65,9 @@ QToolButton *iconButton(QWidget *parent, const QString &name, int iconSide)
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; }"
-                                    "QToolButton:hover { background: #F3EFFD; }"
-                                    "QToolButton::menu-indicator { image: none; }"));
+    b->setStyleSheet(Theme::qss(QStringLiteral("QToolButton { border: none; border-radius: 6px; }"
+                                               "QToolButton:hover { background: @accentTint; }"
+                                               "QToolButton::menu-indicator { image: none; }")));
     return b;
 }
 
@@ -84,7 +84,7 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const Note &note, QWidget *pa
 {
     setObjectName(QStringLiteral("markdownEditorWrap"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#markdownEditorWrap { background: white; }"));
+    setStyleSheet(Theme::qss(QStringLiteral("#markdownEditorWrap { background: @card; }")));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 0);
@@ -113,8 +113,9 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const Note &note, QWidget *pa
     m_content->setPlaceholderText(QStringLiteral("日记内容"));
     m_content->setFrameShape(QFrame::NoFrame);
     m_content->setTabChangesFocus(false);
-    m_content->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; selection-background-color: #D9CCFA;"
-                                            " selection-color: black; }"));
+    m_content->setStyleSheet(Theme::qss(QStringLiteral("QPlainTextEdit { background: @card; color: @text;"
+                                                       " selection-background-color: @accentTintStrong;"
+                                                       " selection-color: @text; }")));
     QFont contentFont = m_content->font();
     contentFont.setPixelSize(15);
     m_content->setFont(contentFont);
@@ -198,7 +199,7 @@ QWidget *MarkdownEditorWrapWidget::buildTopRow()
 
     m_dateLabel = new QLabel(row);
     m_dateLabel->setObjectName(QStringLiteral("dateLabel"));
-    m_dateLabel->setStyleSheet(QStringLiteral("color: #70787F; font-size: 12px;"));
+    m_dateLabel->setStyleSheet(Theme::qss(QStringLiteral("color: @secondaryText; font-size: 12px;")));
     layout->addWidget(m_dateLabel);
     layout->addStretch(1);
     return row;
@@ -214,9 +215,9 @@ QWidget *MarkdownEditorWrapWidget::buildLocation()
     m_locationRow->setFocusPolicy(Qt::NoFocus);
     m_locationRow->setIcon(QIcon(QStringLiteral(":/assets/images/ic_location.svg")));
     m_locationRow->setIconSize(QSize(15, 15));
-    m_locationRow->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; color: #70787F;"
-                                                " font-size: 12px; padding-left: 0; }"
-                                                "QPushButton:hover { color: #7948EA; }"));
+    m_locationRow->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { text-align: left; border: none;"
+                                                           " color: @secondaryText; font-size: 12px; padding-left: 0; }"
+                                                           "QPushButton:hover { color: @accent; }")));
     connect(m_locationRow, &QPushButton::clicked, this, &MarkdownEditorWrapWidget::openAddressDialog);
     return m_locationRow;
 }

@@ -1,14 +1,13 @@
 #include "editor/MarkdownPreviewWidget.h"
 
 #include "base/BusyTracker.h"
+#include "image/AppImage.h"
 #include "notetext/EmojiUtil.h"
+#include "theme/Theme.h"
 
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -16,7 +15,6 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 
@@ -36,9 +34,9 @@ bool isWeb(const QUrl &url)
 QImage placeholder()
 {
     QImage img(48, 36, QImage::Format_ARGB32_Premultiplied);
-    img.fill(QColor(0xF2, 0xF2, 0xF4));
+    img.fill(Theme::palette().placeholder);
     QPainter p(&img);
-    p.setPen(QColor(0xD0, 0xD0, 0xD6));
+    p.setPen(Theme::palette().divider);
     p.drawRect(img.rect().adjusted(0, 0, -1, -1));
     return img;
 }
@@ -88,7 +86,7 @@ void styleTables(QTextFrame *frame)
             QTextTableFormat format = table->format();
             format.setBorderCollapse(true);
             format.setBorder(1);
-            format.setBorderBrush(QColor(0xDD, 0xDB, 0xE3));
+            format.setBorderBrush(Theme::palette().divider);
             format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
             format.setCellPadding(6);
             format.setCellSpacing(0);
@@ -98,12 +96,6 @@ void styleTables(QTextFrame *frame)
     }
 }
 
-QImage readPicture(const QString &path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
 } // namespace
 
 MarkdownPreviewWidget::MarkdownPreviewWidget(QWidget *parent) : QTextBrowser(parent)
@@ -114,7 +106,9 @@ MarkdownPreviewWidget::MarkdownPreviewWidget(QWidget *parent) : QTextBrowser(par
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     document()->setDocumentMargin(16);
-    document()->setDefaultStyleSheet(QStringLiteral("a { color: #7948EA; } code { background: #F4F1FD; }"));
+    document()->setDefaultStyleSheet(
+        Theme::qss(QStringLiteral("a { color: @accent; } code { background: @accentTint; }")));
+    connect(&AppImage::instance(), &AppImage::imageLoaded, this, &MarkdownPreviewWidget::imageLoaded);
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
         if (url.isValid() && !url.isRelative())
             linkOpener()(url);
@@ -133,7 +127,10 @@ void MarkdownPreviewWidget::setLinkOpener(std::function<void(const QUrl &)> open
     linkOpener() = opener ? std::move(opener) : [](const QUrl &url) { QDesktopServices::openUrl(url); };
 }
 
-void MarkdownPreviewWidget::setNetworkAccessManager(QNetworkAccessManager *manager) { m_network = manager; }
+void MarkdownPreviewWidget::setNetworkAccessManager(QNetworkAccessManager *manager)
+{
+    AppImage::instance().setNetworkAccessManager(manager);
+}
 
 void MarkdownPreviewWidget::setPreviewMarkdown(const QString &markdown)
 {
@@ -186,37 +183,23 @@ void MarkdownPreviewWidget::startLoad(const QUrl &url)
         return;
     m_loading.insert(url);
     BusyTracker::begin();
-    QPointer<MarkdownPreviewWidget> self(this);
+    AppImage &loader = AppImage::instance();
+    const QString path = url.toString();
+    const QImage image = loader.original(path);
+    if (!image.isNull() || loader.hasFailed(path))
+        pictureArrived(url, image);
+}
 
-    if (url.isLocalFile()) {
-        QtConcurrent::run(readPicture, url.toLocalFile()).then(this, [self, url](const QImage &image) {
-            if (self)
-                self->pictureArrived(url, image);
-        });
+void MarkdownPreviewWidget::imageLoaded(const QString &path)
+{
+    const QUrl url(path);
+    if (!m_loading.contains(url))
         return;
-    }
-    if (!m_network) {
-        m_ownNetwork = new QNetworkAccessManager(this);
-        m_network = m_ownNetwork;
-    }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30000);
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-        if (bytes.isEmpty()) {
-            qInfo().noquote() << "picture load failed = " + url.toString() + " " + reply->errorString();
-            pictureArrived(url, QImage());
-            return;
-        }
-        QPointer<MarkdownPreviewWidget> self(this);
-        QtConcurrent::run([bytes] { return QImage::fromData(bytes); }).then(this, [self, url](const QImage &image) {
-            if (self)
-                self->pictureArrived(url, image);
-        });
-    });
+    AppImage &loader = AppImage::instance();
+    const QImage image = loader.original(path);
+    // Another size of the same picture may have arrived while this one is still on its way.
+    if (!image.isNull() || loader.hasFailed(path))
+        pictureArrived(url, image);
 }
 
 void MarkdownPreviewWidget::pictureArrived(const QUrl &url, const QImage &image)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QPointer>
 #include <QSet>
 #include <QTextBrowser>
 #include <QUrl>
@@ -24,7 +23,7 @@ public:
     void setPreviewMarkdown(const QString &markdown);
     QString previewMarkdown() const { return m_markdown; }
 
-    // The manager web pictures are fetched with (tests point it at a local server).
+    // The manager the shared picture loader fetches web pictures with (tests point it at a local server).
     void setNetworkAccessManager(QNetworkAccessManager *manager);
     // Pictures still on their way.
     int pendingPictures() const { return int(m_loading.size()); }
@@ -43,6 +42,7 @@ protected:
 
 private:
     void startLoad(const QUrl &url);
+    void imageLoaded(const QString &path);
     void pictureArrived(const QUrl &url, const QImage &image);
     void putPicture(const QUrl &url, const QImage &image);
     void refreshPictures();
@@ -50,8 +50,6 @@ private:
     QImage fitted(const QImage &image) const;
 
     QString m_markdown;
-    QPointer<QNetworkAccessManager> m_network;
-    QNetworkAccessManager *m_ownNetwork = nullptr;
     QSet<QUrl> m_loading;
     QHash<QUrl, QImage> m_pictures; // as loaded, before fitting to the width
     int m_fittedWidth = 0;

@@ -1,6 +1,6 @@
 #include "editor/MarkdownToolbarWidget.h"
 
-#include "shell/ThemeUtil.h"
+#include "theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -53,7 +53,7 @@ QIcon drawnIcon(Button which)
     case Button::DoneTask:
         p.drawRoundedRect(QRectF(4.5, 4.5, 15, 15), 3, 3);
         if (which == Button::DoneTask) {
-            p.setPen(QPen(QColor::fromRgba(ThemeUtil::accent), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(Theme::palette().accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             QPainterPath tick;
             tick.moveTo(8, 12.2);
             tick.lineTo(11, 15);
@@ -117,9 +117,9 @@ MarkdownToolbarWidget::MarkdownToolbarWidget(QWidget *parent) : QWidget(parent)
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
         b->setToolTip(tipOf(which));
-        b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; }"
-                                        "QToolButton:hover { background: #F3EFFD; }"
-                                        "QToolButton:pressed { background: #E7DEFB; }"));
+        b->setStyleSheet(Theme::qss(QStringLiteral("QToolButton { border: none; border-radius: 6px; }"
+                                                   "QToolButton:hover { background: @accentTint; }"
+                                                   "QToolButton:pressed { background: @accentTintStrong; }")));
         connect(b, &QToolButton::clicked, this, [this, which] { Q_EMIT buttonClicked(which); });
         row->addWidget(b);
         m_buttons.append(b);

@@ -1,10 +1,10 @@
 #include "editor/SelectPictureDialog.h"
 
+#include "controls/DialogButtonRow.h"
 #include "notetext/PictureUtil.h"
+#include "theme/Theme.h"
 
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -35,10 +35,7 @@ SelectPictureDialog::SelectPictureDialog(Action action, QWidget *parent) : QDial
 {
     setObjectName(QStringLiteral("selectPictureDialog"));
     setWindowTitle(QStringLiteral("选择图片"));
-    setStyleSheet(QStringLiteral("QDialog { background: white; }"
-                                 "QPushButton { border: none; padding: 6px 12px; color: #7948EA; }"
-                                 "QPushButton:hover { background: #F3EFFD; border-radius: 6px; }"
-                                 "QPushButton:disabled { color: #B9B4C8; }"));
+    setStyleSheet(Theme::qss(QStringLiteral("QDialog { background: @card; }")));
 
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("选择图片"), this);
@@ -55,19 +52,12 @@ SelectPictureDialog::SelectPictureDialog(Action action, QWidget *parent) : QDial
     m_url->setMaximumHeight(130);
     layout->addWidget(m_url);
 
-    auto *row = new QHBoxLayout;
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    m_local = new QPushButton(QStringLiteral("本地图片"), this);
-    m_update = new QPushButton(QStringLiteral("更新"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_local->setObjectName(QStringLiteral("localButton"));
-    m_update->setObjectName(QStringLiteral("updateButton"));
-    m_update->setDefault(true);
-    row->addStretch(1);
-    row->addWidget(cancel);
+    auto *row = new DialogButtonRow;
+    auto *cancel = row->addButton(QStringLiteral("取消"), QStringLiteral("cancelButton"));
     row->addSpacing(30);
-    row->addWidget(m_local);
-    row->addWidget(m_update);
+    m_local = row->addButton(QStringLiteral("本地图片"), QStringLiteral("localButton"));
+    m_update = row->addButton(QStringLiteral("更新"), QStringLiteral("updateButton"));
+    m_update->setDefault(true);
     layout->addLayout(row);
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

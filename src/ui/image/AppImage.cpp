@@ -23,6 +23,10 @@ QString cacheKey(const QString &path, const QSize &size, AppImage::Fit fit)
 QImage decodeScaled(QImageReader &reader, const QSize &size, AppImage::Fit fit)
 {
     reader.setAutoTransform(true);
+    if (fit == AppImage::Fit::Original) {
+        const QImage image = reader.read();
+        return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
     const QSize source = reader.size();
     const bool vector = reader.format() == "svg" || reader.format() == "svgz";
     if (source.isValid() && !source.isEmpty()) {
@@ -97,6 +101,18 @@ QImage AppImage::image(const QString &path, const QSize &size, Fit fit)
     return {};
 }
 
+QImage AppImage::original(const QString &path)
+{
+    if (path.isEmpty() || m_failed.contains(path))
+        return {};
+    const QString key = cacheKey(path, QSize(), Fit::Original);
+    if (const QImage *cached = m_cache.object(key))
+        return *cached;
+    if (!m_loading.contains(key))
+        startLoad(path, key, QSize(), Fit::Original);
+    return {};
+}
+
 void AppImage::clear()
 {
     m_cache.clear();
@@ -139,10 +155,9 @@ void AppImage::startLoad(const QString &path, const QString &key, const QSize &s
 void AppImage::finish(const QString &path, const QString &key, const QImage &image)
 {
     m_loading.remove(key);
-    if (image.isNull())
+    // A picture larger than the whole cache cannot be kept and counts as failed.
+    if (image.isNull() || !m_cache.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024)))
         m_failed.insert(path);
-    else
-        m_cache.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
     Q_EMIT imageLoaded(path);
     BusyTracker::end();
 }

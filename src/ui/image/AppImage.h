@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -20,12 +21,14 @@ class AppImage final : public QObject
 {
     Q_OBJECT
 public:
-    enum class Fit { Cover, Contain };
+    // Cover and Contain scale to the size asked for; Original keeps the picture as decoded.
+    enum class Fit { Cover, Contain, Original };
 
     static AppImage &instance();
     Q_DISABLE_COPY_MOVE(AppImage)
 
-    // Tests point the loader at their own network manager (not owned).
+    // Tests point the loader at their own network manager (not owned; once it is destroyed the
+    // loader's own manager serves again).
     void setNetworkAccessManager(QNetworkAccessManager *manager);
     QNetworkAccessManager *networkAccessManager();
 
@@ -34,6 +37,8 @@ public:
     // `imageLoaded(path)` follows) or when it cannot be loaded (`hasFailed` then says so).
     QImage image(const QString &path, const QSize &size, Fit fit = Fit::Cover);
     bool hasFailed(const QString &path) const { return m_failed.contains(path); }
+    // The picture at `path` at its own size, as image() does: null until `imageLoaded(path)`.
+    QImage original(const QString &path);
     // Forgets every cached picture and failure.
     void clear();
 
@@ -58,6 +63,6 @@ private:
     QCache<QString, QImage> m_cache;
     QSet<QString> m_loading;
     QSet<QString> m_failed;
-    QNetworkAccessManager *m_manager = nullptr;
+    QPointer<QNetworkAccessManager> m_manager;
     QNetworkAccessManager *m_ownManager = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "image/AppImageWidget.h"
 
 #include "image/AppImage.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -62,7 +63,7 @@ void AppImageWidget::paintEvent(QPaintEvent *)
     if (image.isNull() && !m_fallback.isEmpty() && (m_path.isEmpty() || loader.hasFailed(m_path)))
         image = loader.image(m_fallback, px);
     if (image.isNull()) {
-        p.fillRect(rect(), QColor(0xEE, 0xEC, 0xF3));
+        p.fillRect(rect(), Theme::palette().placeholder);
         return;
     }
     image.setDevicePixelRatio(dpr);

@@ -1,14 +1,14 @@
 #include "notes/NoteCardDelegate.h"
 
-#include "controls/IconUtil.h"
 #include "image/AppImage.h"
 #include "notes/NoteListModel.h"
-#include "shell/ThemeUtil.h"
-#include "model/AssetImages.h"
 #include "base/DateUtil.h"
+#include "model/AssetImages.h"
 #include "model/Emoji.h"
-#include "notetext/NoteImageUtil.h"
 #include "model/Weather.h"
+#include "notetext/NoteImageUtil.h"
+#include "theme/IconUtil.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -154,8 +154,8 @@ void NoteCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
 
     // Card body with a faint outline; the highlighted card has the accent border.
     const QRectF body = QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5);
-    p->setPen(QPen(hovered && !selected ? QColor(0xE2, 0xDC, 0xF5) : QColor(0xEC, 0xEC, 0xEE), 1));
-    p->setBrush(Qt::white);
+    p->setPen(QPen(hovered && !selected ? Theme::palette().accentTintStrong : Theme::palette().divider, 1));
+    p->setBrush(Theme::palette().card);
     p->drawRoundedRect(body, radius, radius);
 
     int y = card.top();
@@ -177,9 +177,9 @@ void NoteCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
             image.setDevicePixelRatio(dpr);
             p->drawImage(box, image);
         } else {
-            p->fillRect(box, QColor(0xF1, 0xEE, 0xF8));
+            p->fillRect(box, Theme::palette().placeholder);
             if (loader.hasFailed(picture)) {
-                p->setPen(QColor::fromRgba(ThemeUtil::greyText));
+                p->setPen(Theme::palette().secondaryText);
                 p->setFont(m_dateFont);
                 p->drawText(box, Qt::AlignCenter, QStringLiteral("图片无法显示"));
             }
@@ -193,23 +193,23 @@ void NoteCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const Texts &t = texts(note, textWidth);
     y += padTop;
     p->setFont(m_titleFont);
-    p->setPen(QColor(0x1F, 0x1F, 0x24));
+    p->setPen(Theme::palette().text);
     p->drawText(QRect(textLeft, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, t.shownTitle);
     y += titleHeight + contentGap;
 
     p->setFont(m_contentFont);
-    p->setPen(QColor::fromRgba(ThemeUtil::greyText));
+    p->setPen(Theme::palette().secondaryText);
     p->drawText(QRect(textLeft, y, textWidth, contentLineHeight), Qt::AlignLeft | Qt::AlignVCenter, t.line1);
     y += contentLineHeight;
     p->drawText(QRect(textLeft, y, textWidth, contentLineHeight), Qt::AlignLeft | Qt::AlignVCenter, t.line2);
     y += contentLineHeight + dividerGap;
 
-    p->setPen(QPen(QColor(0xEE, 0xEE, 0xF0), 1));
+    p->setPen(QPen(Theme::palette().divider, 1));
     p->drawLine(QPointF(textLeft, y + 0.5), QPointF(textLeft + textWidth, y + 0.5));
     y += 1 + dividerGap;
 
     p->setFont(m_dateFont);
-    p->setPen(QColor::fromRgba(ThemeUtil::greyText));
+    p->setPen(Theme::palette().secondaryText);
     const QRect bottom(textLeft, y, textWidth, bottomHeight);
     p->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, DateUtil::getTimeText(note.time));
     const QSize icon(iconSize, iconSize);
@@ -220,7 +220,7 @@ void NoteCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->drawPixmap(bottom.right() - 2 * iconSize - 8 + 1, iconY, IconUtil::pixmap(weatherIcon, icon, dpr, {}, true));
 
     if (selected) {
-        p->setPen(QPen(QColor::fromRgba(ThemeUtil::accent), 2));
+        p->setPen(QPen(Theme::palette().accent, 2));
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), radius, radius);
     }

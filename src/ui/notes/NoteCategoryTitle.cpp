@@ -2,7 +2,7 @@
 
 #include "controls/IconButton.h"
 #include "notes/NoteTitleRoute.h"
-#include "shell/ThemeUtil.h"
+#include "theme/Theme.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -23,7 +23,7 @@ NoteCategoryTitle::NoteCategoryTitle(const NoteTitleInfo &info, NoteAction actio
         back->setCursor(Qt::PointingHandCursor);
         back->setAutoRaise(true);
         back->setStyleSheet(QStringLiteral("QToolButton { border: none; font-size: 28px; color: %1; padding: 0 4px; }")
-                                .arg(QColor::fromRgba(ThemeUtil::greyText).name()));
+                                .arg(Theme::css(Theme::palette().secondaryText)));
         connect(back, &QToolButton::clicked, this, [onBack] { onBack(); });
         row->addWidget(back);
     } else {

@@ -6,10 +6,10 @@
 #include "notes/NoteListModel.h"
 #include "notes/NoteMenuUtil.h"
 #include "notes/NoteTitleRoute.h"
-#include "controls/SaveFailureUtil.h"
-#include "shell/ThemeUtil.h"
-#include "store/AppDB.h"
 #include "base/Errors.h"
+#include "controls/SaveFailureUtil.h"
+#include "store/AppDB.h"
+#include "theme/Theme.h"
 
 #include <QDebug>
 #include <QKeyEvent>
@@ -39,7 +39,7 @@ NoteListWidget::NoteListWidget(const NoteListWrap &wrap, std::function<void()> o
     setFixedWidth(NoteCardDelegate::listWidth);
     setObjectName(QStringLiteral("NoteListWidget"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#NoteListWidget { background: #F7F7F7; }"));
+    setStyleSheet(Theme::qss(QStringLiteral("#NoteListWidget { background: @pageBackground; }")));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 28, 0, 0);
@@ -67,19 +67,19 @@ NoteListWidget::NoteListWidget(const NoteListWrap &wrap, std::function<void()> o
     m_view->setBatchSize(200);
     m_view->setMouseTracking(true);
     m_view->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_view->setStyleSheet(QStringLiteral(
-        "QListView { background: #F7F7F7; border: none; outline: none; padding-bottom: 20px; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-        "QScrollBar::handle:vertical { background: #D5D3DC; border-radius: 2px; min-height: 40px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    m_view->setStyleSheet(Theme::qss(
+        QStringLiteral("QListView { background: @pageBackground; border: none; outline: none; padding-bottom: 20px; }"
+                       "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: @divider; border-radius: 2px; min-height: 40px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")));
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
 
     m_empty = new QLabel(QStringLiteral("没有找到日记"), this);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;")
-                               .arg(QColor::fromRgba(ThemeUtil::greyText).name()));
+    m_empty->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 15px;").arg(Theme::css(Theme::palette().secondaryText)));
 
     m_stack = new QStackedLayout;
     m_stack->addWidget(m_view);

@@ -1,5 +1,7 @@
 #include "notes/NoteMenuUtil.h"
 
+#include "theme/Theme.h"
+
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -10,11 +12,12 @@ QMenu *makeMenu(QWidget *context)
 {
     auto *menu = new QMenu(context);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu { background: white; border: 1px solid #E6E6EA; border-radius: 6px;"
-                                       " padding: 4px 0; }"
-                                       "QMenu::item { padding: 0 28px; min-height: 48px; min-width: 96px; }"
-                                       "QMenu::item:selected { background: #F8F6FE; color: #7948EA; }"
-                                       "QMenu::item:disabled { color: #A0A6AC; }"));
+    menu->setStyleSheet(
+        Theme::qss(QStringLiteral("QMenu { background: @card; border: 1px solid @divider; border-radius: 6px;"
+                                  " padding: 4px 0; }"
+                                  "QMenu::item { padding: 0 28px; min-height: 48px; min-width: 96px; color: @text; }"
+                                  "QMenu::item:selected { background: @selectedRow; color: @accent; }"
+                                  "QMenu::item:disabled { color: @hintText; }")));
     return menu;
 }
 

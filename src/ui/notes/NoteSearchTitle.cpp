@@ -1,8 +1,8 @@
 #include "notes/NoteSearchTitle.h"
 
-#include "controls/IconUtil.h"
-#include "shell/ThemeUtil.h"
 #include "base/Clock.h"
+#include "theme/IconUtil.h"
+#include "theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,8 +30,8 @@ QList<DropdownItem> NoteSearchTitle::monthItems()
 NoteSearchTitle::NoteSearchTitle(NoteAction action, QWidget *parent)
     : QWidget(parent), m_action(std::move(action)), m_years(yearItems(Clock::now().date()))
 {
-    const QString grey = QColor::fromRgba(ThemeUtil::greyText).name();
-    const QString accent = QColor::fromRgba(ThemeUtil::accent).name();
+    const QString grey = Theme::css(Theme::palette().secondaryText);
+    const QString accent = Theme::css(Theme::palette().accent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -43,10 +43,10 @@ NoteSearchTitle::NoteSearchTitle(NoteAction action, QWidget *parent)
     m_field->setFixedHeight(35);
     m_field->addAction(IconUtil::icon(QStringLiteral("assets/images/ic_home_left_search.svg")),
                        QLineEdit::LeadingPosition);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid #D9D9DE;"
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid %2;"
                                           " background: transparent; font-size: 15px; padding: 0 2px; }"
                                           "QLineEdit:focus { border-bottom: 1px solid %1; }")
-                               .arg(accent));
+                               .arg(accent, Theme::css(Theme::palette().divider)));
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
     m_cancel->setFlat(true);
     m_cancel->setCursor(Qt::PointingHandCursor);

@@ -4,6 +4,7 @@
 #include "notes/NoteNormalTitle.h"
 #include "notes/NoteSearchTitle.h"
 #include "notes/NoteTrashTitle.h"
+#include "theme/Theme.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -24,7 +25,7 @@ QLabel *NoteTitleRoute::titleLabel(const QString &text, QWidget *parent)
     f.setPixelSize(24);
     f.setWeight(QFont::DemiBold);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: #17171C;"));
+    label->setStyleSheet(Theme::qss(QStringLiteral("color: @text;")));
     label->setMinimumWidth(0);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;

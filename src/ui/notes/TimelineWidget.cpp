@@ -3,6 +3,7 @@
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
+#include "theme/Theme.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@ TimelineWidget::TimelineWidget(const NoteListWrap &wrap, QWidget *parent, std::f
 {
     setObjectName(QStringLiteral("TimelineWidget"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#TimelineWidget { background: #F7F7F7; }"));
+    setStyleSheet(Theme::qss(QStringLiteral("#TimelineWidget { background: @pageBackground; }")));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);

@@ -1,5 +1,7 @@
 #include "shell/CornerRibbonWidget.h"
 
+#include "theme/Theme.h"
+
 #include <QPainter>
 
 CornerRibbonWidget::CornerRibbonWidget(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
@@ -19,12 +21,12 @@ void CornerRibbonWidget::paintEvent(QPaintEvent *)
     p.rotate(45);
     const QRectF band(-70, -12, 140, 24);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x2E, 0xA0, 0x4E));
+    p.setBrush(Theme::palette().positive);
     p.drawRect(band);
     QFont f(QStringLiteral("MiSans"));
     f.setPixelSize(12);
     f.setWeight(QFont::Normal);
     p.setFont(f);
-    p.setPen(Qt::white);
+    p.setPen(Theme::palette().onAccent);
     p.drawText(band, Qt::AlignCenter, m_text);
 }

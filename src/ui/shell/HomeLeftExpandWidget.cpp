@@ -1,11 +1,11 @@
 #include "shell/HomeLeftExpandWidget.h"
 
 #include "controls/IconButton.h"
-#include "controls/IconUtil.h"
 #include "image/AppImage.h"
 #include "image/AppImageWidget.h"
-#include "shell/ThemeUtil.h"
 #include "state/UserProvider.h"
+#include "theme/IconUtil.h"
+#include "theme/Theme.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -19,8 +19,8 @@ HomeLeftExpandWidget::HomeLeftExpandWidget(UserProvider *user, QWidget *parent) 
 {
     setObjectName(QStringLiteral("HomeLeftExpandWidget"));
     setFixedWidth(264);
-    setStyleSheet(QStringLiteral("#HomeLeftExpandWidget { background: white; }"));
-    const QString grey = QColor::fromRgba(ThemeUtil::greyText).name();
+    setStyleSheet(Theme::qss(QStringLiteral("#HomeLeftExpandWidget { background: @card; }")));
+    const QString grey = Theme::css(Theme::palette().secondaryText);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 32, 20, 64);
@@ -42,7 +42,7 @@ HomeLeftExpandWidget::HomeLeftExpandWidget(UserProvider *user, QWidget *parent) 
     nameFont.setPixelSize(20);
     nameFont.setWeight(QFont::Bold);
     name->setFont(nameFont);
-    name->setStyleSheet(QStringLiteral("color: #17171C;"));
+    name->setStyleSheet(Theme::qss(QStringLiteral("color: @text;")));
     m_version = new QLabel(QCoreApplication::applicationVersion(), this);
     QFont small(QStringLiteral("MiSans"));
     small.setPixelSize(11);
@@ -94,8 +94,8 @@ QWidget *HomeLeftExpandWidget::buildAccountControl()
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedHeight(35);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding-left: 43px;"
-                                             " color: #17171C; font-size: 14px; }"));
+        button->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { border: none; text-align: left;"
+                                                        " padding-left: 43px; color: @text; font-size: 14px; }")));
         button->setText(user->nickname + QStringLiteral("\n"));
         AppImageWidget *avatar = AppImage::loadImage(user->avatarUrl, QString(), button);
         avatar->setFixedSize(35, 35);
@@ -110,10 +110,9 @@ QWidget *HomeLeftExpandWidget::buildAccountControl()
     button->setIconSize({16, 16});
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(96, 35);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                         " border-radius: 17px; font-size: 14px; }"
-                                         "QPushButton:hover { background: #8A5FF0; }")
-                              .arg(QColor::fromRgba(ThemeUtil::accent).name()));
+    button->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { background: @accent; color: @onAccent; border: none;"
+                                                    " border-radius: 17px; font-size: 14px; }"
+                                                    "QPushButton:hover { background: @accentHover; }")));
     connect(button, &QPushButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Personal); });
     return button;
 }

@@ -1,10 +1,11 @@
 #include "shell/HomeLeftShrinkWidget.h"
 
 #include "controls/IconButton.h"
-#include "controls/IconUtil.h"
 #include "image/AppImage.h"
 #include "image/AppImageWidget.h"
 #include "state/UserProvider.h"
+#include "theme/IconUtil.h"
+#include "theme/Theme.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -14,7 +15,7 @@ HomeLeftShrinkWidget::HomeLeftShrinkWidget(UserProvider *user, QWidget *parent) 
 {
     setObjectName(QStringLiteral("HomeLeftShrinkWidget"));
     setFixedWidth(71);
-    setStyleSheet(QStringLiteral("#HomeLeftShrinkWidget { background: white; }"));
+    setStyleSheet(Theme::qss(QStringLiteral("#HomeLeftShrinkWidget { background: @card; }")));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 29, 0, 22);

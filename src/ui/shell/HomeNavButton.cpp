@@ -1,7 +1,7 @@
 #include "shell/HomeNavButton.h"
 
-#include "controls/IconUtil.h"
-#include "shell/ThemeUtil.h"
+#include "theme/IconUtil.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 
@@ -38,7 +38,7 @@ void HomeNavButton::setSelected(bool selected)
 
 QColor HomeNavButton::titleColor() const
 {
-    return QColor::fromRgba(m_selected ? ThemeUtil::accent : ThemeUtil::greyText);
+    return m_selected ? Theme::palette().accent : Theme::palette().secondaryText;
 }
 
 QSize HomeNavButton::sizeHint() const { return m_wide ? QSize(224, 44) : QSize(64, 46); }
@@ -53,7 +53,7 @@ void HomeNavButton::paintEvent(QPaintEvent *)
     if (m_wide) {
         if (m_selected || m_hover) {
             p.setPen(Qt::NoPen);
-            p.setBrush(m_selected ? QColor::fromRgba(ThemeUtil::selectedRow) : QColor(0xFA, 0xFA, 0xFC));
+            p.setBrush(m_selected ? Theme::palette().selectedRow : Theme::palette().hoverRow);
             p.drawRoundedRect(rect(), 5, 5);
         }
         p.drawPixmap(18, (height() - 22) / 2, pm);
@@ -63,7 +63,7 @@ void HomeNavButton::paintEvent(QPaintEvent *)
     }
     if (m_hover && !m_selected) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xF6, 0xF4, 0xFC));
+        p.setBrush(Theme::palette().hoverRow);
         p.drawRoundedRect(rect(), 8, 8);
     }
     p.drawPixmap((width() - 22) / 2, 2, pm);

@@ -15,6 +15,7 @@
 #include "statistics/StatisticsWidget.h"
 #include "store/AppDB.h"
 #include "base/Errors.h"
+#include "theme/Theme.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -34,7 +35,7 @@ HomePage::HomePage(SettingProvider *settings, UserProvider *user, QWidget *paren
     m_row->setSpacing(0);
     auto *line = new QFrame(this);
     line->setFixedWidth(1);
-    line->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 20); border: none;"));
+    line->setStyleSheet(Theme::qss(QStringLiteral("background: @divider; border: none;")));
     m_row->addWidget(line);
     rebuildPanel();
 

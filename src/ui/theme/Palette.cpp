@@ -21,7 +21,10 @@ const Palette &Palette::light()
         l.card = rgb(0xFFFFFFFF);
         l.inputBackground = rgb(0xFFFAFAFA);
         l.divider = rgb(0xFFE6E6EA);
+        l.hoverRow = rgb(0xFFF8F7FC);
+        l.placeholder = rgb(0xFFF0EEF6);
         l.danger = rgb(0xFFE5484D);
+        l.positive = rgb(0xFF2EA04E);
         l.shadow = QColor(128, 128, 128, 77);
         l.inverseSurface = rgb(0xFF323232);
         l.onInverseSurface = rgb(0xFFFFFFFF);
@@ -48,7 +51,10 @@ const Palette &Palette::night()
         d.card = rgb(0xFF222228);
         d.inputBackground = rgb(0xFF2A2A31);
         d.divider = rgb(0xFF3A3A42);
+        d.hoverRow = rgb(0xFF26262D);
+        d.placeholder = rgb(0xFF2C2A35);
         d.danger = rgb(0xFFFF6B70);
+        d.positive = rgb(0xFF3FB860);
         d.shadow = QColor(0, 0, 0, 120);
         d.inverseSurface = rgb(0xFFE8E8EC);
         d.onInverseSurface = rgb(0xFF17171C);

@@ -21,8 +21,11 @@ struct Palette
     QColor card;            // cards, dialogs, panels, the editor
     QColor inputBackground; // text fields
     QColor divider;         // lines between parts and field borders
+    QColor hoverRow;        // a navigation row under the pointer
+    QColor placeholder;     // the box where a picture has not arrived yet
 
     QColor danger;           // destructive actions and error text
+    QColor positive;         // a good state (the corner ribbon); text on it is onAccent
     QColor shadow;           // the common card shadow
     QColor inverseSurface;   // the message bar
     QColor onInverseSurface; // text on the message bar

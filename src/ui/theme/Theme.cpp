@@ -39,6 +39,12 @@ QColor roleColour(const Palette &p, QStringView role, bool *found)
         return p.inputBackground;
     if (role == u"divider")
         return p.divider;
+    if (role == u"hoverRow")
+        return p.hoverRow;
+    if (role == u"placeholder")
+        return p.placeholder;
+    if (role == u"positive")
+        return p.positive;
     if (role == u"danger")
         return p.danger;
     if (role == u"shadow")

@@ -31,8 +31,9 @@ public:
     // "#rrggbb", or "rgba(r,g,b,a)" for a translucent colour, for style sheets.
     static QString css(const QColor &colour);
     // Replaces each "@role" (accent, accentHover, accentTint, accentTintStrong, selectedRow, onAccent, text,
-    // secondaryText, hintText, pageBackground, card, inputBackground, divider, danger, shadow,
-    // inverseSurface, onInverseSurface) and "@radius", "@radiusSmall", "@radiusLarge" by its value.
+    // secondaryText, hintText, pageBackground, card, inputBackground, divider, hoverRow, placeholder,
+    // danger, positive, shadow, inverseSurface, onInverseSurface) and "@radius", "@radiusSmall", "@radiusLarge" by its
+    // value.
     static QString qss(QString sheet);
 
     // The common card shadow: soft, small, no offset.

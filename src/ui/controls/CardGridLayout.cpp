@@ -1,50 +1,53 @@
-#include "category/CategoryGridLayout.h"
+#include "controls/CardGridLayout.h"
 
 #include <QWidget>
 #include <QWidgetItem>
 
-CategoryGridLayout::CategoryGridLayout(int maxCellWidth, int cellHeight, int hGap, int vGap, QWidget *parent)
-    : QLayout(parent), m_maxCellWidth(maxCellWidth), m_cellHeight(cellHeight), m_hGap(hGap), m_vGap(vGap)
+CardGridLayout::CardGridLayout(int maxCellWidth, int cellHeight, int hGap, int vGap, QWidget *parent, Columns columns)
+    : QLayout(parent), m_maxCellWidth(maxCellWidth), m_cellHeight(cellHeight), m_hGap(hGap), m_vGap(vGap),
+      m_columns(columns)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-CategoryGridLayout::~CategoryGridLayout()
+CardGridLayout::~CardGridLayout()
 {
     while (QLayoutItem *item = takeAt(0))
         delete item;
 }
 
-int CategoryGridLayout::columnsFor(int width) const
+int CardGridLayout::columnsFor(int width) const
 {
-    // The fewest columns whose cells stay within the largest width: n cells and n - 1 gaps.
-    const int n = (width + m_hGap + m_maxCellWidth + m_hGap - 1) / (m_maxCellWidth + m_hGap);
-    return qMax(1, n);
+    const int span = m_maxCellWidth + m_hGap;
+    // ShareWidth: n cells and n - 1 gaps within the width; WholeCells: n whole spans.
+    const int room = m_columns == Columns::ShareWidth ? width + m_hGap : width;
+    return qMax(1, (room + span - 1) / span);
 }
 
-int CategoryGridLayout::cellWidthFor(int width) const
+int CardGridLayout::cellWidthFor(int width) const
 {
     const int n = columnsFor(width);
-    return qMax(0, (width - m_hGap * (n - 1)) / n);
+    const int shared = qMax(0, (width - m_hGap * (n - 1)) / n);
+    return m_columns == Columns::ShareWidth ? shared : qMin(m_maxCellWidth, shared);
 }
 
-void CategoryGridLayout::addItem(QLayoutItem *item) { m_items.append(item); }
+void CardGridLayout::addItem(QLayoutItem *item) { m_items.append(item); }
 
-void CategoryGridLayout::insertWidget(int index, QWidget *widget)
+void CardGridLayout::insertWidget(int index, QWidget *widget)
 {
     addChildWidget(widget);
     m_items.insert(qBound(0, index, int(m_items.size())), new QWidgetItem(widget));
     invalidate();
 }
 
-QLayoutItem *CategoryGridLayout::takeAt(int index)
+QLayoutItem *CardGridLayout::takeAt(int index)
 {
     if (index < 0 || index >= m_items.size())
         return nullptr;
     return m_items.takeAt(index);
 }
 
-int CategoryGridLayout::heightForWidth(int width) const
+int CardGridLayout::heightForWidth(int width) const
 {
     const QMargins m = contentsMargins();
     const int inner = width - m.left() - m.right();
@@ -53,15 +56,15 @@ int CategoryGridLayout::heightForWidth(int width) const
     return grid + m.top() + m.bottom();
 }
 
-QSize CategoryGridLayout::sizeHint() const { return {m_maxCellWidth, heightForWidth(m_maxCellWidth)}; }
+QSize CardGridLayout::sizeHint() const { return {m_maxCellWidth, heightForWidth(m_maxCellWidth)}; }
 
-QSize CategoryGridLayout::minimumSize() const
+QSize CardGridLayout::minimumSize() const
 {
     const QMargins m = contentsMargins();
     return {m.left() + m.right(), m.top() + m.bottom()};
 }
 
-void CategoryGridLayout::setGeometry(const QRect &rect)
+void CardGridLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     const QRect r = rect.marginsRemoved(contentsMargins());

@@ -3,17 +3,28 @@
 #include <QLayout>
 #include <QList>
 
-// A grid of equal cells: as many columns as fit with cells at most `maxCellWidth` wide, the
-// cells sharing the width equally, each `cellHeight` high, with fixed gaps between them.
-class CategoryGridLayout final : public QLayout
+// A grid of equal cards, each `cellHeight` high, with fixed gaps between them. The category page
+// and the cloud page lay their cards out with it.
+class CardGridLayout final : public QLayout
 {
 public:
-    CategoryGridLayout(int maxCellWidth, int cellHeight, int hGap, int vGap, QWidget *parent = nullptr);
-    ~CategoryGridLayout() override;
+    enum class Columns {
+        // The fewest columns whose cells stay within `maxCellWidth`; the cells share the width.
+        ShareWidth,
+        // One more column only once the width holds a further whole cell and gap; cells are at
+        // most `maxCellWidth`, and a single narrow column takes the width it is given.
+        WholeCells,
+    };
+
+    CardGridLayout(int maxCellWidth, int cellHeight, int hGap, int vGap, QWidget *parent = nullptr,
+                   Columns columns = Columns::ShareWidth);
+    ~CardGridLayout() override;
 
     // The number of columns and the cell width for a width.
     int columnsFor(int width) const;
     int cellWidthFor(int width) const;
+    // The number of columns at the layout's current width.
+    int columnCount() const { return columnsFor(contentsRect().width()); }
 
     void addItem(QLayoutItem *item) override;
     void insertWidget(int index, QWidget *widget);
@@ -33,4 +44,5 @@ private:
     int m_cellHeight;
     int m_hGap;
     int m_vGap;
+    Columns m_columns;
 };

@@ -1,4 +1,4 @@
-#include "controls/IconUtil.h"
+#include "theme/IconUtil.h"
 
 #include <QPainter>
 #include <QPixmapCache>
