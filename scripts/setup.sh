@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-image-formats-plugins libgl-dev
   libsqlite3-dev sqlite3 nlohmann-json3-dev libquazip1-qt6-dev zlib1g-dev libsodium-dev
   fonts-noto-cjk python3 python3-emoji
-  apache2 zip unzip xauth
+  apache2 zip unzip xauth clang-format
 )
 
 missing=()
