@@ -68,7 +68,10 @@ BenchContext::BenchContext(QString dataDir, int notes, bool quiet)
 {
 }
 
-QString BenchContext::databasePath() const { return QDir(m_dataDir).filePath(QStringLiteral("databases/note.db")); }
+QString BenchContext::databasePath() const
+{
+    return QDir(m_dataDir).filePath(QStringLiteral("databases/note.db"));
+}
 
 void BenchContext::measureFloor(int repeats)
 {

@@ -17,17 +17,22 @@ uint64_t next(uint64_t &state)
     return z ^ (z >> 31);
 }
 
-int below(uint64_t &state, int n) { return int(next(state) % uint64_t(n)); }
+int below(uint64_t &state, int n)
+{
+    return int(next(state) % uint64_t(n));
+}
 
 const std::array<const char16_t *, 16> kChinese = {
-    u"今天天气很好，", u"我们去公园散步。", u"晚上读了一本书，", u"心情有些复杂。", u"工作上的事情终于做完了，",
-    u"和朋友一起吃了火锅。", u"想起小时候的夏天，", u"雨一直下到深夜。", u"明天要早起，", u"记录一下这一刻的感受。",
-    u"路边的花开了，", u"咖啡有点苦。", u"周末去看了电影，", u"学习新的技能需要耐心。", u"窗外的风很大，",
+    u"今天天气很好，",         u"我们去公园散步。",         u"晚上读了一本书，",
+    u"心情有些复杂。",         u"工作上的事情终于做完了，", u"和朋友一起吃了火锅。",
+    u"想起小时候的夏天，",     u"雨一直下到深夜。",         u"明天要早起，",
+    u"记录一下这一刻的感受。", u"路边的花开了，",           u"咖啡有点苦。",
+    u"周末去看了电影，",       u"学习新的技能需要耐心。",   u"窗外的风很大，",
     u"希望一切顺利。"};
 
-const std::array<const char *, 16> kEnglish = {
-    "morning",  "coffee", "walked",  "the river", "quiet",   "notes",  "meeting", "sunset",
-    "reading",  "train",  "thought", "garden",    "writing", "music",  "friends", "tomorrow"};
+const std::array<const char *, 16> kEnglish = {"morning", "coffee", "walked",  "the river", "quiet",   "notes",
+                                               "meeting", "sunset", "reading", "train",     "thought", "garden",
+                                               "writing", "music",  "friends", "tomorrow"};
 
 const std::array<const char *, 5> kMoods = {"MOOD_HAPPY", "MOOD_ANGRY", "MOOD_GLOOMY", "MOOD_SAD", "MOOD_NORMAL"};
 const std::array<const char *, 3> kLevels = {"HIGH", "MID", "LOW"};
@@ -39,7 +44,10 @@ constexpr int64_t kDayMs = 86400000;
 
 DiaryGenerator::DiaryGenerator(Options options) : m_options(options) {}
 
-QString DiaryGenerator::pictureName(int index) { return QStringLiteral("bench_%1.png").arg(index, 4, 10, QLatin1Char('0')); }
+QString DiaryGenerator::pictureName(int index)
+{
+    return QStringLiteral("bench_%1.png").arg(index, 4, 10, QLatin1Char('0'));
+}
 
 QString DiaryGenerator::markdown(uint64_t &state, int units, int pictures, bool withRareKeyword)
 {

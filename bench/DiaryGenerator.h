@@ -18,9 +18,9 @@ public:
     {
         int notes = 10000;
         int categories = 50;
-        int pictures = 100;        // files written into the image folder and referenced by notes
+        int pictures = 100; // files written into the image folder and referenced by notes
         int trashPercent = 5;
-        int64_t endMs = 0;         // the newest note is a little before this instant
+        int64_t endMs = 0; // the newest note is a little before this instant
         uint64_t seed = 20240601;
     };
 

@@ -3,10 +3,10 @@
 #include "DiaryGenerator.h"
 
 #include "app/CoreStartup.h"
+#include "base/Clock.h"
 #include "model/Json.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
-#include "base/Clock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -42,7 +42,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("orvalen-bench"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Generates a diary and times the store against a raw SQLite scan."));
+    parser.setApplicationDescription(
+        QStringLiteral("Generates a diary and times the store against a raw SQLite scan."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("notes"), QStringLiteral("Number of notes (default 10000)."), QStringLiteral("N"),
                       QStringLiteral("10000")});
@@ -63,9 +64,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     const QString only = parser.value(QStringLiteral("suite"));
-    if (!only.isEmpty() && std::none_of(suites.begin(), suites.end(), [&](const BenchSuite &s) {
-            return only == QLatin1String(s.name);
-        })) {
+    if (!only.isEmpty() && std::none_of(suites.begin(), suites.end(),
+                                        [&](const BenchSuite &s) { return only == QLatin1String(s.name); })) {
         say(QStringLiteral("orvalen-bench: no suite named %1").arg(only));
         return 2;
     }

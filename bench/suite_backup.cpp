@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
-
 namespace {
 
 constexpr int kPictures = 200;
@@ -120,9 +119,10 @@ void runBackup(BenchContext &ctx)
     for (int i = 0; i < kRepeats; ++i) {
         ours.push_back(timeMs([&] { manager.backup(item).waitForFinished(); }));
         QFile::remove(work + QStringLiteral("/tool.zip"));
-        zipTool.push_back(runTool(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-q"),
-                                                          work + QStringLiteral("/tool.zip"), QStringLiteral("backup")},
-                                  AppPath::getBackupDir()));
+        zipTool.push_back(runTool(
+            QStringLiteral("zip"),
+            {QStringLiteral("-r"), QStringLiteral("-q"), work + QStringLiteral("/tool.zip"), QStringLiteral("backup")},
+            AppPath::getBackupDir()));
     }
     const double backupMs = BenchContext::median(ours);
     const double zipMs = BenchContext::median(zipTool);
@@ -146,10 +146,9 @@ void runBackup(BenchContext &ctx)
         restore.push_back(timeMs([&] { manager.restore(restoreItem).waitForFinished(); }));
         const QString target = work + QStringLiteral("/unzip-tool");
         QDir(target).removeRecursively();
-        unzipTool.push_back(runTool(QStringLiteral("unzip"),
-                                    {QStringLiteral("-q"), QStringLiteral("-o"), restoreItem.localPath,
-                                     QStringLiteral("-d"), target},
-                                    work));
+        unzipTool.push_back(runTool(
+            QStringLiteral("unzip"),
+            {QStringLiteral("-q"), QStringLiteral("-o"), restoreItem.localPath, QStringLiteral("-d"), target}, work));
         tables.push_back(timeMs([&] {
             AppDB &db = AppDB::instance();
             db.worker()
@@ -167,7 +166,8 @@ void runBackup(BenchContext &ctx)
     ctx.record(QStringLiteral("restore (unzip + check + tables + picture swap)"), restoreMs, restoreMs / floorMs);
     ctx.record(QStringLiteral("unzip of the archive"), BenchContext::median(unzipTool));
     ctx.record(QStringLiteral("table restore alone"), BenchContext::median(tables));
-    ctx.note(QStringLiteral("restore / (unzip + table restore) = %1 (goal <= 1.3)").arg(restoreMs / floorMs, 0, 'f', 2));
+    ctx.note(
+        QStringLiteral("restore / (unzip + table restore) = %1 (goal <= 1.3)").arg(restoreMs / floorMs, 0, 'f', 2));
 
     // Peak memory of the command line doing the same work, above its peak for `info` (start-up alone).
     const qint64 goalKb = (2 * qint64(kPictureBytes) + dumpBytes) / 1024;
@@ -179,8 +179,8 @@ void runBackup(BenchContext &ctx)
     if (baseKb < 0 || backupKb < 0 || restoreKb < 0) {
         ctx.note(QStringLiteral("peak memory: not measured (the orvalen command line did not run)"));
     } else {
-        for (const auto &[label, kb] : {std::pair{QStringLiteral("backup"), backupKb},
-                                        std::pair{QStringLiteral("restore"), restoreKb}})
+        for (const auto &[label, kb] :
+             {std::pair{QStringLiteral("backup"), backupKb}, std::pair{QStringLiteral("restore"), restoreKb}})
             ctx.note(QStringLiteral("%1 peak memory: +%2 MB over start-up (%3 MB peak; goal < 2 x largest "
                                     "picture + dump = %4 MB)")
                          .arg(label)

@@ -14,8 +14,7 @@ namespace {
 
 constexpr int64_t kThirtyDaysMs = 2592000000;
 
-template <typename T>
-void wait(QFuture<T> f)
+template <typename T> void wait(QFuture<T> f)
 {
     f.waitForFinished();
 }
@@ -109,7 +108,8 @@ void runStore(BenchContext &ctx)
 
     const QList<Note> all = dao.noteRepository()->all().result();
     measureUpdates(ctx, dao);
-    ctx.measure(QStringLiteral("restore (all notes)"), 3, [&] { dao.restore(all).waitForFinished(); }, false);
+    ctx.measure(
+        QStringLiteral("restore (all notes)"), 3, [&] { dao.restore(all).waitForFinished(); }, false);
 }
 
 static BenchRegistrar reg{"store", &runStore};

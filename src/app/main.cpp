@@ -1,7 +1,7 @@
 #include "app/CoreStartup.h"
+#include "base/BusyTracker.h"
 #include "cli/CliCommands.h"
 #include "shell/MyApp.h"
-#include "base/BusyTracker.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
@@ -73,12 +73,14 @@ int main(int argc, char *argv[])
         "Every command takes --data-dir DIR (or ORVALEN_DATA_DIR) to keep the whole diary under DIR."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption({QStringLiteral("data-dir"), QStringLiteral("Keep documents, database and temporary files under DIR."),
+    parser.addOption({QStringLiteral("data-dir"),
+                      QStringLiteral("Keep documents, database and temporary files under DIR."),
                       QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Render the window offscreen into FILE (PNG) and exit."),
-                      QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("page"), QStringLiteral("Page to show: 1 timeline, 2 categories, 3 cloud, 4 trash, "
-                                                             "5 settings, 6 feedback, 7 personal, 8 statistics."),
+    parser.addOption({QStringLiteral("screenshot"),
+                      QStringLiteral("Render the window offscreen into FILE (PNG) and exit."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("page"),
+                      QStringLiteral("Page to show: 1 timeline, 2 categories, 3 cloud, 4 trash, "
+                                     "5 settings, 6 feedback, 7 personal, 8 statistics."),
                       QStringLiteral("N"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("size"), QStringLiteral("Window size for --screenshot."), QStringLiteral("WxH"),
                       QStringLiteral("1280x800")});

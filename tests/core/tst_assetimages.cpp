@@ -1,11 +1,11 @@
 #include "TestDataDir.h"
 
-#include "model/Note.h"
-#include "paths/AppPath.h"
 #include "model/AssetImages.h"
 #include "model/Emoji.h"
-#include "notetext/NoteImageUtil.h"
+#include "model/Note.h"
 #include "model/Weather.h"
+#include "notetext/NoteImageUtil.h"
+#include "paths/AppPath.h"
 
 #include <QtTest>
 
@@ -30,16 +30,24 @@ void TestAssetImages::emojiByMood_data()
     QTest::addColumn<QString>("level");
     QTest::addColumn<QString>("icon");
     const QString dir = QStringLiteral("assets/images/");
-    QTest::addRow("sad mid") << "MOOD_SAD" << "MID" << dir + "ic_emoji_sad_mid.svg";
-    QTest::addRow("angry high") << "MOOD_ANGRY" << "HIGH" << dir + "ic_emoji_angry_high.svg";
-    QTest::addRow("gloomy low") << "MOOD_GLOOMY" << "LOW" << dir + "ic_emoji_gloomy_low.svg";
-    QTest::addRow("default note") << "MOOD_HAPPY" << "LOW" << dir + "ic_emoji_happy_low.svg";
-    QTest::addRow("known mood, unknown level gives its low face") << "MOOD_SAD" << "EXTREME"
-                                                                  << dir + "ic_emoji_sad_low.svg";
-    QTest::addRow("angry with empty level") << "MOOD_ANGRY" << "" << dir + "ic_emoji_angry_low.svg";
-    QTest::addRow("unknown mood") << "MOOD_BORED" << "HIGH" << dir + "ic_emoji_happy_low.svg";
-    QTest::addRow("lower-case code is unknown") << "mood_sad" << "MID" << dir + "ic_emoji_happy_low.svg";
-    QTest::addRow("empty mood") << "" << "" << dir + "ic_emoji_happy_low.svg";
+    QTest::addRow("sad mid") << "MOOD_SAD"
+                             << "MID" << dir + "ic_emoji_sad_mid.svg";
+    QTest::addRow("angry high") << "MOOD_ANGRY"
+                                << "HIGH" << dir + "ic_emoji_angry_high.svg";
+    QTest::addRow("gloomy low") << "MOOD_GLOOMY"
+                                << "LOW" << dir + "ic_emoji_gloomy_low.svg";
+    QTest::addRow("default note") << "MOOD_HAPPY"
+                                  << "LOW" << dir + "ic_emoji_happy_low.svg";
+    QTest::addRow("known mood, unknown level gives its low face") << "MOOD_SAD"
+                                                                  << "EXTREME" << dir + "ic_emoji_sad_low.svg";
+    QTest::addRow("angry with empty level") << "MOOD_ANGRY"
+                                            << "" << dir + "ic_emoji_angry_low.svg";
+    QTest::addRow("unknown mood") << "MOOD_BORED"
+                                  << "HIGH" << dir + "ic_emoji_happy_low.svg";
+    QTest::addRow("lower-case code is unknown") << "mood_sad"
+                                                << "MID" << dir + "ic_emoji_happy_low.svg";
+    QTest::addRow("empty mood") << ""
+                                << "" << dir + "ic_emoji_happy_low.svg";
 }
 
 void TestAssetImages::emojiByMood()
@@ -113,8 +121,7 @@ void TestAssetImages::cardPicture_data()
     QTest::addRow("bracket split over two lines") << "![a\nb](x.png)" << 0 << "";
     QTest::addRow("brackets with parentheses") << "![see (left) side](img.png)" << 0 << "left";
     QTest::addRow("closing parenthesis before the opening one") << "![a)b](img.png)" << 0 << "";
-    QTest::addRow("assets scheme in the middle") << "![x](pre-assets:///image/b.png)" << 0
-                                                  << "pre-ASSETS/image/b.png";
+    QTest::addRow("assets scheme in the middle") << "![x](pre-assets:///image/b.png)" << 0 << "pre-ASSETS/image/b.png";
     QTest::addRow("trashed note") << "![](assets:///image/a.png)" << 1 << "";
 }
 

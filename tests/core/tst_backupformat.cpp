@@ -23,10 +23,19 @@ QByteArray categoryRow(const QByteArray &overrides = {})
     return row + overrides + "}";
 }
 
-QByteArray dump(const QByteArray &tables) { return R"({"version":2,"platform":"windows","tables":)" + tables + "}"; }
+QByteArray dump(const QByteArray &tables)
+{
+    return R"({"version":2,"platform":"windows","tables":)" + tables + "}";
+}
 
-QByteArray noteTable(const QByteArray &rows) { return R"({"name":"note","data":[)" + rows + "]}"; }
-QByteArray categoryTable(const QByteArray &rows) { return R"({"name":"category","data":[)" + rows + "]}"; }
+QByteArray noteTable(const QByteArray &rows)
+{
+    return R"({"name":"note","data":[)" + rows + "]}";
+}
+QByteArray categoryTable(const QByteArray &rows)
+{
+    return R"({"name":"category","data":[)" + rows + "]}";
+}
 
 } // namespace
 
@@ -53,20 +62,21 @@ void TestBackupFormat::read_data()
 
     const QByteArray both = "[" + noteTable(noteRow() + "," + noteRow()) + "," + categoryTable(categoryRow()) + "]";
     QTest::addRow("both tables") << dump(both) << true << 2 << 1;
-    QTest::addRow("empty tables empty the tables") << dump("[" + noteTable("") + "," + categoryTable("") + "]")
-                                                   << true << 0 << 0;
+    QTest::addRow("empty tables empty the tables")
+        << dump("[" + noteTable("") + "," + categoryTable("") + "]") << true << 0 << 0;
     QTest::addRow("category-only dump") << dump("[" + categoryTable(categoryRow()) + "]") << true << -1 << 1;
-    QTest::addRow("null table data") << dump(R"([{"name":"note","data":null},)" + categoryTable("") + "]") << true
-                                     << -1 << 0;
+    QTest::addRow("null table data") << dump(R"([{"name":"note","data":null},)" + categoryTable("") + "]") << true << -1
+                                     << 0;
     QTest::addRow("null table element skipped") << dump("[null," + noteTable(noteRow()) + "]") << true << 1 << -1;
-    QTest::addRow("unknown table skipped") << dump(R"([{"name":"music","data":[1,2]})" "," + noteTable("") + "]")
+    QTest::addRow("unknown table skipped") << dump(R"([{"name":"music","data":[1,2]})"
+                                                   "," +
+                                                   noteTable("") + "]")
                                            << true << 0 << -1;
-    QTest::addRow("unknown keys ignored")
-        << QByteArray(R"({"extra":{"a":[1]},"version":2,"tables":[)" + noteTable(noteRow(R"(,"music":"x")")) +
-                      R"(],"more":true})")
-        << true << 1 << -1;
-    QTest::addRow("version 3 read the same") << QByteArray(R"({"version":3,"tables":[)" + noteTable(noteRow()) + "]}")
-                                             << true << 1 << -1;
+    QTest::addRow("unknown keys ignored") << QByteArray(R"({"extra":{"a":[1]},"version":2,"tables":[)" +
+                                                        noteTable(noteRow(R"(,"music":"x")")) + R"(],"more":true})")
+                                          << true << 1 << -1;
+    QTest::addRow("version 3 read the same")
+        << QByteArray(R"({"version":3,"tables":[)" + noteTable(noteRow()) + "]}") << true << 1 << -1;
     QByteArray edges = noteRow();
     edges.replace(R"("isRemove":0,)", R"("isRemove":2147483647,)");
     edges.replace(R"("time":5,)", R"("time":-9223372036854775808,)");
@@ -178,7 +188,7 @@ void TestBackupFormat::write_isCompactWithKeysInRecordOrder()
     const QByteArray text = buf.data();
     // The streamed text is exactly the compact encoding of the dump object.
     QCOMPARE(text, QByteArray::fromStdString(DataDump::toJson({n, n}, {c}).dump()));
-    QVERIFY(text.contains("标题"));     // UTF-8, not \u escapes
+    QVERIFY(text.contains("标题"));  // UTF-8, not \u escapes
     QVERIFY(!text.contains("\": ")); // no white space between tokens
 
     const Json root = Json::parse(text.toStdString());
@@ -198,9 +208,8 @@ void TestBackupFormat::write_isCompactWithKeysInRecordOrder()
     std::vector<std::string> categoryKeys;
     for (const auto &item : root["tables"][1]["data"][0].items())
         categoryKeys.push_back(item.key());
-    QCOMPARE(categoryKeys,
-             (std::vector<std::string>{"id", "categoryName", "categoryCover", "categoryDesc", "noteCount", "bgColor",
-                                       "isDefault", "isLock", "time", "parentCategoryId"}));
+    QCOMPARE(categoryKeys, (std::vector<std::string>{"id", "categoryName", "categoryCover", "categoryDesc", "noteCount",
+                                                     "bgColor", "isDefault", "isLock", "time", "parentCategoryId"}));
     const auto back = DataDump::read(text);
     QCOMPARE(back.notes->at(0).toJson(), n.toJson());
     QCOMPARE(back.categories->at(0).toJson(), c.toJson());

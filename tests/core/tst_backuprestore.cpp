@@ -8,9 +8,9 @@
 #include "backup/BackupError.h"
 #include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
+#include "base/Clock.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
-#include "base/Clock.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -200,8 +200,9 @@ void TestBackupRestore::fillDiary()
     m_notes[1].weather = 9;
     m_notes[1].weatherLevel = 2;
     m_notes[1].location = QStringLiteral("上海 \"外滩\"");
-    m_categories = {makeCategory(42, QStringLiteral("旅行"), AppPath::getAssetsDir() + QStringLiteral("image/cover.png")),
-                    makeCategory(43, QStringLiteral("no cover"), QString())};
+    m_categories = {
+        makeCategory(42, QStringLiteral("旅行"), AppPath::getAssetsDir() + QStringLiteral("image/cover.png")),
+        makeCategory(43, QStringLiteral("no cover"), QString())};
     for (const Note &n : m_notes)
         notes().insert(n).waitForFinished();
     notes().insert(makeNote(77, QStringLiteral("in the trash"), QStringLiteral("gone"), 1)).waitForFinished();
@@ -312,7 +313,7 @@ void TestBackupRestore::backup_archiveLayout()
     const Json root = Json::parse(text.toStdString());
     QCOMPARE(root["platform"].get<std::string>(), std::string("linux"));
     const Json &noteData = root["tables"][0]["data"];
-    QCOMPARE(noteData.size(), size_t(3)); // the trashed note is not in the dump
+    QCOMPARE(noteData.size(), size_t(3));                                  // the trashed note is not in the dump
     QCOMPARE(noteData[0]["id"].get<int64_t>(), int64_t(1700000000000123)); // newest first
     QCOMPARE(root["tables"][1]["data"].size(), size_t(2));
 
@@ -366,8 +367,8 @@ void TestBackupRestore::restore_entryOrderDoesNotMatter()
                             R"("mood":"M","time":3,"isRemove":0,"location":"","weather":1,"categoryId":-1,)"
                             R"("content":"c","title":"t","id":8}]}]})";
     const QString archive = outDir() + QStringLiteral("/shuffled.zip");
-    writeZip(archive, {{QStringLiteral("backup/files/image/p.png"), "picture"},
-                       {QStringLiteral("backup/data.json"), dump}});
+    writeZip(archive,
+             {{QStringLiteral("backup/files/image/p.png"), "picture"}, {QStringLiteral("backup/data.json"), dump}});
     AssetItem item;
     item.localPath = archive;
     LocalManager manager;
@@ -391,9 +392,7 @@ void TestBackupRestore::restore_hostileOrBrokenArchive_leavesEverythingUnchanged
     const ZipItem dumpEntry{QStringLiteral("backup/data.json"), goodDump};
     const ZipItem picture{QStringLiteral("backup/files/image/p.png"), "evil picture"};
     auto add = [&](const char *name, QList<ZipItem> items, BackupError::Kind kind, qint64 limit = 0,
-                   const QByteArray &raw = {}) {
-        QTest::addRow("%s", name) << items << raw << limit << int(kind);
-    };
+                   const QByteArray &raw = {}) { QTest::addRow("%s", name) << items << raw << limit << int(kind); };
     add("not a zip", {}, BackupError::Kind::NotArchive, 0, "this is not a zip archive at all");
     add("zip signature only", {}, BackupError::Kind::NotArchive, 0, QByteArray("PK\x03\x04garbage", 11));
     add("no data.json", {picture, {QStringLiteral("backup/files/"), {}}}, BackupError::Kind::NoDump);
@@ -409,9 +408,8 @@ void TestBackupRestore::restore_hostileOrBrokenArchive_leavesEverythingUnchanged
         BackupError::Kind::UnsafeArchive);
     add("oversize inflation", {dumpEntry, {QStringLiteral("backup/files/big.bin"), QByteArray(4 << 20, '\0')}},
         BackupError::Kind::TooLarge, 1 << 20);
-    add("bad note row", {{QStringLiteral("backup/data.json"),
-                          R"({"tables":[{"name":"note","data":[{"id":1.0}]}]})"},
-                         picture},
+    add("bad note row",
+        {{QStringLiteral("backup/data.json"), R"({"tables":[{"name":"note","data":[{"id":1.0}]}]})"}, picture},
         BackupError::Kind::BadDump);
     add("bad category row after good notes",
         {{QStringLiteral("backup/data.json"),
@@ -566,8 +564,7 @@ void TestBackupRestore::assetSwap_unjournaledLeftovers_keepEveryPicture()
     // Beside a live folder, pictures set aside by an unknown restore are kept, not deleted.
     writeFile(AppPath::getDocumentDir() + QStringLiteral("/.assets-old/image/older.png"), "older picture");
     AssetSwap::recover(assets(), committed);
-    QCOMPARE(tree(AppPath::getDocumentDir()).values(),
-             (QList<QByteArray>{"older picture", "old picture"}));
+    QCOMPARE(tree(AppPath::getDocumentDir()).values(), (QList<QByteArray>{"older picture", "old picture"}));
 }
 
 QTEST_GUILESS_MAIN(TestBackupRestore)

@@ -1,5 +1,6 @@
 // The box file format and the Box class: golden bytes, torn tails, compaction,
 // restoring from the compaction file, unsupported keys, typed reads and the lock.
+#include "base/Errors.h"
 #include "model/UserInfo.h"
 #include "prefs/Box.h"
 #include "prefs/BoxLock.h"
@@ -7,7 +8,6 @@
 #include "prefs/TypeRegistry.h"
 #include "prefs/UserAdapter.h"
 #include "prefs/WebdavAdapter.h"
-#include "base/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // test-time-zones: Asia/Shanghai America/Los_Angeles
 #include "PrivateDatabaseFixture.h"
 
-#include "paths/AppPath.h"
 #include "base/DateUtil.h"
 #include "base/Errors.h"
+#include "paths/AppPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,10 @@ QList<QPair<QString, QString>> schema(AppDB &db)
 }
 
 // SQLite keeps a CREATE statement without its IF NOT EXISTS.
-QString stored(QString sql) { return sql.remove(QStringLiteral("IF NOT EXISTS ")); }
+QString stored(QString sql)
+{
+    return sql.remove(QStringLiteral("IF NOT EXISTS "));
+}
 
 QStringList keysOf(const Json &map)
 {
@@ -106,7 +109,8 @@ private slots:
         {
             AppDB writer;
             writer.open(AppPath::getDatabaseDir()).waitForFinished();
-            writer.worker().run([&writer] { writer.getDB().exec(QStringLiteral("PRAGMA user_version = 0")); })
+            writer.worker()
+                .run([&writer] { writer.getDB().exec(QStringLiteral("PRAGMA user_version = 0")); })
                 .waitForFinished();
             writer.close();
         }
@@ -154,12 +158,12 @@ private slots:
 
     void mapForms_keepKeyOrder()
     {
-        QCOMPARE(keysOf(Note().toJson()), (QStringList{"id", "title", "content", "categoryId", "weather", "weatherLevel",
-                                                       "location", "isRemove", "time", "mood", "moodLevel",
-                                                       "contentType"}));
-        QCOMPARE(keysOf(Category().toJson()), (QStringList{"id", "categoryName", "categoryCover", "categoryDesc",
-                                                           "noteCount", "bgColor", "isDefault", "isLock", "time",
-                                                           "parentCategoryId"}));
+        QCOMPARE(keysOf(Note().toJson()),
+                 (QStringList{"id", "title", "content", "categoryId", "weather", "weatherLevel", "location", "isRemove",
+                              "time", "mood", "moodLevel", "contentType"}));
+        QCOMPARE(keysOf(Category().toJson()),
+                 (QStringList{"id", "categoryName", "categoryCover", "categoryDesc", "noteCount", "bgColor",
+                              "isDefault", "isLock", "time", "parentCategoryId"}));
     }
 
     void fromJson_data()
@@ -225,9 +229,8 @@ private slots:
         // The same UTC day, an hour before local midnight: the previous local date.
         QCOMPARE(DateUtil::getTimeText(PrivateDatabaseFixture::localMs(2023, 4, 30, 23)), QStringLiteral("2023/04/30"));
         const int64_t utcNoon = QDateTime(QDate(2023, 5, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
-        QCOMPARE(DateUtil::getTimeText(utcNoon + 13 * 3600000), qgetenv("TZ") == "America/Los_Angeles"
-                                                                    ? QStringLiteral("2023/05/01")
-                                                                    : QStringLiteral("2023/05/02"));
+        QCOMPARE(DateUtil::getTimeText(utcNoon + 13 * 3600000),
+                 qgetenv("TZ") == "America/Los_Angeles" ? QStringLiteral("2023/05/01") : QStringLiteral("2023/05/02"));
         QCOMPARE(DateUtil::getMonth(PrivateDatabaseFixture::localMs(2023, 12, 31, 23, 59)), QStringLiteral("12"));
         QCOMPARE(DateUtil::getMonth(PrivateDatabaseFixture::localMs(2024, 1, 1)), QStringLiteral("1"));
         QCOMPARE(DateUtil::getYear(PrivateDatabaseFixture::localMs(2024, 1, 1)), QStringLiteral("2024"));

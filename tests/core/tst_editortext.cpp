@@ -1,11 +1,11 @@
 // test-time-zones: Asia/Shanghai America/Los_Angeles
 #include "TestDataDir.h"
-#include "paths/AppPath.h"
+#include "base/Errors.h"
 #include "notetext/EditorDateUtil.h"
 #include "notetext/EmojiUtil.h"
-#include "base/Errors.h"
 #include "notetext/MarkdownTextUtil.h"
 #include "notetext/PictureUtil.h"
+#include "paths/AppPath.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,7 +24,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-std::optional<QStringList> picked(const QStringList &paths) { return paths; }
+std::optional<QStringList> picked(const QStringList &paths)
+{
+    return paths;
+}
 
 QByteArray readFile(const QString &path)
 {
@@ -76,18 +79,15 @@ void TestEditorText::toolbarButton_wrapsSelection_data()
     QTest::addRow("strike, right to left") << Button::StrikeThrough << t << 5 << 0 << "~~hello~~ world" << 7;
     QTest::addRow("open task mid-line") << Button::OpenTask << t << 5 << 5 << "hello\n- [ ]  world" << 12;
     QTest::addRow("open task, selection") << Button::OpenTask << t << 6 << 11 << "hello \n- [ ] world" << 18;
-    QTest::addRow("ticked task, right to left") << Button::DoneTask << t << 11 << 6 << "hello \n- [x] world"
-                                                 << 18;
+    QTest::addRow("ticked task, right to left") << Button::DoneTask << t << 11 << 6 << "hello \n- [x] world" << 18;
     QTest::addRow("link, no selection") << Button::Link << t << 11 << 11 << "hello world\n []()" << 16;
-    QTest::addRow("link, selection is the address")
-        << Button::Link << t << 0 << 5 << "\n [](hello) world" << 10;
-    QTest::addRow("table at the end") << Button::Table << t << 11 << 11
-                                      << t + MarkdownTextUtil::tableTemplate()
+    QTest::addRow("link, selection is the address") << Button::Link << t << 0 << 5 << "\n [](hello) world" << 10;
+    QTest::addRow("table at the end") << Button::Table << t << 11 << 11 << t + MarkdownTextUtil::tableTemplate()
                                       << int(t.size() + MarkdownTextUtil::tableTemplate().size());
     QTest::addRow("no cursor at all: end of the text") << Button::Bold << t << -1 << -1 << "hello world****" << 13;
     QTest::addRow("offsets past the end are clamped") << Button::Bold << t << 99 << 6 << "hello **world**" << 13;
-    QTest::addRow("astral text stays whole") << Button::Bold << QStringLiteral("a😀b") << 1 << 3
-                                             << QStringLiteral("a**😀**b") << 5;
+    QTest::addRow("astral text stays whole")
+        << Button::Bold << QStringLiteral("a😀b") << 1 << 3 << QStringLiteral("a**😀**b") << 5;
 }
 
 void TestEditorText::toolbarButton_wrapsSelection()
@@ -232,11 +232,15 @@ void TestEditorText::previewText_data()
                                  << "/home/u/Documents/assets/"
                                  << "a ![](file:///home/u/Documents/assets/image/x.png) b "
                                     "![](file:///home/u/Documents/assets/image/y.jpg)";
-    QTest::addRow("windows folder") << "![](assets:///image/x.png)" << "C:\\Users\\u\\Documents\\assets\\"
+    QTest::addRow("windows folder") << "![](assets:///image/x.png)"
+                                    << "C:\\Users\\u\\Documents\\assets\\"
                                     << "![](file:///C:/Users/u/Documents/assets/image/x.png)";
-    QTest::addRow("blank in folder") << "![](assets:///image/x.png)" << "/home/a b/assets/"
+    QTest::addRow("blank in folder") << "![](assets:///image/x.png)"
+                                     << "/home/a b/assets/"
                                      << "![](file:///home/a%20b/assets/image/x.png)";
-    QTest::addRow("no reference") << "plain *text*" << "/x/" << "plain *text*";
+    QTest::addRow("no reference") << "plain *text*"
+                                  << "/x/"
+                                  << "plain *text*";
 }
 
 void TestEditorText::previewText()
@@ -254,16 +258,21 @@ void TestEditorText::emoji_data()
 
     QTest::addRow("known code") << "I am :smile: today" << QStringLiteral("I am 😄 today");
     QTest::addRow("plus and digits") << ":+1: :100:" << QStringLiteral("👍 💯");
-    QTest::addRow("upper case stays") << "I am :Smile: today" << "I am :Smile: today";
-    QTest::addRow("unknown stays") << ":no_such_emoji_name:" << ":no_such_emoji_name:";
+    QTest::addRow("upper case stays") << "I am :Smile: today"
+                                      << "I am :Smile: today";
+    QTest::addRow("unknown stays") << ":no_such_emoji_name:"
+                                   << ":no_such_emoji_name:";
     QTest::addRow("unknown closing colon opens the next") << "at 10:30:smile:" << QStringLiteral("at 10:30😄");
     QTest::addRow("code span stays") << "`:smile:` and :smile:" << QStringLiteral("`:smile:` and 😄");
     QTest::addRow("double backtick span") << "``a ` :smile:`` :tada:" << QStringLiteral("``a ` :smile:`` 🎉");
     QTest::addRow("unclosed backtick is text") << "` :smile:" << QStringLiteral("` 😄");
     QTest::addRow("fenced block stays") << "```\n:smile:\n```\n:smile:" << QStringLiteral("```\n:smile:\n```\n😄");
-    QTest::addRow("tilde fence with language") << "~~~md\n:tada:\n~~~~\n:tada:" << QStringLiteral("~~~md\n:tada:\n~~~~\n🎉");
-    QTest::addRow("unclosed fence runs to the end") << "```\n:smile:" << "```\n:smile:";
-    QTest::addRow("lone colons") << "a: b :: c :" << "a: b :: c :";
+    QTest::addRow("tilde fence with language")
+        << "~~~md\n:tada:\n~~~~\n:tada:" << QStringLiteral("~~~md\n:tada:\n~~~~\n🎉");
+    QTest::addRow("unclosed fence runs to the end") << "```\n:smile:"
+                                                    << "```\n:smile:";
+    QTest::addRow("lone colons") << "a: b :: c :"
+                                 << "a: b :: c :";
 }
 
 void TestEditorText::emoji()
@@ -288,8 +297,8 @@ void TestEditorText::moveToDate_keepsLocalTimeOfDay_data()
 
     QTest::addRow("late evening") << QDateTime(QDate(2024, 3, 5), QTime(23, 30, 15, 250)) << QDate(2023, 5, 1);
     QTest::addRow("just after midnight") << QDateTime(QDate(2024, 3, 5), QTime(0, 5)) << QDate(2023, 5, 1);
-    QTest::addRow("across a daylight-saving change") << QDateTime(QDate(2024, 1, 10), QTime(12, 0))
-                                                     << QDate(2024, 7, 10);
+    QTest::addRow("across a daylight-saving change")
+        << QDateTime(QDate(2024, 1, 10), QTime(12, 0)) << QDate(2024, 7, 10);
 }
 
 void TestEditorText::moveToDate_keepsLocalTimeOfDay()

@@ -1,11 +1,11 @@
 // NoteHive: defaults, settings, device id, account records, the WebDAV password at
 // rest, wrong kinds, the lock between two stores and between two processes.
+#include "base/Errors.h"
 #include "model/UserInfo.h"
 #include "model/WebDavInfo.h"
 #include "prefs/Box.h"
 #include "prefs/NoteHive.h"
 #include "prefs/PasswordProtector.h"
-#include "base/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -88,14 +88,14 @@ private slots:
         QTest::addRow("keywords outside the basic plane") << "😀" << none << none << Ids{9};
         QTest::addRow("a broken surrogate still compares characters")
             << QString(QChar(0xD83D)) << none << none << Ids{9};
-        QTest::addRow("year and month, first to last instant") << "" << std::optional(2023) << std::optional(1)
-                                                               << Ids{1, 2, 3};
+        QTest::addRow("year and month, first to last instant")
+            << "" << std::optional(2023) << std::optional(1) << Ids{1, 2, 3};
         QTest::addRow("31 January 23:59 local") << "Park" << std::optional(2023) << std::optional(1) << Ids{2};
         QTest::addRow("February ends before March") << "" << std::optional(2023) << std::optional(2) << Ids{4};
         QTest::addRow("year alone") << "" << std::optional(2023) << none << Ids{1, 2, 3, 4, 8, 9};
         QTest::addRow("month alone, every year") << "" << none << std::optional(1) << Ids{1, 2, 3, 7};
-        QTest::addRow("notes in the trash are never found") << "park" << std::optional(2023) << std::optional(6)
-                                                            << Ids{};
+        QTest::addRow("notes in the trash are never found")
+            << "park" << std::optional(2023) << std::optional(6) << Ids{};
         QTest::addRow("month out of range") << "" << std::optional(2023) << std::optional(13) << Ids{};
     }
 
@@ -122,8 +122,8 @@ private slots:
         QTest::addRow("one month") << int64_t(5) << "" << std::optional(2023) << std::optional(1) << Ids{1, 3};
         QTest::addRow("trash excluded") << int64_t(5) << "" << none << std::optional(6) << Ids{};
         QTest::addRow("no category") << int64_t(-1) << "park" << none << none << Ids{4, 5};
-        QTest::addRow("other category, its month") << int64_t(6) << "park" << std::optional(2023) << std::optional(3)
-                                                   << Ids{8};
+        QTest::addRow("other category, its month")
+            << int64_t(6) << "park" << std::optional(2023) << std::optional(3) << Ids{8};
     }
 
     void searchCategory()

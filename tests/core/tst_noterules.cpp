@@ -1,8 +1,8 @@
 #include "PrivateDatabaseFixture.h"
 
 #include "app/FirstRunNote.h"
-#include "prefs/NoteHive.h"
 #include "base/Errors.h"
+#include "prefs/NoteHive.h"
 
 #include <QTest>
 

@@ -130,9 +130,8 @@ private slots:
         QTest::addColumn<Times>("times"); // note k has content length 10^k
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("previous");
-        const Times edges = {F::localMs(2024, 3, 11), F::localMs(2024, 3, 10, 23, 59), F::localMs(2024, 3, 4),
-                             F::localMs(2024, 3, 3, 23, 59), F::localMs(2024, 3, 17, 23, 59),
-                             F::localMs(2024, 3, 18)};
+        const Times edges = {F::localMs(2024, 3, 11),        F::localMs(2024, 3, 10, 23, 59), F::localMs(2024, 3, 4),
+                             F::localMs(2024, 3, 3, 23, 59), F::localMs(2024, 3, 17, 23, 59), F::localMs(2024, 3, 18)};
         QTest::addRow("friday") << kNow << edges << 10001 << 110;
         QTest::addRow("sunday evening") << F::localMs(2024, 3, 17, 20) << edges << 10001 << 110;
         QTest::addRow("monday midnight") << F::localMs(2024, 3, 18) << edges << 100000 << 10001;
@@ -189,8 +188,8 @@ private slots:
             << QStringList{"B", "A", "B", "A", "C", "A", "B", "C", "A", "B", "D", "D"} << QStringList{"B", "A", "C"};
         QTest::addRow("five, five and two")
             << QStringList{"X", "Y", "X", "Y", "X", "Y", "X", "Y", "X", "Y", "Z", "Z"} << QStringList{"X", "Y", "Z"};
-        QTest::addRow("a later mood can overtake") << QStringList{"P", "Q", "R", "Q", "R", "S", "S", "R"}
-                                                   << QStringList{"R", "Q", "S"};
+        QTest::addRow("a later mood can overtake")
+            << QStringList{"P", "Q", "R", "Q", "R", "S", "S", "R"} << QStringList{"R", "Q", "S"};
         QTest::addRow("fewer than three") << QStringList{"A", "B", "A"} << QStringList{"A", "B"};
         QTest::addRow("none") << QStringList{} << QStringList{};
     }

@@ -1,11 +1,11 @@
 #include "AppInstanceFixture.h"
 
+#include "base/Clock.h"
 #include "model/Note.h"
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
 #include "store/SqliteDb.h"
-#include "base/Clock.h"
 
 #include <QDir>
 

@@ -19,7 +19,8 @@ public:
     int requestCount() const { return m_requests; }
 
 private:
-    struct Resource {
+    struct Resource
+    {
         QByteArray body;
         QByteArray type;
     };

@@ -10,4 +10,7 @@ TestDataDir::TestDataDir()
     AppPath::setDataRoot(m_dir.path());
 }
 
-TestDataDir::~TestDataDir() { AppPath::setDataRoot(QString()); }
+TestDataDir::~TestDataDir()
+{
+    AppPath::setDataRoot(QString());
+}

@@ -2,21 +2,21 @@
 #include "AppInstanceFixture.h"
 #include "LocalHttpServer.h"
 
+#include "base/Clock.h"
 #include "category/CategoryCardWidget.h"
 #include "category/CategoryRouterWidget.h"
 #include "category/CategoryWidget.h"
 #include "category/SpinnerWidget.h"
+#include "controls/IconButton.h"
+#include "editor/SelectPictureDialog.h"
 #include "image/AppImage.h"
 #include "image/AppImageWidget.h"
 #include "model/Note.h"
 #include "notes/NoteCategoryTitle.h"
 #include "notes/NoteListWidget.h"
 #include "notes/TimelineWidget.h"
-#include "controls/IconButton.h"
-#include "editor/SelectPictureDialog.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
-#include "base/Clock.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -39,7 +39,10 @@
 
 namespace {
 
-QList<Category> storedCategories() { return AppDB::instance().categoryDao().getByTimeDesc().result(); }
+QList<Category> storedCategories()
+{
+    return AppDB::instance().categoryDao().getByTimeDesc().result();
+}
 
 Category storeCategory(const QString &name, const QString &desc, int minutesAgo)
 {
@@ -465,10 +468,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("picked");
-        QTest::addRow("missing file typed") << "/no/such/picture.png" << "";
-        QTest::addRow("empty text") << "" << "";
-        QTest::addRow("file that is not a picture picked") << "" << "notes.txt";
-        QTest::addRow("file dialog cancelled") << "" << "-";
+        QTest::addRow("missing file typed") << "/no/such/picture.png"
+                                            << "";
+        QTest::addRow("empty text") << ""
+                                    << "";
+        QTest::addRow("file that is not a picture picked") << ""
+                                                           << "notes.txt";
+        QTest::addRow("file dialog cancelled") << ""
+                                               << "-";
     }
 
     void badCover_keepsDialogOpenAndCoverUnchanged()

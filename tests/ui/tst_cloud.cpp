@@ -7,8 +7,8 @@
 #include "cloud/CloudLocalItemWidget.h"
 #include "cloud/CloudWidget.h"
 #include "controls/ConfirmDialogUtil.h"
-#include "paths/AppPath.h"
 #include "controls/SnakeUtil.h"
+#include "paths/AppPath.h"
 #include "store/AppDB.h"
 
 #include <QProgressBar>

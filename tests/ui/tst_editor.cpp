@@ -1,16 +1,16 @@
 #include "AppInstanceFixture.h"
 #include "LocalHttpServer.h"
 #include "TestDataDir.h"
+#include "base/BusyTracker.h"
+#include "controls/SnakeUtil.h"
 #include "editor/MarkdownDialogUtil.h"
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "editor/MarkdownToolbarWidget.h"
 #include "editor/SelectPictureDialog.h"
-#include "paths/AppPath.h"
-#include "controls/SnakeUtil.h"
-#include "store/AppDB.h"
 #include "model/AssetImages.h"
-#include "base/BusyTracker.h"
+#include "paths/AppPath.h"
+#include "store/AppDB.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -72,8 +72,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-template <typename T>
-T *openDialog(QWidget *page, const QString &name)
+template <typename T> T *openDialog(QWidget *page, const QString &name)
 {
     T *dialog = nullptr;
     const auto find = [&] {

@@ -84,7 +84,10 @@ MyApp *TestHome::makeWindow()
     return m_window.get();
 }
 
-TimelineWidget *TestHome::timeline() const { return qobject_cast<TimelineWidget *>(m_window->homePage()->currentPage()); }
+TimelineWidget *TestHome::timeline() const
+{
+    return qobject_cast<TimelineWidget *>(m_window->homePage()->currentPage());
+}
 
 void TestHome::waitForStore()
 {
@@ -131,7 +134,8 @@ void TestHome::welcomeNote_hasTenLinesOf514CodeUnitsWithTheFeatureHeadings()
         QVERIFY2(lines.at(i).startsWith(QStringLiteral("      ")) && !lines.at(i).startsWith(QStringLiteral("       ")),
                  qPrintable(lines.at(i)));
     }
-    const QStringList headings{"「云同步」", "「LaTex」", "「MD 工具栏」", "「输入工具栏」", "「天气与地址」", "「日历」", "「教程中心」"};
+    const QStringList headings{"「云同步」",     "「LaTex」", "「MD 工具栏」", "「输入工具栏」",
+                               "「天气与地址」", "「日历」",  "「教程中心」"};
     for (int i = 0; i < headings.size(); ++i)
         QVERIFY2(lines.at(i + 1).startsWith(QStringLiteral("      **") + headings.at(i) + QStringLiteral("**")),
                  qPrintable(lines.at(i + 1)));
@@ -307,8 +311,7 @@ void TestHome::panelEntries_openTheirPages()
     HomeLeftPanel *panel = home->panel();
     QCOMPARE(panel->isWide(), style != 0);
 
-    const QList<std::pair<QString, int>> entries{
-        {"分类", 2}, {"统计", 8}, {"云同步", 3}, {"回收站", 4}, {"时光轴", 1}};
+    const QList<std::pair<QString, int>> entries{{"分类", 2}, {"统计", 8}, {"云同步", 3}, {"回收站", 4}, {"时光轴", 1}};
     for (const auto &[title, page] : entries) {
         HomeNavButton *button = panel->entryButton(title);
         QVERIFY(button);
@@ -347,7 +350,8 @@ void TestHome::lateTimelineLoad_doesNotPullUserBack()
     QTRY_COMPARE(home->allNoteListWrap().noteList.size(), 51);
     waitForStore();
     QCOMPARE(home->currentPageNumber(), PageId::Categories);
-    QCOMPARE(QString::fromLatin1(home->currentPage()->metaObject()->className()), QStringLiteral("CategoryRouterWidget"));
+    QCOMPARE(QString::fromLatin1(home->currentPage()->metaObject()->className()),
+             QStringLiteral("CategoryRouterWidget"));
 
     // The same when a reload from "时光轴" is overtaken by another choice.
     home->getItemFunctions(PageId::Timeline);

@@ -1,8 +1,10 @@
 #include "AppInstanceFixture.h"
 
+#include "base/Clock.h"
 #include "controls/CircleButton.h"
 #include "controls/ConfirmDialogUtil.h"
 #include "controls/IconButton.h"
+#include "controls/SnakeUtil.h"
 #include "model/Category.h"
 #include "notes/NoteCardDelegate.h"
 #include "notes/NoteListModel.h"
@@ -11,9 +13,7 @@
 #include "notes/NoteSearchTitle.h"
 #include "notes/NoteTitleRoute.h"
 #include "notes/NoteTrashTitle.h"
-#include "controls/SnakeUtil.h"
 #include "store/AppDB.h"
-#include "base/Clock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -186,7 +186,7 @@ void TestNoteList::rightClick_opensDeleteAndChangeCategoryAtPointer()
     const QPoint global = m_list->view()->viewport()->mapToGlobal(at);
     QVERIFY((menu->pos() - global).manhattanLength() <= 2);
     QCOMPARE(m_list->selectedIndex(), 0); // a right click does not select
-    menu->close();                          // dismissing does nothing
+    menu->close();                        // dismissing does nothing
     QTest::qWait(20);
     QCOMPARE(titles(m_list), QList<QString>({"a", "b"}));
 }

@@ -1,6 +1,8 @@
 #include "AppInstanceFixture.h"
 #include "LocalHttpServer.h"
 
+#include "base/BusyTracker.h"
+#include "base/Clock.h"
 #include "controls/IconButton.h"
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "image/AppImage.h"
@@ -21,8 +23,6 @@
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
-#include "base/BusyTracker.h"
-#include "base/Clock.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -63,14 +63,15 @@ int info(const QStringList &args)
     out(QStringLiteral("Temporary:   %1").arg(AppPath::getTempDir()));
     out(QStringLiteral("Notes:       %1 (%2 in the trash)").arg(live).arg(trash));
     out(QStringLiteral("Categories:  %1").arg(categories));
-    out(QStringLiteral("Panel:       %1").arg(hive.getSettingExpand() ? QStringLiteral("wide") : QStringLiteral("narrow")));
+    out(QStringLiteral("Panel:       %1")
+            .arg(hive.getSettingExpand() ? QStringLiteral("wide") : QStringLiteral("narrow")));
     out(QStringLiteral("Daily goal:  %1").arg(hive.getDayGoal()));
     out(QStringLiteral("Device id:   %1").arg(deviceId.isEmpty() ? QStringLiteral("none yet") : deviceId));
     const auto user = hive.getUser();
     out(QStringLiteral("Account:     %1").arg(user ? user->nickname : QStringLiteral("not signed in")));
     const auto dav = hive.getWebDav();
-    out(QStringLiteral("WebDAV:      %1").arg(dav ? dav->username + QStringLiteral(" @ ") + dav->url
-                                                  : QStringLiteral("not set")));
+    out(QStringLiteral("WebDAV:      %1")
+            .arg(dav ? dav->username + QStringLiteral(" @ ") + dav->url : QStringLiteral("not set")));
     return 0;
 }
 

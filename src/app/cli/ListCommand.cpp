@@ -29,8 +29,9 @@ int list(const QStringList &args)
         return 2;
     }
     NoteDao &dao = AppDB::instance().noteDao();
-    const QList<Note> notes =
-        trash ? dao.getTrash().result() : category ? dao.getByCategory(*category).result() : dao.getByTimeDesc().result();
+    const QList<Note> notes = trash      ? dao.getTrash().result()
+                              : category ? dao.getByCategory(*category).result()
+                                         : dao.getByTimeDesc().result();
     return printNotes(notes, parser.isSet(QStringLiteral("json")));
 }
 

@@ -1,7 +1,7 @@
 #include "cli/CliCommands.h"
 
-#include "model/Json.h"
 #include "base/DateUtil.h"
+#include "model/Json.h"
 
 namespace CliCommands {
 

@@ -8,9 +8,10 @@ int search(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("KEYWORDS"), QStringLiteral("Exact, case-sensitive text to find."));
-    parser.addOption({QStringLiteral("year"), QStringLiteral("Only notes of year Y (local time)."), QStringLiteral("Y")});
-    parser.addOption({QStringLiteral("month"), QStringLiteral("Only notes of month M, 1 to 12 (local time)."),
-                      QStringLiteral("M")});
+    parser.addOption(
+        {QStringLiteral("year"), QStringLiteral("Only notes of year Y (local time)."), QStringLiteral("Y")});
+    parser.addOption(
+        {QStringLiteral("month"), QStringLiteral("Only notes of month M, 1 to 12 (local time)."), QStringLiteral("M")});
     parser.addOption({QStringLiteral("category"), QStringLiteral("Only notes of category ID."), QStringLiteral("ID")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("Print one JSON array of the notes.")});
     if (!parser.parse(QStringList{QStringLiteral("search")} + args)) {

@@ -52,8 +52,7 @@ void openBoxes()
     try {
         NoteHive::instance().open();
     } catch (const OrvalenError &e) {
-        throw StartupError(QStringLiteral("Opening the preference boxes"), NoteHive::instance().boxDir(),
-                           e.message());
+        throw StartupError(QStringLiteral("Opening the preference boxes"), NoteHive::instance().boxDir(), e.message());
     }
 }
 

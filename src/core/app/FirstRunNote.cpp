@@ -1,8 +1,8 @@
 #include "app/FirstRunNote.h"
 
+#include "base/Errors.h"
 #include "prefs/NoteHive.h"
 #include "store/NoteDao.h"
-#include "base/Errors.h"
 
 #include <QDebug>
 

@@ -24,12 +24,15 @@ constexpr qint64 kMinLimit = qint64(1) << 30;
 constexpr int kMaxEntries = 500000;
 std::atomic<qint64> g_limitOverride{0};
 
-bool isDsStore(const QString &path) { return path.endsWith(QLatin1String(".DS_Store")); }
+bool isDsStore(const QString &path)
+{
+    return path.endsWith(QLatin1String(".DS_Store"));
+}
 
 // Pictures are compressed already; deflating them harder only costs time.
 int levelFor(const QString &name)
 {
-    static const QStringList packed = {QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+    static const QStringList packed = {QStringLiteral(".png"), QStringLiteral(".jpg"),  QStringLiteral(".jpeg"),
                                        QStringLiteral(".gif"), QStringLiteral(".webp"), QStringLiteral(".heic"),
                                        QStringLiteral(".zip")};
     for (const QString &ext : packed) {
@@ -41,15 +44,15 @@ int levelFor(const QString &name)
 
 struct ZipEntry
 {
-    QString name;    // relative, "/"-separated; folders end with "/"
+    QString name; // relative, "/"-separated; folders end with "/"
     QString absPath;
     qint64 size = 0;
 };
 
 void collect(const QString &absDir, const QString &prefix, QList<ZipEntry> &out, qint64 &total)
 {
-    const QFileInfoList list = QDir(absDir).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList list =
+        QDir(absDir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &fi : list) {
         if (fi.isSymLink())
             continue;
@@ -86,7 +89,10 @@ qint64 AppArchive::inflateLimit(qint64 archiveSize)
     return qMax(kMinLimit, archiveSize * 100);
 }
 
-void AppArchive::setInflateLimit(qint64 bytes) { g_limitOverride.store(bytes); }
+void AppArchive::setInflateLimit(qint64 bytes)
+{
+    g_limitOverride.store(bytes);
+}
 
 bool AppArchive::isSafeEntryName(const QString &name)
 {

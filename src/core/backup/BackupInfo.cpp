@@ -2,7 +2,7 @@
 
 QString BackupInfo::toString() const
 {
-    return QStringLiteral("BackupInfo{backupZipPath: ") + backupZipPath + QStringLiteral(", backupPath: ") + backupPath +
-           QStringLiteral(", backupAssetsPath: ") + backupAssetsPath + QStringLiteral(", backupJsonPath: ") +
-           backupJsonPath + QStringLiteral("}");
+    return QStringLiteral("BackupInfo{backupZipPath: ") + backupZipPath + QStringLiteral(", backupPath: ") +
+           backupPath + QStringLiteral(", backupAssetsPath: ") + backupAssetsPath +
+           QStringLiteral(", backupJsonPath: ") + backupJsonPath + QStringLiteral("}");
 }

@@ -21,8 +21,8 @@ constexpr QFileDevice::Permissions kOwnerFolder =
 void CopyInterceptor::copyDirectory(const QString &source, const QString &target, bool linkFiles)
 {
     const QDir targetDir(target);
-    const QFileInfoList entries = QDir(source).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList entries =
+        QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &entry : entries) {
         if (entry.isSymLink())
             continue;
@@ -39,16 +39,17 @@ void CopyInterceptor::copyDirectory(const QString &source, const QString &target
 #ifdef Q_OS_UNIX
             // On the same volume a hard link stands in for the copy: the archive reads the same
             // bytes with the same modification time, without writing them a second time.
-            if (linkFiles && ::link(QFile::encodeName(entry.absoluteFilePath()).constData(),
-                                      QFile::encodeName(to).constData()) == 0)
+            if (linkFiles &&
+                ::link(QFile::encodeName(entry.absoluteFilePath()).constData(), QFile::encodeName(to).constData()) == 0)
                 continue;
 #endif
             QFile in(entry.absoluteFilePath());
             if (!in.copy(to)) {
                 if (FileFailure::isDiskFull(to, in.errorString()))
                     throw BackupError(BackupError::Kind::DiskFull, QStringLiteral("no space left for %1").arg(to));
-                throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot copy %1 to %2: %3")
-                                                                 .arg(entry.absoluteFilePath(), to, in.errorString()));
+                throw BackupError(
+                    BackupError::Kind::FileIo,
+                    QStringLiteral("cannot copy %1 to %2: %3").arg(entry.absoluteFilePath(), to, in.errorString()));
             }
             QFile copy(to);
             copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -17,7 +17,11 @@ class DumpWriter
 public:
     explicit DumpWriter(QIODevice &out) : m_out(out) {}
 
-    void text(const char *s) { m_buf.append(s); flushIfFull(); }
+    void text(const char *s)
+    {
+        m_buf.append(s);
+        flushIfFull();
+    }
     void json(const Json &j)
     {
         const std::string s = j.dump();
@@ -44,8 +48,7 @@ private:
     QByteArray m_buf;
 };
 
-template <typename T>
-void writeTable(DumpWriter &w, const char *name, const QList<T> &rows)
+template <typename T> void writeTable(DumpWriter &w, const char *name, const QList<T> &rows)
 {
     w.text("{\"name\":");
     w.json(Json(name));
@@ -58,8 +61,7 @@ void writeTable(DumpWriter &w, const char *name, const QList<T> &rows)
     w.text("]}");
 }
 
-template <typename T>
-QList<T> readRows(const Json &data, const char *table)
+template <typename T> QList<T> readRows(const Json &data, const char *table)
 {
     if (!data.is_array())
         throw BackupError(BackupError::Kind::BadDump,
@@ -81,7 +83,10 @@ QList<T> readRows(const Json &data, const char *table)
 
 } // namespace
 
-QString DataDump::platformName() { return PlatformUtil::getPlatform().toLower(); }
+QString DataDump::platformName()
+{
+    return PlatformUtil::getPlatform().toLower();
+}
 
 Json DataDump::toJson(const QList<Note> &notes, const QList<Category> &categories)
 {
@@ -111,9 +116,15 @@ void DataDump::write(QIODevice &out, const QList<Note> &notes, const QList<Categ
     w.flush();
 }
 
-QList<Note> DataDump::readNotes(const Json &data) { return readRows<Note>(data, "note"); }
+QList<Note> DataDump::readNotes(const Json &data)
+{
+    return readRows<Note>(data, "note");
+}
 
-QList<Category> DataDump::readCategories(const Json &data) { return readRows<Category>(data, "category"); }
+QList<Category> DataDump::readCategories(const Json &data)
+{
+    return readRows<Category>(data, "category");
+}
 
 namespace {
 
@@ -159,7 +170,10 @@ DataDump::Tables tablesOf(Json root)
 
 } // namespace
 
-DataDump::Tables DataDump::read(const QByteArray &utf8) { return tablesOf(parseDump(utf8)); }
+DataDump::Tables DataDump::read(const QByteArray &utf8)
+{
+    return tablesOf(parseDump(utf8));
+}
 
 DataDump::Tables DataDump::readFile(const QString &path)
 {

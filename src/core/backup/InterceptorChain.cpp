@@ -73,7 +73,10 @@ void removeWorkCopies(const AssetItem &item)
 
 } // namespace
 
-bool InterceptorChain::isRunning() { return g_running.load(); }
+bool InterceptorChain::isRunning()
+{
+    return g_running.load();
+}
 
 QFuture<InterceptorResp> InterceptorChain::run(AssetItem item, Stages stages, Prepare prepare)
 {

@@ -15,7 +15,10 @@
 
 namespace {
 
-bool isBareDump(const QString &path) { return path.endsWith(QLatin1String(".json")); }
+bool isBareDump(const QString &path)
+{
+    return path.endsWith(QLatin1String(".json"));
+}
 
 } // namespace
 

@@ -83,7 +83,8 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
     AssetSwap::step("committed");
     if (withPictures)
         swap.complete();
-    qInfo().noquote() << "restore_notes = " + (tables.notes ? QString::number(tables.notes->size()) : QStringLiteral("kept"));
+    qInfo().noquote() << "restore_notes = " +
+                             (tables.notes ? QString::number(tables.notes->size()) : QStringLiteral("kept"));
     qInfo().noquote() << "restore_categories = " +
                              (tables.categories ? QString::number(tables.categories->size()) : QStringLiteral("kept"));
 }

@@ -7,14 +7,14 @@
 class AppConfig final
 {
 public:
-    static QString serviceUrl();     // ORVALEN_SERVICE_URL
-    static QString serviceSign();    // ORVALEN_SERVICE_SIGN
-    static QString wechatAppId();    // ORVALEN_WECHAT_APP_ID
-    static QString wechatQrUrl();    // ORVALEN_WECHAT_QR_URL
-    static QString webdavPreset1();  // ORVALEN_WEBDAV_PRESET_1
-    static QString webdavPreset2();  // ORVALEN_WEBDAV_PRESET_2
-    static QString feedbackQq();     // ORVALEN_FEEDBACK_QQ
-    static QString feedbackEmail();  // ORVALEN_FEEDBACK_EMAIL
+    static QString serviceUrl();    // ORVALEN_SERVICE_URL
+    static QString serviceSign();   // ORVALEN_SERVICE_SIGN
+    static QString wechatAppId();   // ORVALEN_WECHAT_APP_ID
+    static QString wechatQrUrl();   // ORVALEN_WECHAT_QR_URL
+    static QString webdavPreset1(); // ORVALEN_WEBDAV_PRESET_1
+    static QString webdavPreset2(); // ORVALEN_WEBDAV_PRESET_2
+    static QString feedbackQq();    // ORVALEN_FEEDBACK_QQ
+    static QString feedbackEmail(); // ORVALEN_FEEDBACK_EMAIL
 
     static QString value(const char *envName, const char *buildDefault);
 };

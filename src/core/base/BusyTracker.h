@@ -12,7 +12,8 @@ public:
     static int pending() { return counter().load(); }
 
     // Holds one unit of work for its lifetime.
-    struct Scope {
+    struct Scope
+    {
         Scope() { begin(); }
         ~Scope() { end(); }
         Scope(const Scope &) = delete;

@@ -24,4 +24,7 @@ void Clock::setFixed(int64_t ms, bool ticking)
     g_fixed.store(true);
 }
 
-void Clock::reset() { g_fixed.store(false); }
+void Clock::reset()
+{
+    g_fixed.store(false);
+}

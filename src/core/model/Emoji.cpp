@@ -11,9 +11,9 @@ Emoji::Emoji()
     static const char *const levels[] = {"high", "mid", "low"};
     for (const char *mood : moods) {
         for (const char *level : levels) {
-            m_list.append({QStringLiteral("assets/images/ic_emoji_%1_%2.svg").arg(QLatin1String(mood), QLatin1String(level)),
-                           QStringLiteral("MOOD_") + QString::fromLatin1(mood).toUpper(),
-                           QString::fromLatin1(level).toUpper()});
+            m_list.append(
+                {QStringLiteral("assets/images/ic_emoji_%1_%2.svg").arg(QLatin1String(mood), QLatin1String(level)),
+                 QStringLiteral("MOOD_") + QString::fromLatin1(mood).toUpper(), QString::fromLatin1(level).toUpper()});
         }
     }
     m_list.append({fallbackIcon, unknownMood, QStringLiteral("LOW")});

@@ -6,8 +6,7 @@
 #include <optional>
 
 // A generic pair: a label and a value that may be absent.
-template <typename K, typename V>
-struct FunctionInfo
+template <typename K, typename V> struct FunctionInfo
 {
     K key;
     std::optional<V> value;
@@ -21,8 +20,7 @@ struct FunctionInfo
 };
 
 // A row of the mood and weather tables: an icon path, a code and a level.
-template <typename C, typename L>
-struct FunctionInfo2
+template <typename C, typename L> struct FunctionInfo2
 {
     QString icon;
     C code;

@@ -49,7 +49,10 @@ int64_t requiredInt(const Json &map, const char *key, int64_t min, int64_t max)
     return asInt(present(map, key), key, min, max);
 }
 
-QString requiredText(const Json &map, const char *key) { return asText(present(map, key), key); }
+QString requiredText(const Json &map, const char *key)
+{
+    return asText(present(map, key), key);
+}
 
 int64_t optionalInt(const Json &map, const char *key, int64_t fallback, int64_t min, int64_t max)
 {

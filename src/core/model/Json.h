@@ -21,14 +21,12 @@ int64_t requiredInt(const Json &map, const char *key, int64_t min, int64_t max);
 int64_t optionalInt(const Json &map, const char *key, int64_t fallback, int64_t min, int64_t max);
 
 // The same, for a field of type T: a value outside T's range is a type error, never narrowed.
-template <typename T = int64_t>
-T requiredInt(const Json &map, const char *key)
+template <typename T = int64_t> T requiredInt(const Json &map, const char *key)
 {
     return static_cast<T>(
         requiredInt(map, key, int64_t(std::numeric_limits<T>::min()), int64_t(std::numeric_limits<T>::max())));
 }
-template <typename T = int64_t>
-T optionalInt(const Json &map, const char *key, T fallback)
+template <typename T = int64_t> T optionalInt(const Json &map, const char *key, T fallback)
 {
     return static_cast<T>(optionalInt(map, key, int64_t(fallback), int64_t(std::numeric_limits<T>::min()),
                                       int64_t(std::numeric_limits<T>::max())));
@@ -39,5 +37,11 @@ QString optionalText(const Json &map, const char *key, const QString &fallback);
 
 } // namespace JsonRead
 
-inline std::string toStd(const QString &s) { return s.toStdString(); }
-inline QString fromStd(const std::string &s) { return QString::fromStdString(s); }
+inline std::string toStd(const QString &s)
+{
+    return s.toStdString();
+}
+inline QString fromStd(const std::string &s)
+{
+    return QString::fromStdString(s);
+}

@@ -1,15 +1,18 @@
 #include "model/Weather.h"
 
 namespace {
-QString icon(const char *name) { return QStringLiteral("assets/images/ic_weather_%1.svg").arg(QLatin1String(name)); }
+QString icon(const char *name)
+{
+    return QStringLiteral("assets/images/ic_weather_%1.svg").arg(QLatin1String(name));
+}
 } // namespace
 
 Weather::Weather()
     : m_list{
-          {icon("sunny_low"), 1, 0},       {icon("rain_high"), 4, 2},       {icon("rain_mid"), 4, 1},
-          {icon("rain_low"), 4, 0},        {icon("snow_low"), 5, 0},        {icon("snow_high"), 5, 2},
-          {icon("windy_high"), 8, 2},      {icon("windy_mid"), 8, 1},       {icon("lightning_high"), 9, 2},
-          {icon("lightning_low"), 9, 0},   {icon("sunny_low"), 0, 0},
+          {icon("sunny_low"), 1, 0},     {icon("rain_high"), 4, 2}, {icon("rain_mid"), 4, 1},
+          {icon("rain_low"), 4, 0},      {icon("snow_low"), 5, 0},  {icon("snow_high"), 5, 2},
+          {icon("windy_high"), 8, 2},    {icon("windy_mid"), 8, 1}, {icon("lightning_high"), 9, 2},
+          {icon("lightning_low"), 9, 0}, {icon("sunny_low"), 0, 0},
       }
 {
 }

@@ -124,19 +124,27 @@ QString EmojiUtil::emojiFor(QStringView name)
     const QByteArray key = name.toUtf8();
     const auto *first = std::begin(kTable);
     const auto *last = std::end(kTable);
-    const auto *it = std::lower_bound(first, last, key, [](const Entry &e, const QByteArray &k) {
-        return std::strcmp(e.name, k.constData()) < 0;
-    });
+    const auto *it = std::lower_bound(
+        first, last, key, [](const Entry &e, const QByteArray &k) { return std::strcmp(e.name, k.constData()) < 0; });
     if (it == last || key != it->name)
         return {};
     return QString::fromUtf8(it->emoji);
 }
 
-int EmojiUtil::tableSize() { return int(std::size(kTable)); }
+int EmojiUtil::tableSize()
+{
+    return int(std::size(kTable));
+}
 
-QString EmojiUtil::replaceShortcodes(const QString &markdown) { return rewrite(markdown, false); }
+QString EmojiUtil::replaceShortcodes(const QString &markdown)
+{
+    return rewrite(markdown, false);
+}
 
-QString EmojiUtil::prepareForPreview(const QString &markdown) { return rewrite(markdown, true); }
+QString EmojiUtil::prepareForPreview(const QString &markdown)
+{
+    return rewrite(markdown, true);
+}
 
 QString EmojiUtil::rewrite(const QString &markdown, bool pictures)
 {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 MarkdownTextUtil::Edit MarkdownTextUtil::addWrapWithStartEnd(const QString &text, int base, int extent,
-                                                           const QString &start, const QString &end)
+                                                             const QString &start, const QString &end)
 {
     const auto clamp = [&text](int offset) {
         return offset < 0 ? int(text.size()) : std::min(offset, int(text.size()));

@@ -1,7 +1,7 @@
 #include "notetext/PictureUtil.h"
 
-#include "paths/AppPath.h"
 #include "base/Errors.h"
+#include "paths/AppPath.h"
 
 #include <QDebug>
 #include <QDir>

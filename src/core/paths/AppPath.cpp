@@ -1,8 +1,8 @@
 #include "paths/AppPath.h"
 
-#include "paths/PrivateDir.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
+#include "paths/PrivateDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,10 @@ namespace {
 QMutex g_mutex;
 QString g_root;
 
-QString withSep(const QString &dir) { return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/'); }
+QString withSep(const QString &dir)
+{
+    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+}
 } // namespace
 
 void AppPath::setDataRoot(const QString &root)
@@ -63,11 +66,20 @@ QString AppPath::ensureDir(const QString &path, bool withParents)
     return path;
 }
 
-QString AppPath::getAssetsDir() { return getDocumentDir() + QStringLiteral("/assets/"); }
+QString AppPath::getAssetsDir()
+{
+    return getDocumentDir() + QStringLiteral("/assets/");
+}
 
-QString AppPath::getImageDir() { return ensureDir(getAssetsDir() + QStringLiteral("image/"), true); }
+QString AppPath::getImageDir()
+{
+    return ensureDir(getAssetsDir() + QStringLiteral("image/"), true);
+}
 
-QString AppPath::getWorkRoot() { return PrivateDir::ensure(withSep(getTempDir())); }
+QString AppPath::getWorkRoot()
+{
+    return PrivateDir::ensure(withSep(getTempDir()));
+}
 
 QString AppPath::ensureWorkDir(const QString &parent, const QString &name)
 {
@@ -76,13 +88,25 @@ QString AppPath::ensureWorkDir(const QString &parent, const QString &name)
     return path;
 }
 
-QString AppPath::getRestoreDir() { return ensureWorkDir(getWorkRoot(), QStringLiteral("restore/")); }
+QString AppPath::getRestoreDir()
+{
+    return ensureWorkDir(getWorkRoot(), QStringLiteral("restore/"));
+}
 
-QString AppPath::getUnzipDir() { return ensureWorkDir(getWorkRoot(), QStringLiteral("unzip/")); }
+QString AppPath::getUnzipDir()
+{
+    return ensureWorkDir(getWorkRoot(), QStringLiteral("unzip/"));
+}
 
-QString AppPath::getBackupDir() { return ensureWorkDir(getWorkRoot(), QStringLiteral("backup/")); }
+QString AppPath::getBackupDir()
+{
+    return ensureWorkDir(getWorkRoot(), QStringLiteral("backup/"));
+}
 
-QString AppPath::getBackupDirSub() { return ensureWorkDir(getBackupDir(), QStringLiteral("backup/")); }
+QString AppPath::getBackupDirSub()
+{
+    return ensureWorkDir(getBackupDir(), QStringLiteral("backup/"));
+}
 
 QString AppPath::getBackupJsonPath()
 {
@@ -97,7 +121,10 @@ QString AppPath::getBackupJsonPath()
     return path;
 }
 
-QString AppPath::getBackupAssetDir() { return ensureWorkDir(getBackupDirSub(), QStringLiteral("files/")); }
+QString AppPath::getBackupAssetDir()
+{
+    return ensureWorkDir(getBackupDirSub(), QStringLiteral("files/"));
+}
 
 QString AppPath::getBackupZipName()
 {

@@ -12,18 +12,18 @@ public:
     static void setDataRoot(const QString &root);
     static QString dataRoot();
 
-    static QString getDocumentDir();  // no trailing separator
-    static QString getTempDir();      // no trailing separator; the work root, private to the user
-    static QString getDatabaseDir();  // no trailing separator
-    static QString getAssetsDir();    // documents/assets/, not created
-    static QString getImageDir();     // documents/assets/image/, created
+    static QString getDocumentDir(); // no trailing separator
+    static QString getTempDir();     // no trailing separator; the work root, private to the user
+    static QString getDatabaseDir(); // no trailing separator
+    static QString getAssetsDir();   // documents/assets/, not created
+    static QString getImageDir();    // documents/assets/image/, created
     // The work folders below are created mode 0700 (the temp folder too) and refused with a
     // FileError when a symbolic link or another user's folder stands in their place.
-    static QString getRestoreDir();   // temp/restore/, created
-    static QString getUnzipDir();     // temp/unzip/, created
-    static QString getBackupDir();    // temp/backup/, created
-    static QString getBackupJsonPath();  // temp/backup/backup/data.json, created empty, mode 0600
-    static QString getBackupAssetDir();  // temp/backup/backup/files/, created
+    static QString getRestoreDir();     // temp/restore/, created
+    static QString getUnzipDir();       // temp/unzip/, created
+    static QString getBackupDir();      // temp/backup/, created
+    static QString getBackupJsonPath(); // temp/backup/backup/data.json, created empty, mode 0600
+    static QString getBackupAssetDir(); // temp/backup/backup/files/, created
     // "yyyy-MM-dd-HH-mm-backup.zip" of the current local time.
     static QString getBackupZipName();
 

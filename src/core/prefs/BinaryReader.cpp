@@ -1,8 +1,8 @@
 #include "prefs/BinaryReader.h"
 
+#include "base/Errors.h"
 #include "prefs/BoxFormat.h"
 #include "prefs/TypeRegistry.h"
-#include "base/Errors.h"
 
 #include <QtEndian>
 

@@ -1,9 +1,9 @@
 #include "prefs/Box.h"
 
+#include "base/Errors.h"
 #include "prefs/BoxLock.h"
 #include "prefs/FrameCodec.h"
 #include "prefs/TypeRegistry.h"
-#include "base/Errors.h"
 
 #include <QDebug>
 #include <QDir>
@@ -126,8 +126,7 @@ void Box::openReadOnly()
     // The compaction file is complete when the box file is gone (see prepareFiles); otherwise the box file is
     // the valid one and a compaction file beside it may be half written.
     const QString compaction = compactionPath();
-    const QString source =
-        !QFileInfo::exists(m_path) && QFileInfo::exists(compaction) ? compaction : m_path;
+    const QString source = !QFileInfo::exists(m_path) && QFileInfo::exists(compaction) ? compaction : m_path;
     if (QFileInfo::exists(source)) {
         m_file.setFileName(source);
         if (!m_file.open(QIODevice::ReadOnly))

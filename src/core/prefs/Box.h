@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/OpenMode.h"
 #include "prefs/BoxKey.h"
 #include "prefs/BoxValue.h"
-#include "base/OpenMode.h"
 
 #include <QFile>
 #include <QHash>
@@ -35,8 +35,7 @@ public:
     // when missing. `registry` holds the record adapters and must outlive the box.
     // Throws BoxError naming the file and the reason (lock held by another running copy, file that
     // cannot be opened, frame that cannot be read).
-    Box(const QString &dir, const QString &name, const TypeRegistry &registry,
-        OpenMode mode = OpenMode::ReadWrite);
+    Box(const QString &dir, const QString &name, const TypeRegistry &registry, OpenMode mode = OpenMode::ReadWrite);
     ~Box();
     Q_DISABLE_COPY_MOVE(Box)
 

@@ -1,9 +1,9 @@
 #include "prefs/FrameCodec.h"
 
+#include "base/Errors.h"
 #include "prefs/BinaryReader.h"
 #include "prefs/BinaryWriter.h"
 #include "prefs/BoxFormat.h"
-#include "base/Errors.h"
 
 #include <QtEndian>
 

@@ -1,11 +1,11 @@
 #include "prefs/NoteHive.h"
 
+#include "base/Errors.h"
 #include "prefs/Box.h"
 #include "prefs/PasswordProtector.h"
 #include "prefs/TypeRegistry.h"
 #include "prefs/UserAdapter.h"
 #include "prefs/WebdavAdapter.h"
-#include "base/Errors.h"
 
 #include <QDir>
 #include <QUuid>

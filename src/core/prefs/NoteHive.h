@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/OpenMode.h"
 #include "model/UserInfo.h"
 #include "model/WebDavInfo.h"
-#include "base/OpenMode.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "prefs/TypeRegistry.h"
 
+#include "base/Errors.h"
 #include "prefs/BoxFormat.h"
 #include "prefs/BoxValue.h"
-#include "base/Errors.h"
 
 void TypeRegistry::registerAdapter(std::unique_ptr<TypeAdapter> adapter)
 {

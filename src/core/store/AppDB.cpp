@@ -14,7 +14,10 @@ AppDB &AppDB::instance()
 
 AppDB::AppDB() : m_worker(std::make_unique<DbWorker>()), m_db(std::make_unique<SqliteDb>()) {}
 
-AppDB::~AppDB() { close(); }
+AppDB::~AppDB()
+{
+    close();
+}
 
 QString AppDB::noteTableSql()
 {

@@ -13,8 +13,7 @@
 // replacement. Every statement is prepared once and bound by value; no SQL is built from a value.
 // `Traits` supplies the table name, the column list (the record's map-form key order) and the
 // conversion of a row into a record.
-template <typename T, typename Traits>
-class BaseRepository
+template <typename T, typename Traits> class BaseRepository
 {
 public:
     BaseRepository(DbWorker *worker, SqliteDb *db) : m_worker(worker), m_db(db)
@@ -29,24 +28,38 @@ public:
         QStringList quoted;
         for (const QString &c : cols)
             quoted << QStringLiteral("`%1`").arg(c);
-        m_selectSql = QStringLiteral("SELECT %1 FROM `%2`").arg(Traits::readColumns().join(QStringLiteral(", ")), table);
+        m_selectSql =
+            QStringLiteral("SELECT %1 FROM `%2`").arg(Traits::readColumns().join(QStringLiteral(", ")), table);
         m_insertSql = QStringLiteral("INSERT INTO `%1` (%2) VALUES (%3)")
                           .arg(table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        m_updateSql = QStringLiteral("UPDATE OR FAIL `%1` SET %2 WHERE id = ?").arg(table, sets.join(QStringLiteral(", ")));
+        m_updateSql =
+            QStringLiteral("UPDATE OR FAIL `%1` SET %2 WHERE id = ?").arg(table, sets.join(QStringLiteral(", ")));
         m_deleteSql = QStringLiteral("DELETE FROM `%1` WHERE id = ?").arg(table);
         m_clearSql = QStringLiteral("DELETE FROM `%1`").arg(table);
     }
     virtual ~BaseRepository() = default;
 
-    QFuture<QList<T>> all() { return m_worker->run([this] { return allNow(); }); }
+    QFuture<QList<T>> all()
+    {
+        return m_worker->run([this] { return allNow(); });
+    }
     // The number of rows, or of the rows meeting `condition` (a fixed SQL condition, never a value).
     QFuture<int64_t> count(const QString &condition = QString())
     {
         return m_worker->run([this, condition] { return countNow(condition); });
     }
-    QFuture<int64_t> insert(const T &record) { return m_worker->run([this, record] { return insertNow(record); }); }
-    QFuture<void> update(const T &record) { return m_worker->run([this, record] { updateNow(record); }); }
-    QFuture<int> remove(int64_t id) { return m_worker->run([this, id] { return removeNow(id); }); }
+    QFuture<int64_t> insert(const T &record)
+    {
+        return m_worker->run([this, record] { return insertNow(record); });
+    }
+    QFuture<void> update(const T &record)
+    {
+        return m_worker->run([this, record] { updateNow(record); });
+    }
+    QFuture<int> remove(int64_t id)
+    {
+        return m_worker->run([this, id] { return removeNow(id); });
+    }
     QFuture<void> restore(const QList<T> &records)
     {
         return m_worker->run([this, records] { restoreNow(records); });

@@ -14,9 +14,8 @@ CategoryDao::CategoryDao(DbWorker *worker, CategoryRepositoryImpl *repository)
 
 void CategoryDao::sortByTimeDesc(QList<Category> &categories)
 {
-    std::sort(categories.begin(), categories.end(), [](const Category &a, const Category &b) {
-        return a.time != b.time ? a.time > b.time : a.id > b.id;
-    });
+    std::sort(categories.begin(), categories.end(),
+              [](const Category &a, const Category &b) { return a.time != b.time ? a.time > b.time : a.id > b.id; });
 }
 
 Category CategoryDao::defaultCategory()
@@ -67,7 +66,10 @@ QFuture<QList<Category>> CategoryDao::getAllOrCreateDefault()
     });
 }
 
-QFuture<int64_t> CategoryDao::count() { return m_repository->count(); }
+QFuture<int64_t> CategoryDao::count()
+{
+    return m_repository->count();
+}
 
 QFuture<void> CategoryDao::insert(const Category &category)
 {
@@ -87,4 +89,7 @@ QFuture<void> CategoryDao::remove(int64_t id)
     return m_worker->run([repo = m_repository, id] { repo->removeNow(id); });
 }
 
-QFuture<void> CategoryDao::restore(const QList<Category> &categories) { return m_repository->restore(categories); }
+QFuture<void> CategoryDao::restore(const QList<Category> &categories)
+{
+    return m_repository->restore(categories);
+}

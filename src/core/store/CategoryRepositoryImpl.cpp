@@ -2,8 +2,8 @@
 
 QStringList CategoryRowTraits::columns()
 {
-    return {"id",     "categoryName", "categoryCover", "categoryDesc", "noteCount",
-            "bgColor", "isDefault",   "isLock",        "time",         "parentCategoryId"};
+    return {"id",      "categoryName", "categoryCover", "categoryDesc", "noteCount",
+            "bgColor", "isDefault",    "isLock",        "time",         "parentCategoryId"};
 }
 
 Category CategoryRowTraits::fromRow(const Statement &st)

@@ -29,8 +29,7 @@ public:
     ~DbWorker() { m_pool.waitForDone(); }
     Q_DISABLE_COPY_MOVE(DbWorker)
 
-    template <typename F>
-    auto run(F &&task) -> QFuture<std::invoke_result_t<std::decay_t<F> &>>
+    template <typename F> auto run(F &&task) -> QFuture<std::invoke_result_t<std::decay_t<F> &>>
     {
         using R = std::invoke_result_t<std::decay_t<F> &>;
         auto promise = std::make_shared<QPromise<R>>();

@@ -1,7 +1,7 @@
 #include "store/NoteDao.h"
 
-#include "store/DbWorker.h"
 #include "base/Clock.h"
+#include "store/DbWorker.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -55,10 +55,10 @@ private:
 // The time window of a search, in local time.
 struct SearchWindow
 {
-    bool none = false;              // nothing can match (a month outside 1..12, a year out of range)
-    std::optional<int64_t> start;   // included
-    std::optional<int64_t> end;     // excluded
-    std::optional<int> monthOnly;   // the local month, in any year
+    bool none = false;            // nothing can match (a month outside 1..12, a year out of range)
+    std::optional<int64_t> start; // included
+    std::optional<int64_t> end;   // excluded
+    std::optional<int> monthOnly; // the local month, in any year
 
     bool contains(int64_t time) const
     {
@@ -97,9 +97,8 @@ NoteDao::NoteDao(DbWorker *worker, NoteRepositoryImpl *repository) : m_worker(wo
 
 void NoteDao::sortByTimeDesc(QList<Note> &notes)
 {
-    std::sort(notes.begin(), notes.end(), [](const Note &a, const Note &b) {
-        return a.time != b.time ? a.time > b.time : a.id > b.id;
-    });
+    std::sort(notes.begin(), notes.end(),
+              [](const Note &a, const Note &b) { return a.time != b.time ? a.time > b.time : a.id > b.id; });
 }
 
 QFuture<QList<Note>> NoteDao::getByTimeDesc()
@@ -129,11 +128,20 @@ QFuture<QList<Note>> NoteDao::getTrash()
     });
 }
 
-QFuture<int64_t> NoteDao::countLive() { return m_repository->count(QStringLiteral("`isRemove` = 0")); }
+QFuture<int64_t> NoteDao::countLive()
+{
+    return m_repository->count(QStringLiteral("`isRemove` = 0"));
+}
 
-QFuture<int64_t> NoteDao::countTrash() { return m_repository->count(QStringLiteral("`isRemove` = 1")); }
+QFuture<int64_t> NoteDao::countTrash()
+{
+    return m_repository->count(QStringLiteral("`isRemove` = 1"));
+}
 
-QFuture<int64_t> NoteDao::insert(const Note &note) { return m_repository->insert(note); }
+QFuture<int64_t> NoteDao::insert(const Note &note)
+{
+    return m_repository->insert(note);
+}
 
 QFuture<void> NoteDao::update(const Note &note)
 {
@@ -161,7 +169,10 @@ QFuture<int> NoteDao::remove(int64_t id)
     return m_repository->remove(id);
 }
 
-QFuture<void> NoteDao::restore(const QList<Note> &notes) { return m_repository->restore(notes); }
+QFuture<void> NoteDao::restore(const QList<Note> &notes)
+{
+    return m_repository->restore(notes);
+}
 
 QFuture<void> NoteDao::deleteFromList(Note note, NoteTitleInfo::Type listType)
 {
@@ -221,8 +232,7 @@ QFuture<QList<Note>> NoteDao::searchCategory(int64_t categoryId, const QString &
 }
 
 // Statistics: read the live notes on the worker, then aggregate there with "now" taken at the call.
-template <typename F>
-auto NoteDao::statistics(F &&compute)
+template <typename F> auto NoteDao::statistics(F &&compute)
 {
     const int64_t now = Clock::nowMs();
     return m_worker->run([repo = m_repository, now, compute = std::forward<F>(compute)] {
@@ -230,24 +240,45 @@ auto NoteDao::statistics(F &&compute)
     });
 }
 
-QFuture<int> NoteDao::getTodayWordCount() { return statistics(&NoteStatistics::todayWordCount); }
+QFuture<int> NoteDao::getTodayWordCount()
+{
+    return statistics(&NoteStatistics::todayWordCount);
+}
 
 QFuture<int> NoteDao::_getWeekWordCount(bool current)
 {
     return statistics(current ? &NoteStatistics::curWeekWordCount : &NoteStatistics::preWeekWordCount);
 }
 
-QFuture<int> NoteDao::getCurWeekWordCount() { return _getWeekWordCount(true); }
+QFuture<int> NoteDao::getCurWeekWordCount()
+{
+    return _getWeekWordCount(true);
+}
 
-QFuture<int> NoteDao::getPreWeekWordCount() { return _getWeekWordCount(false); }
+QFuture<int> NoteDao::getPreWeekWordCount()
+{
+    return _getWeekWordCount(false);
+}
 
-QFuture<StatSeries> NoteDao::getLast30WordCount() { return statistics(&NoteStatistics::last30); }
+QFuture<StatSeries> NoteDao::getLast30WordCount()
+{
+    return statistics(&NoteStatistics::last30);
+}
 
-QFuture<StatSeries> NoteDao::get10Week() { return statistics(&NoteStatistics::tenWeeks); }
+QFuture<StatSeries> NoteDao::get10Week()
+{
+    return statistics(&NoteStatistics::tenWeeks);
+}
 
-QFuture<StatSeries> NoteDao::get12Month() { return statistics(&NoteStatistics::twelveMonths); }
+QFuture<StatSeries> NoteDao::get12Month()
+{
+    return statistics(&NoteStatistics::twelveMonths);
+}
 
-QFuture<StatSeries> NoteDao::get10Year() { return statistics(&NoteStatistics::tenYears); }
+QFuture<StatSeries> NoteDao::get10Year()
+{
+    return statistics(&NoteStatistics::tenYears);
+}
 
 QFuture<StatSeries> NoteDao::getFunctionList(const QList<int64_t> &bounds, std::function<QString(int, int64_t)> label)
 {

@@ -7,8 +7,8 @@
 
 #include <QFuture>
 #include <QHash>
-#include <QMutex>
 #include <QList>
+#include <QMutex>
 #include <QStringList>
 
 #include <atomic>
@@ -87,8 +87,7 @@ private:
     QFuture<int> _getWeekWordCount(bool current);
     QList<Note> searchNow(std::optional<int64_t> categoryId, const QString &keywords, std::optional<int> year,
                           std::optional<int> month);
-    template <typename F>
-    auto statistics(F &&compute);
+    template <typename F> auto statistics(F &&compute);
 
     DbWorker *m_worker;
     NoteRepositoryImpl *m_repository;

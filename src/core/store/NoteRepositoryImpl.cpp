@@ -4,14 +4,14 @@
 
 QStringList NoteRowTraits::columns()
 {
-    return {"id",       "title", "content", "categoryId", "weather",   "weatherLevel",
-            "location", "isRemove", "time", "mood",       "moodLevel", "contentType"};
+    return {"id",       "title",    "content", "categoryId", "weather",   "weatherLevel",
+            "location", "isRemove", "time",    "mood",       "moodLevel", "contentType"};
 }
 
 QStringList NoteRowTraits::readColumns()
 {
-    return {"id", "title", "content", "categoryId", "weather", "weatherLevel", "location", "isRemove", "time", "mood",
-            "moodLevel"};
+    return {"id",       "title",    "content", "categoryId", "weather",  "weatherLevel",
+            "location", "isRemove", "time",    "mood",       "moodLevel"};
 }
 
 Note NoteRowTraits::fromRow(const Statement &st)

@@ -28,8 +28,7 @@ public:
     // Reads the whole table like allNowWhere() but turns only the rows that `keep` accepts into notes;
     // `keep` sees the raw row (NoteRowTraits::Column positions). Every row is still checked, so a row
     // with NULL in a read column fails the read whether it is kept or not.
-    template <typename Keep>
-    QList<Note> allNowWhere(Keep &&keep)
+    template <typename Keep> QList<Note> allNowWhere(Keep &&keep)
     {
         QList<Note> out;
         Statement st = m_db->prepare(m_selectSql);

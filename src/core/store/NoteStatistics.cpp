@@ -11,9 +11,15 @@ namespace {
 constexpr int64_t kDayMs = 86400000;
 }
 
-int64_t NoteStatistics::dayStart(QDate date) { return date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch(); }
+int64_t NoteStatistics::dayStart(QDate date)
+{
+    return date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+}
 
-QDate NoteStatistics::today(int64_t nowMs) { return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date(); }
+QDate NoteStatistics::today(int64_t nowMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
+}
 
 int64_t NoteStatistics::sum(const QList<NoteStatRow> &rows, int64_t start, int64_t end, bool withTitles)
 {
@@ -114,8 +120,9 @@ StatSeries NoteStatistics::tenWeeks(const QList<NoteStatRow> &rows, int64_t nowM
     for (int k = 0; k <= 10; ++k)
         bounds.append(dayStart(first.addDays(7 * k)));
     endToday(bounds, nowMs);
-    return functionList(rows, bounds,
-                        [](int k, int64_t) { return QStringLiteral("第") + QString::number(k + 1) + QStringLiteral("周"); });
+    return functionList(rows, bounds, [](int k, int64_t) {
+        return QStringLiteral("第") + QString::number(k + 1) + QStringLiteral("周");
+    });
 }
 
 StatSeries NoteStatistics::twelveMonths(const QList<NoteStatRow> &rows, int64_t nowMs)
@@ -126,7 +133,8 @@ StatSeries NoteStatistics::twelveMonths(const QList<NoteStatRow> &rows, int64_t 
     for (int k = 0; k <= 12; ++k)
         bounds.append(dayStart(first.addMonths(k)));
     endToday(bounds, nowMs);
-    return functionList(rows, bounds, [](int, int64_t start) { return DateUtil::getMonth(start) + QStringLiteral("月"); });
+    return functionList(rows, bounds,
+                        [](int, int64_t start) { return DateUtil::getMonth(start) + QStringLiteral("月"); });
 }
 
 StatSeries NoteStatistics::tenYears(const QList<NoteStatRow> &rows, int64_t nowMs)
@@ -136,7 +144,8 @@ StatSeries NoteStatistics::tenYears(const QList<NoteStatRow> &rows, int64_t nowM
     for (int k = 0; k <= 10; ++k)
         bounds.append(dayStart(QDate(year - 9 + k, 1, 1)));
     endToday(bounds, nowMs);
-    return functionList(rows, bounds, [](int, int64_t start) { return DateUtil::getYear(start) + QStringLiteral("年"); });
+    return functionList(rows, bounds,
+                        [](int, int64_t start) { return DateUtil::getYear(start) + QStringLiteral("年"); });
 }
 
 MoodCounts NoteStatistics::emoji(const QList<NoteStatRow> &rows, int64_t nowMs, int days)
@@ -170,4 +179,7 @@ QStringList NoteStatistics::top3(const MoodCounts &counts)
     return out;
 }
 
-int NoteStatistics::spanDays(int64_t spanMs) { return int(std::max<int64_t>(1, spanMs / kDayMs)); }
+int NoteStatistics::spanDays(int64_t spanMs)
+{
+    return int(std::max<int64_t>(1, spanMs / kDayMs));
+}

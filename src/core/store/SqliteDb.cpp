@@ -65,8 +65,8 @@ void Statement::exec()
 int64_t Statement::intAt(int column) const
 {
     if (sqlite3_column_type(m_stmt, column) != SQLITE_INTEGER)
-        throw TypeError(QStringLiteral("column %1 is not an integer")
-                            .arg(QString::fromUtf8(sqlite3_column_name(m_stmt, column))));
+        throw TypeError(
+            QStringLiteral("column %1 is not an integer").arg(QString::fromUtf8(sqlite3_column_name(m_stmt, column))));
     return sqlite3_column_int64(m_stmt, column);
 }
 
@@ -85,17 +85,22 @@ QByteArrayView Statement::textView(int column) const
     return QByteArrayView(data, sqlite3_column_bytes(m_stmt, column));
 }
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
 
-SqliteDb::~SqliteDb() { close(); }
+SqliteDb::~SqliteDb()
+{
+    close();
+}
 
 void SqliteDb::open(const QString &path, OpenMode mode)
 {
     close();
     m_path = path;
     sqlite3 *db = nullptr;
-    const int flags =
-        mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -149,17 +154,23 @@ Statement SqliteDb::prepare(const QString &sql)
     sqlite3_stmt *stmt = m_cache.value(sql, nullptr);
     if (!stmt) {
         const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                               nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+            SQLITE_OK)
             fail(QStringLiteral("prepare"));
         m_cache.insert(sql, stmt);
     }
     return Statement(stmt, m_db);
 }
 
-int SqliteDb::changes() const { return sqlite3_changes(m_db); }
+int SqliteDb::changes() const
+{
+    return sqlite3_changes(m_db);
+}
 
-int64_t SqliteDb::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+int64_t SqliteDb::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
 
 int64_t SqliteDb::userVersion()
 {

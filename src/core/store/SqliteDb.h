@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Json.h"
 #include "base/OpenMode.h"
+#include "model/Json.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -69,8 +69,7 @@ public:
     sqlite3 *handle() const { return m_db; }
 
     // Runs `body` inside BEGIN/COMMIT; rolls back and rethrows on any failure.
-    template <typename F>
-    void transaction(F &&body)
+    template <typename F> void transaction(F &&body)
     {
         exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {

@@ -36,7 +36,10 @@ void CategoryCardWidget::setCategory(const Category &category)
     update();
 }
 
-int CategoryCardWidget::coverHeight() const { return width() * 103 / 77; }
+int CategoryCardWidget::coverHeight() const
+{
+    return width() * 103 / 77;
+}
 
 QFont CategoryCardWidget::nameFont() const
 {

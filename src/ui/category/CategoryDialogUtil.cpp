@@ -1,8 +1,8 @@
 #include "category/CategoryDialogUtil.h"
 
+#include "base/Errors.h"
 #include "controls/DialogButtonRow.h"
 #include "editor/SelectPictureDialog.h"
-#include "base/Errors.h"
 #include "theme/Theme.h"
 
 #include <QDebug>
@@ -26,7 +26,8 @@ QString dialogStyle()
 }
 
 // The common frame of the three dialogs: a title, a box of at most 130 high, a row of actions.
-struct DialogFrame {
+struct DialogFrame
+{
     QDialog *dialog;
     QVBoxLayout *box;
     DialogButtonRow *actions;
@@ -79,8 +80,7 @@ QLineEdit *addField(DialogFrame &frame, const QString &objectName, const QString
 }
 
 // Runs `work` with the dialog's buttons disabled; closes the dialog when `done` says so.
-template <typename T>
-void runAndCloseOn(QDialog *dialog, QFuture<T> future, std::function<bool(const T &)> done)
+template <typename T> void runAndCloseOn(QDialog *dialog, QFuture<T> future, std::function<bool(const T &)> done)
 {
     const auto buttons = dialog->findChildren<QPushButton *>();
     for (QPushButton *b : buttons)
@@ -89,11 +89,13 @@ void runAndCloseOn(QDialog *dialog, QFuture<T> future, std::function<bool(const 
         for (QPushButton *b : dialog->findChildren<QPushButton *>())
             b->setEnabled(true);
     };
-    future.then(dialog, [dialog, enable, done](T value) {
-              enable();
-              if (done(value))
-                  dialog->accept();
-          })
+    future
+        .then(dialog,
+              [dialog, enable, done](T value) {
+                  enable();
+                  if (done(value))
+                      dialog->accept();
+              })
         .onFailed(dialog, [enable](const QException &e) {
             qInfo().noquote() << "dialog action failed = " + errorMessage(e);
             enable();

@@ -27,7 +27,8 @@ bool CategoryMenuUtil::showOperationMenu(QWidget *parent, const QPoint &globalPo
         Theme::qss(QStringLiteral("QMenu { background: @card; border: 1px solid @divider; padding: 6px 0; }"
                                   "QMenu::item { padding: 8px 30px 8px 22px; font-size: 14px; color: @text; }"
                                   "QMenu::item:selected { background: @selectedRow; color: @accent; }")));
-    const struct {
+    const struct
+    {
         const char *text;
         int value;
     } entries[] = {{"编辑", Edit}, {"修改封面", ChangeCover}, {"删除", Delete}};

@@ -1,9 +1,9 @@
 #include "category/CategoryRouterWidget.h"
 
+#include "base/Errors.h"
 #include "category/CategoryWidget.h"
 #include "notes/TimelineWidget.h"
 #include "store/AppDB.h"
-#include "base/Errors.h"
 
 #include <QDebug>
 #include <QVBoxLayout>
@@ -70,7 +70,6 @@ void CategoryRouterWidget::jumpToNoteList()
                   m_notePage = page;
                   setView(page);
               })
-        .onFailed(this, [](const QException &e) {
-            qInfo().noquote() << "load category notes failed = " + errorMessage(e);
-        });
+        .onFailed(this,
+                  [](const QException &e) { qInfo().noquote() << "load category notes failed = " + errorMessage(e); });
 }

@@ -1,5 +1,6 @@
 #include "category/CategoryWidget.h"
 
+#include "base/Errors.h"
 #include "category/CategoryCardWidget.h"
 #include "category/CategoryDialogUtil.h"
 #include "category/CategoryMenuUtil.h"
@@ -7,10 +8,9 @@
 #include "controls/CardGridLayout.h"
 #include "controls/IconButton.h"
 #include "image/AppImage.h"
+#include "notetext/PictureUtil.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
-#include "base/Errors.h"
-#include "notetext/PictureUtil.h"
 #include "theme/Theme.h"
 
 #include <QDebug>
@@ -38,7 +38,9 @@ void logFailure(const char *what, const QException &e)
 class ElideFilter final : public QObject
 {
 public:
-    ElideFilter(QLabel *label, std::function<QString()> text) : QObject(label), m_label(label), m_text(std::move(text)) {}
+    ElideFilter(QLabel *label, std::function<QString()> text) : QObject(label), m_label(label), m_text(std::move(text))
+    {
+    }
     void apply()
     {
         const QString full = m_text();
@@ -61,7 +63,8 @@ private:
 
 } // namespace
 
-CategoryWidget::CategoryWidget(ChooseAction onChoose, QWidget *parent) : QWidget(parent), m_onChoose(std::move(onChoose))
+CategoryWidget::CategoryWidget(ChooseAction onChoose, QWidget *parent)
+    : QWidget(parent), m_onChoose(std::move(onChoose))
 {
     setObjectName(QStringLiteral("CategoryWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -267,7 +270,7 @@ void CategoryWidget::showUpdateDialog(int index)
             edited.categoryName = name;
             edited.categoryDesc = desc;
             return AppDB::instance().categoryDao().update(edited).then(this,
-                                                                        [this, edited] { replaceCategory(edited); });
+                                                                       [this, edited] { replaceCategory(edited); });
         });
 }
 
@@ -296,8 +299,8 @@ QFuture<bool> CategoryWidget::changeCover(int64_t id, const QString &pathOrAddre
     if (AppImage::isNetwork(text))
         return QtFuture::makeReadyFuture(apply(text));
     // A file address or an "assets:///" reference names a file on this disk too.
-    const QString source = text.startsWith(QLatin1String("file:")) ? QUrl(text).toLocalFile()
-                                                                    : AppPath::resolveAssetPath(text);
+    const QString source =
+        text.startsWith(QLatin1String("file:")) ? QUrl(text).toLocalFile() : AppPath::resolveAssetPath(text);
     // A file of the same name but other content already in the picture folder is kept: the
     // copy then gets a name of its own.
     return PictureUtil::storePictureAsync(source)

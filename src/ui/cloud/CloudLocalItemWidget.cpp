@@ -23,20 +23,26 @@ QPushButton *makeButton(const QString &text, const QColor &background, const QCo
     auto *button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(36);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
-                                         " padding: 6px 16px; font-size: 14px; }"
-                                         "QPushButton:hover { background: %3; }"
-                                         "QPushButton:pressed { background: %4; }")
-                              .arg(background.name(), foreground.name(), background.lighter(106).name(),
-                                   background.darker(108).name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
+                       " padding: 6px 16px; font-size: 14px; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:pressed { background: %4; }")
+            .arg(background.name(), foreground.name(), background.lighter(106).name(), background.darker(108).name()));
     return button;
 }
 
 } // namespace
 
-void CloudLocalItemWidget::setNextFolder(std::optional<QString> folder) { g_nextFolder = std::move(folder); }
+void CloudLocalItemWidget::setNextFolder(std::optional<QString> folder)
+{
+    g_nextFolder = std::move(folder);
+}
 
-void CloudLocalItemWidget::setNextFile(std::optional<QString> file) { g_nextFile = std::move(file); }
+void CloudLocalItemWidget::setNextFile(std::optional<QString> file)
+{
+    g_nextFile = std::move(file);
+}
 
 CloudLocalItemWidget::CloudLocalItemWidget(const CloudInfo &info, LocalManager *manager, QWidget *parent)
     : CloudCardWidget(info, parent), m_manager(manager)

@@ -45,4 +45,7 @@ CloudWidget::CloudWidget(QWidget *parent) : QWidget(parent)
     layout->addWidget(scroll, 1);
 }
 
-int CloudWidget::columnCount() const { return m_layout->columnCount(); }
+int CloudWidget::columnCount() const
+{
+    return m_layout->columnCount();
+}

@@ -31,7 +31,10 @@ int CardGridLayout::cellWidthFor(int width) const
     return m_columns == Columns::ShareWidth ? shared : qMin(m_maxCellWidth, shared);
 }
 
-void CardGridLayout::addItem(QLayoutItem *item) { m_items.append(item); }
+void CardGridLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+}
 
 void CardGridLayout::insertWidget(int index, QWidget *widget)
 {
@@ -56,7 +59,10 @@ int CardGridLayout::heightForWidth(int width) const
     return grid + m.top() + m.bottom();
 }
 
-QSize CardGridLayout::sizeHint() const { return {m_maxCellWidth, heightForWidth(m_maxCellWidth)}; }
+QSize CardGridLayout::sizeHint() const
+{
+    return {m_maxCellWidth, heightForWidth(m_maxCellWidth)};
+}
 
 QSize CardGridLayout::minimumSize() const
 {

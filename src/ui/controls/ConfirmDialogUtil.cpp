@@ -14,9 +14,15 @@ std::optional<bool> g_nextAnswer;
 int g_shown = 0;
 } // namespace
 
-void ConfirmDialogUtil::setNextAnswer(std::optional<bool> confirmed) { g_nextAnswer = confirmed; }
+void ConfirmDialogUtil::setNextAnswer(std::optional<bool> confirmed)
+{
+    g_nextAnswer = confirmed;
+}
 
-int ConfirmDialogUtil::shownCount() { return g_shown; }
+int ConfirmDialogUtil::shownCount()
+{
+    return g_shown;
+}
 
 void ConfirmDialogUtil::showConfirmDialog(QWidget *context, std::function<void(bool)> done)
 {

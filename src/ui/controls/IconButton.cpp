@@ -19,7 +19,10 @@ void IconButton::setAssetPath(const QString &assetPath)
     update();
 }
 
-QSize IconButton::sizeHint() const { return m_iconSize + QSize(8, 8); }
+QSize IconButton::sizeHint() const
+{
+    return m_iconSize + QSize(8, 8);
+}
 
 void IconButton::paintEvent(QPaintEvent *)
 {

@@ -1,7 +1,7 @@
 #include "controls/SaveFailureUtil.h"
 
-#include "controls/SnakeUtil.h"
 #include "base/Errors.h"
+#include "controls/SnakeUtil.h"
 
 #include <QDebug>
 

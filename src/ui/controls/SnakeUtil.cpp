@@ -66,4 +66,7 @@ void SnakeUtil::show(QWidget *anywhere, const QString &message)
     bar->showMessage(message);
 }
 
-QString SnakeUtil::lastMessage() { return g_last; }
+QString SnakeUtil::lastMessage()
+{
+    return g_last;
+}

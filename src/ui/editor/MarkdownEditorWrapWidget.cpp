@@ -1,17 +1,17 @@
 #include "editor/MarkdownEditorWrapWidget.h"
 
+#include "base/DateUtil.h"
+#include "base/Errors.h"
+#include "controls/SaveFailureUtil.h"
 #include "editor/MarkdownDialogUtil.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "editor/MarkdownToolbarWidget.h"
 #include "editor/SelectPictureDialog.h"
-#include "controls/SaveFailureUtil.h"
-#include "paths/AppPath.h"
-#include "store/AppDB.h"
-#include "base/DateUtil.h"
-#include "base/Errors.h"
 #include "model/AssetImages.h"
 #include "notetext/EditorDateUtil.h"
 #include "notetext/PictureUtil.h"
+#include "paths/AppPath.h"
+#include "store/AppDB.h"
 #include "theme/Theme.h"
 
 #include <QCoreApplication>
@@ -156,7 +156,10 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const Note &note, QWidget *pa
     fillFromNote();
 }
 
-MarkdownEditorWrapWidget::~MarkdownEditorWrapWidget() { qInfo().noquote() << "dispose"; }
+MarkdownEditorWrapWidget::~MarkdownEditorWrapWidget()
+{
+    qInfo().noquote() << "dispose";
+}
 
 QWidget *MarkdownEditorWrapWidget::buildTopRow()
 {
@@ -189,7 +192,8 @@ QWidget *MarkdownEditorWrapWidget::buildTopRow()
     m_moreButton->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_moreButton);
     menu->setObjectName(QStringLiteral("moreMenu"));
-    QAction *time = menu->addAction(QIcon(QStringLiteral(":/assets/images/ic_edit_time.svg")), QStringLiteral("修改时间"));
+    QAction *time =
+        menu->addAction(QIcon(QStringLiteral(":/assets/images/ic_edit_time.svg")), QStringLiteral("修改时间"));
     time->setData(QStringLiteral("time"));
     time->setObjectName(QStringLiteral("timeAction"));
     connect(time, &QAction::triggered, this, &MarkdownEditorWrapWidget::openCalendarDialog);
@@ -246,8 +250,8 @@ void MarkdownEditorWrapWidget::refreshAttributes()
     const bool preview = m_editMode == Preview;
     m_modeButton->setIcon(QIcon(preview ? QStringLiteral(":/assets/images/ic_edit.svg")
                                         : QStringLiteral(":/assets/images/ic_preview.svg")));
-    m_weatherButton->setIcon(
-        QIcon(MarkdownDialogUtil::resourcePath(AssetImages::weather().getWeather(m_note.weather, m_note.weatherLevel))));
+    m_weatherButton->setIcon(QIcon(
+        MarkdownDialogUtil::resourcePath(AssetImages::weather().getWeather(m_note.weather, m_note.weatherLevel))));
     m_moodButton->setIcon(
         QIcon(MarkdownDialogUtil::resourcePath(AssetImages::emoji().getEmojiByMood(m_note.mood, m_note.moodLevel))));
     m_dateLabel->setText(DateUtil::getTimeText(m_note.time));
@@ -536,10 +540,11 @@ void MarkdownEditorWrapWidget::changeDate(QDate day)
     Q_EMIT noteChanged(m_note);
     QPointer<MarkdownEditorWrapWidget> self(this);
     written
-        .then(this, [self] {
-            if (self)
-                Q_EMIT self->onChanged();
-        })
+        .then(this,
+              [self] {
+                  if (self)
+                      Q_EMIT self->onChanged();
+              })
         .onFailed([] {});
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/Note.h"
 #include "model/Emoji.h"
-#include "notetext/MarkdownTextUtil.h"
+#include "model/Note.h"
 #include "model/Weather.h"
+#include "notetext/MarkdownTextUtil.h"
 
 #include <QDate>
 #include <QFuture>

@@ -155,7 +155,10 @@ void MarkdownPreviewWidget::setPreviewMarkdown(const QString &markdown)
     }
 }
 
-bool MarkdownPreviewWidget::hasPicture(const QUrl &url) const { return m_pictures.contains(url); }
+bool MarkdownPreviewWidget::hasPicture(const QUrl &url) const
+{
+    return m_pictures.contains(url);
+}
 
 int MarkdownPreviewWidget::pictureWidth() const
 {

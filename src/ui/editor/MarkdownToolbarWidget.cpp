@@ -77,13 +77,20 @@ QIcon drawnIcon(Button which)
 QString tipOf(Button which)
 {
     switch (which) {
-    case Button::Bold: return QStringLiteral("粗体 (Ctrl+B)");
-    case Button::StrikeThrough: return QStringLiteral("删除线 (Ctrl+Shift+X)");
-    case Button::Picture: return QStringLiteral("图片");
-    case Button::OpenTask: return QStringLiteral("待办");
-    case Button::DoneTask: return QStringLiteral("已完成");
-    case Button::Link: return QStringLiteral("链接 (Ctrl+K)");
-    case Button::Table: return QStringLiteral("表格");
+    case Button::Bold:
+        return QStringLiteral("粗体 (Ctrl+B)");
+    case Button::StrikeThrough:
+        return QStringLiteral("删除线 (Ctrl+Shift+X)");
+    case Button::Picture:
+        return QStringLiteral("图片");
+    case Button::OpenTask:
+        return QStringLiteral("待办");
+    case Button::DoneTask:
+        return QStringLiteral("已完成");
+    case Button::Link:
+        return QStringLiteral("链接 (Ctrl+K)");
+    case Button::Table:
+        return QStringLiteral("表格");
     }
     return {};
 }

@@ -1,8 +1,8 @@
 #include "image/AppImage.h"
 
+#include "base/BusyTracker.h"
 #include "image/AppImageWidget.h"
 #include "paths/AppPath.h"
-#include "base/BusyTracker.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -30,8 +30,8 @@ QImage decodeScaled(QImageReader &reader, const QSize &size, AppImage::Fit fit)
     const QSize source = reader.size();
     const bool vector = reader.format() == "svg" || reader.format() == "svgz";
     if (source.isValid() && !source.isEmpty()) {
-        QSize target = source.scaled(size, fit == AppImage::Fit::Cover ? Qt::KeepAspectRatioByExpanding
-                                                                          : Qt::KeepAspectRatio);
+        QSize target =
+            source.scaled(size, fit == AppImage::Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
         if (vector)
             reader.setScaledSize(target);
         else if (source.width() > 2 * target.width() && source.height() > 2 * target.height())
@@ -40,8 +40,7 @@ QImage decodeScaled(QImageReader &reader, const QSize &size, AppImage::Fit fit)
     QImage image = reader.read();
     if (image.isNull())
         return {};
-    const Qt::AspectRatioMode mode =
-        fit == AppImage::Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+    const Qt::AspectRatioMode mode = fit == AppImage::Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
     if (image.size() != image.size().scaled(size, mode))
         image = image.scaled(size, mode, Qt::SmoothTransformation);
     if (fit == AppImage::Fit::Cover && image.size() != size) {
@@ -61,9 +60,15 @@ AppImage &AppImage::instance()
     return *loader;
 }
 
-AppImage::AppImage() { m_cache.setMaxCost(96 * 1024); } // in KiB
+AppImage::AppImage()
+{
+    m_cache.setMaxCost(96 * 1024);
+} // in KiB
 
-void AppImage::setNetworkAccessManager(QNetworkAccessManager *manager) { m_manager = manager; }
+void AppImage::setNetworkAccessManager(QNetworkAccessManager *manager)
+{
+    m_manager = manager;
+}
 
 QNetworkAccessManager *AppImage::networkAccessManager()
 {
@@ -74,7 +79,10 @@ QNetworkAccessManager *AppImage::networkAccessManager()
     return m_ownManager;
 }
 
-bool AppImage::isNetwork(const QString &path) { return path.startsWith(QLatin1String("http")); }
+bool AppImage::isNetwork(const QString &path)
+{
+    return path.startsWith(QLatin1String("http"));
+}
 
 QString AppImage::sourceOf(const QString &path)
 {

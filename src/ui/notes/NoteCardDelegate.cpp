@@ -1,11 +1,11 @@
 #include "notes/NoteCardDelegate.h"
 
-#include "image/AppImage.h"
-#include "notes/NoteListModel.h"
 #include "base/DateUtil.h"
+#include "image/AppImage.h"
 #include "model/AssetImages.h"
 #include "model/Emoji.h"
 #include "model/Weather.h"
+#include "notes/NoteListModel.h"
 #include "notetext/NoteImageUtil.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
@@ -49,7 +49,10 @@ NoteCardDelegate::NoteCardDelegate(QObject *parent) : QStyledItemDelegate(parent
 }
 
 // One banner height for every width, so that a card's measured and painted heights always agree.
-int NoteCardDelegate::pictureHeight(int) { return 196; }
+int NoteCardDelegate::pictureHeight(int)
+{
+    return 196;
+}
 
 QRect NoteCardDelegate::cardRect(const QRect &itemRect, int row)
 {
@@ -80,8 +83,8 @@ const NoteCardDelegate::Texts &NoteCardDelegate::texts(const Note &note, int wid
     t->content = note.content;
     t->width = width;
     const QFontMetrics titleMetrics(m_titleFont);
-    t->shownTitle = titleMetrics.elidedText(note.title.isEmpty() ? QStringLiteral("(无标题)") : note.title,
-                                            Qt::ElideRight, width);
+    t->shownTitle =
+        titleMetrics.elidedText(note.title.isEmpty() ? QStringLiteral("(无标题)") : note.title, Qt::ElideRight, width);
 
     // Up to two lines of the raw text, line breaks kept, the second cut with an ellipsis.
     QString text = note.content.left(contentPrefix);

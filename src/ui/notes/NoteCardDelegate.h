@@ -32,7 +32,8 @@ public:
     static int pictureHeight(int cardWidth);
 
 private:
-    struct Texts {
+    struct Texts
+    {
         QString title;
         QString content;
         int width = 0;

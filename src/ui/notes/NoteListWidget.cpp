@@ -1,13 +1,13 @@
 #include "notes/NoteListWidget.h"
 
+#include "base/Errors.h"
 #include "controls/ConfirmDialogUtil.h"
+#include "controls/SaveFailureUtil.h"
 #include "image/AppImage.h"
 #include "notes/NoteCardDelegate.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteMenuUtil.h"
 #include "notes/NoteTitleRoute.h"
-#include "base/Errors.h"
-#include "controls/SaveFailureUtil.h"
 #include "store/AppDB.h"
 #include "theme/Theme.h"
 
@@ -116,9 +116,15 @@ NoteListWidget::NoteListWidget(const NoteListWrap &wrap, std::function<void()> o
     redraw();
 }
 
-int NoteListWidget::selectedIndex() const { return m_model->selectedIndex(); }
+int NoteListWidget::selectedIndex() const
+{
+    return m_model->selectedIndex();
+}
 
-QMenu *NoteListWidget::openMenu() const { return m_menu; }
+QMenu *NoteListWidget::openMenu() const
+{
+    return m_menu;
+}
 
 void NoteListWidget::redraw()
 {
@@ -133,7 +139,10 @@ void NoteListWidget::setNotes(const QList<Note> &notes)
     followShownNote();
 }
 
-int NoteListWidget::shownRow() const { return m_shownId ? m_model->indexOfId(*m_shownId) : -1; }
+int NoteListWidget::shownRow() const
+{
+    return m_shownId ? m_model->indexOfId(*m_shownId) : -1;
+}
 
 // After a search or reload the highlight marks the note the host shows when it is still listed;
 // otherwise the first note is selected and shown, and an empty list leaves the host showing none.
@@ -161,8 +170,8 @@ void NoteListWidget::followShownNote()
 
 void NoteListWidget::actionCallback(const SearchInfo &data, NoteActionId actionIndex)
 {
-    qInfo().noquote() << "actionCallback data  = " + data.toString() + "  actionIndex = " +
-                             QString::number(int(actionIndex));
+    qInfo().noquote() << "actionCallback data  = " + data.toString() +
+                             "  actionIndex = " + QString::number(int(actionIndex));
     switch (actionIndex) {
     case NoteActionId::Add:
         insertNote(Note());
@@ -405,11 +414,15 @@ void NoteListWidget::onCardPressed(int row, QMouseEvent *event)
             // The operation menu goes away before the category menu takes its place.
             if (m_menu)
                 m_menu->close();
-            m_categories.then(this, [this, id, at](const QList<Category> &categories) {
-                m_menu = NoteMenuUtil::showCategoryListMenu(this, at, categories, [this, id](int64_t categoryId) {
-                    changeCategory(m_model->indexOfId(id), categoryId);
-                });
-            }).onFailed(this, [](const std::exception &e) { logFailure("categories", e); });
+            m_categories
+                .then(this,
+                      [this, id, at](const QList<Category> &categories) {
+                          m_menu =
+                              NoteMenuUtil::showCategoryListMenu(this, at, categories, [this, id](int64_t categoryId) {
+                                  changeCategory(m_model->indexOfId(id), categoryId);
+                              });
+                      })
+                .onFailed(this, [](const std::exception &e) { logFailure("categories", e); });
         }
     });
 }

@@ -30,7 +30,8 @@ bool NoteMenuUtil::isSecondaryMousePress(const QMouseEvent *event)
     return mouse && event->source() == Qt::MouseEventNotSynthesized && event->buttons() == Qt::RightButton;
 }
 
-QMenu *NoteMenuUtil::showNoteOperationMenu(QWidget *context, const QMouseEvent *event, std::function<void(int)> onChosen)
+QMenu *NoteMenuUtil::showNoteOperationMenu(QWidget *context, const QMouseEvent *event,
+                                           std::function<void(int)> onChosen)
 {
     if (!isSecondaryMousePress(event))
         return nullptr;

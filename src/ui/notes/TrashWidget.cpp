@@ -1,8 +1,8 @@
 #include "notes/TrashWidget.h"
 
+#include "base/Errors.h"
 #include "notes/TimelineWidget.h"
 #include "store/AppDB.h"
-#include "base/Errors.h"
 
 #include <QDebug>
 #include <QVBoxLayout>
@@ -20,11 +20,10 @@ TrashWidget::TrashWidget(QWidget *parent) : QWidget(parent)
     AppDB::instance()
         .noteDao()
         .getTrash()
-        .then(this, [this](const QList<Note> &notes) {
-            m_loaded = true;
-            m_timeline->setNotes(notes);
-        })
-        .onFailed(this, [](const std::exception &e) {
-            qInfo().noquote() << "getTrash error = " + errorMessage(e);
-        });
+        .then(this,
+              [this](const QList<Note> &notes) {
+                  m_loaded = true;
+                  m_timeline->setNotes(notes);
+              })
+        .onFailed(this, [](const std::exception &e) { qInfo().noquote() << "getTrash error = " + errorMessage(e); });
 }

@@ -83,7 +83,10 @@ HomeLeftExpandWidget::HomeLeftExpandWidget(UserProvider *user, QWidget *parent) 
     connect(m_feedback, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Feedback); });
 }
 
-QString HomeLeftExpandWidget::versionText() const { return m_version->text(); }
+QString HomeLeftExpandWidget::versionText() const
+{
+    return m_version->text();
+}
 
 QWidget *HomeLeftExpandWidget::buildAccountControl()
 {

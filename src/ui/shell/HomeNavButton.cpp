@@ -41,7 +41,10 @@ QColor HomeNavButton::titleColor() const
     return m_selected ? Theme::palette().accent : Theme::palette().secondaryText;
 }
 
-QSize HomeNavButton::sizeHint() const { return m_wide ? QSize(224, 44) : QSize(64, 46); }
+QSize HomeNavButton::sizeHint() const
+{
+    return m_wide ? QSize(224, 44) : QSize(64, 46);
+}
 
 void HomeNavButton::paintEvent(QPaintEvent *)
 {

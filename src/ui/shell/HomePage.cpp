@@ -2,6 +2,7 @@
 
 #include "account/PersonalWidget.h"
 #include "app/FirstRunNote.h"
+#include "base/Errors.h"
 #include "category/CategoryRouterWidget.h"
 #include "cloud/CloudWidget.h"
 #include "feedback/FeedbackWidget.h"
@@ -14,7 +15,6 @@
 #include "state/SettingProvider.h"
 #include "statistics/StatisticsWidget.h"
 #include "store/AppDB.h"
-#include "base/Errors.h"
 #include "theme/Theme.h"
 
 #include <QDebug>
@@ -56,9 +56,8 @@ void HomePage::loadOrRefresh()
                   if (m_pageNumber == PageId::Timeline)
                       setPage(new TimelineWidget(m_allNotes, this), PageId::Timeline);
               })
-        .onFailed(this, [](const std::exception &e) {
-            qInfo().noquote() << "loadOrRefresh error = " + errorMessage(e);
-        });
+        .onFailed(this,
+                  [](const std::exception &e) { qInfo().noquote() << "loadOrRefresh error = " + errorMessage(e); });
 }
 
 void HomePage::showEvent(QShowEvent *event)

@@ -34,4 +34,7 @@ void MyApp::resizeEvent(QResizeEvent *event)
     m_ribbon->raise();
 }
 
-void MyApp::showPage(PageId page) { m_home->getItemFunctions(page); }
+void MyApp::showPage(PageId page)
+{
+    m_home->getItemFunctions(page);
+}

@@ -2,7 +2,10 @@
 
 #include "prefs/NoteHive.h"
 
-void SettingProvider::init() { m_expand = NoteHive::instance().getSettingExpand(); }
+void SettingProvider::init()
+{
+    m_expand = NoteHive::instance().getSettingExpand();
+}
 
 void SettingProvider::setHomePanelExpand(int expand)
 {

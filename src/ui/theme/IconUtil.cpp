@@ -56,7 +56,10 @@ QPixmap IconUtil::pixmap(const QString &assetPath, const QSize &size, qreal dpr,
     return result;
 }
 
-QIcon IconUtil::icon(const QString &assetPath) { return QIcon(QStringLiteral(":/") + assetPath); }
+QIcon IconUtil::icon(const QString &assetPath)
+{
+    return QIcon(QStringLiteral(":/") + assetPath);
+}
 
 QString IconUtil::selectVariant(const QString &assetPath)
 {

@@ -1,7 +1,10 @@
 #include "theme/Palette.h"
 
 namespace {
-QColor rgb(QRgb value) { return QColor::fromRgba(value); }
+QColor rgb(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
 } // namespace
 
 const Palette &Palette::light()

@@ -58,9 +58,15 @@ QColor roleColour(const Palette &p, QStringView role, bool *found)
 }
 } // namespace
 
-const Palette &Theme::palette() { return g_palette ? *g_palette : Palette::light(); }
+const Palette &Theme::palette()
+{
+    return g_palette ? *g_palette : Palette::light();
+}
 
-void Theme::setPalette(const Palette &palette) { g_palette = &palette; }
+void Theme::setPalette(const Palette &palette)
+{
+    g_palette = &palette;
+}
 
 QString Theme::css(const QColor &c)
 {
