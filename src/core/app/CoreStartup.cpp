@@ -72,24 +72,6 @@ void CoreStartup::prepareDataPaths(const QString &dataDir)
     qInfo().noquote() << "tempDir = " + AppPath::getTempDir();
 }
 
-QFuture<void> CoreStartup::start()
-{
-    try {
-        finishInterruptedRestore();
-        initPreferenceStore(OpenMode::ReadWrite);
-    } catch (const StartupError &e) {
-        return QtFuture::makeExceptionalFuture<void>(e);
-    }
-    const QString dbDir = AppPath::getDatabaseDir();
-    return AppDB::instance()
-        .open(dbDir)
-        .onFailed([dbDir](const std::exception &e) -> void {
-            throw StartupError(QStringLiteral("Opening the database"), QDir(dbDir).filePath(QStringLiteral("note.db")),
-                               errorMessage(e));
-        })
-        .then(QCoreApplication::instance(), [] { openBoxes(); });
-}
-
 void CoreStartup::startBlocking(OpenMode mode)
 {
     // Also for the reading commands: a backup must never pack the tables of one diary with the

@@ -37,10 +37,8 @@ public:
     // Call before anything asks for a path. Throws StartupError when `dataDir` is not a usable folder.
     static void prepareDataPaths(const QString &dataDir);
 
-    // Each step waits for the one before; the boxes are opened on the application thread.
-    // The future fails with a StartupError.
-    static QFuture<void> start();
-    // The same, waited for on the calling thread (the command line has no window to keep alive).
+    // Each step waits for the one before, on the calling thread; the storage work is small and happens
+    // once, before anything is shown. Fails with a StartupError naming the step, the path and the reason.
     // Read-only opens the database and the boxes as one more reader beside a running copy: no lock
     // is taken and nothing is written (see AppDB::open and NoteHive::open).
     static void startBlocking(OpenMode mode = OpenMode::ReadWrite);
