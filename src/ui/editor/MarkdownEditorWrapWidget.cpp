@@ -310,12 +310,11 @@ MarkdownEditorWrapWidget::Selection MarkdownEditorWrapWidget::currentSelection()
     return s;
 }
 
-void MarkdownEditorWrapWidget::store(bool changed, const QString &newValue)
+void MarkdownEditorWrapWidget::store(bool changed)
 {
     m_storedSelection = currentSelection();
     if (!m_editable)
         return;
-    qInfo().noquote() << "newValue = " + clip(newValue);
     qInfo().noquote() << "content = " + clip(m_note.content);
     writeNote();
     if (changed)
@@ -344,7 +343,7 @@ void MarkdownEditorWrapWidget::onTitleEdited()
     if (m_filling)
         return;
     m_note.title = m_title->text();
-    store(true, m_note.title);
+    store(true);
 }
 
 void MarkdownEditorWrapWidget::onContentEdited()
@@ -359,7 +358,7 @@ void MarkdownEditorWrapWidget::onContentEdited()
         m_note.content = m_content->toPlainText();
         m_contentExact = true;
     }
-    store(true, m_note.content);
+    store(true);
     if (m_editMode == Preview)
         renderPreview();
 }
@@ -401,7 +400,7 @@ void MarkdownEditorWrapWidget::onSelectionMoved()
         return;
     if (currentSelection() == m_storedSelection)
         return;
-    store(false, m_note.content);
+    store(false);
 }
 
 void MarkdownEditorWrapWidget::applyEdit(const MarkdownTextUtil::Edit &edit, bool moveCursor)
@@ -511,7 +510,7 @@ void MarkdownEditorWrapWidget::setWeather(const WeatherInfo &weather)
     m_note.weather = weather.code;
     m_note.weatherLevel = weather.level;
     refreshAttributes();
-    store(true, QString::number(weather.code));
+    store(true);
 }
 
 void MarkdownEditorWrapWidget::setMood(const EmojiInfo &mood)
@@ -519,14 +518,14 @@ void MarkdownEditorWrapWidget::setMood(const EmojiInfo &mood)
     m_note.mood = mood.code;
     m_note.moodLevel = mood.level;
     refreshAttributes();
-    store(true, mood.code);
+    store(true);
 }
 
 void MarkdownEditorWrapWidget::setLocation(const QString &location)
 {
     m_note.location = location;
     refreshAttributes();
-    store(true, location);
+    store(true);
 }
 
 void MarkdownEditorWrapWidget::changeDate(QDate day)

@@ -95,7 +95,7 @@ private:
     void onSelectionMoved();
     void applyEdit(const MarkdownTextUtil::Edit &edit, bool moveCursor);
     // Issues the update of the whole note without waiting; `changed` also tells the host.
-    void store(bool changed, const QString &newValue);
+    void store(bool changed);
     // Starts the update of the whole note; a failure is logged and shown in the message bar.
     QFuture<void> writeNote();
 
