@@ -19,7 +19,7 @@ namespace {
 
 Note note(int64_t id, const QString &title)
 {
-    return PrivateDatabaseFixture::note(id, id * 1000, title, title + QStringLiteral(" ![](assets:///image/p.png)"));
+    return Records::note(id, id * 1000, title, title + QStringLiteral(" ![](assets:///image/p.png)"));
 }
 
 } // namespace
@@ -115,7 +115,7 @@ void TestBackupCrash::restore_killedAtAnyStep_leavesOldOrNewDiary()
     db.noteDao()
         .restore({note(1, QStringLiteral("restored one")), note(2, QStringLiteral("restored two"))})
         .waitForFinished();
-    db.categoryDao().restore({PrivateDatabaseFixture::category(5, 5, QStringLiteral("restored"))}).waitForFinished();
+    db.categoryDao().restore({Records::category(5, 5, QStringLiteral("restored"))}).waitForFinished();
     if (withPictures) {
         writeFile(assets() + QStringLiteral("image/p.png"), "restored picture");
         writeFile(assets() + QStringLiteral("image/only-new.png"), "only in the archive");
@@ -128,8 +128,7 @@ void TestBackupCrash::restore_killedAtAnyStep_leavesOldOrNewDiary()
     // The diary on disk when the restore starts.
     db.noteDao().restore({note(3, QStringLiteral("old"))}).waitForFinished();
     db.categoryDao()
-        .restore({PrivateDatabaseFixture::category(6, 6, QStringLiteral("old")),
-                  PrivateDatabaseFixture::category(7, 7, QStringLiteral("older"))})
+        .restore({Records::category(6, 6, QStringLiteral("old")), Records::category(7, 7, QStringLiteral("older"))})
         .waitForFinished();
     QVERIFY(QDir(assets()).removeRecursively());
     writeFile(assets() + QStringLiteral("image/p.png"), "old picture");

@@ -2,6 +2,7 @@
 // archive as written, hostile and broken input, one job at a time, and the picture swap.
 #include "DiaryFiles.h"
 #include "GateInterceptor.h"
+#include "Records.h"
 #include "TestDataDir.h"
 #include "backup/AppArchive.h"
 #include "backup/AssetSwap.h"
@@ -94,27 +95,6 @@ QList<QPair<quint16, quint16>> localHeaders(const QString &archive)
     return out;
 }
 
-Note makeNote(int64_t id, const QString &title, const QString &content, int isRemove = 0)
-{
-    Note n;
-    n.id = id;
-    n.time = id + 1;
-    n.title = title;
-    n.content = content;
-    n.isRemove = isRemove;
-    return n;
-}
-
-Category makeCategory(int64_t id, const QString &name, const QString &cover)
-{
-    Category c;
-    c.id = id;
-    c.time = id;
-    c.categoryName = name;
-    c.categoryCover = cover;
-    return c;
-}
-
 } // namespace
 
 class TestBackupRestore : public QObject
@@ -189,10 +169,10 @@ void TestBackupRestore::cleanup()
 void TestBackupRestore::fillDiary()
 {
     m_notes = {
-        makeNote(1700000000000123, QStringLiteral("中文标题 \"引号\" back\\slash"),
-                 QStringLiteral("第一行\n第二行\r\n\t😀🎉 \\\" ![](assets:///image/a.png)")),
-        makeNote(253402300799000, QStringLiteral("far future"), QStringLiteral("64-bit time")),
-        makeNote(5, QStringLiteral(""), QStringLiteral("")),
+        Records::note(1700000000000123, 1700000000000124, QStringLiteral("中文标题 \"引号\" back\\slash"),
+                      QStringLiteral("第一行\n第二行\r\n\t😀🎉 \\\" ![](assets:///image/a.png)")),
+        Records::note(253402300799000, 253402300799001, QStringLiteral("far future"), QStringLiteral("64-bit time")),
+        Records::note(5, 6, QStringLiteral(""), QStringLiteral("")),
     };
     m_notes[1].categoryId = 42;
     m_notes[1].mood = QStringLiteral("MOOD_ANGRY");
@@ -201,11 +181,13 @@ void TestBackupRestore::fillDiary()
     m_notes[1].weatherLevel = 2;
     m_notes[1].location = QStringLiteral("上海 \"外滩\"");
     m_categories = {
-        makeCategory(42, QStringLiteral("旅行"), AppPath::getAssetsDir() + QStringLiteral("image/cover.png")),
-        makeCategory(43, QStringLiteral("no cover"), QString())};
+        Records::category(42, 42, QStringLiteral("旅行"), AppPath::getAssetsDir() + QStringLiteral("image/cover.png")),
+        Records::category(43, 43, QStringLiteral("no cover"), QString())};
     for (const Note &n : m_notes)
         notes().insert(n).waitForFinished();
-    notes().insert(makeNote(77, QStringLiteral("in the trash"), QStringLiteral("gone"), 1)).waitForFinished();
+    notes()
+        .insert(Records::note(77, 78, QStringLiteral("in the trash"), QStringLiteral("gone"), -1, 1))
+        .waitForFinished();
     for (const Category &c : m_categories)
         categories().insert(c).waitForFinished();
 
@@ -250,7 +232,7 @@ void TestBackupRestore::roundTrip_restoresEveryFieldAndPictureByte()
     QVERIFY(QFileInfo(archive).isFile());
 
     // Change everything, then restore.
-    notes().restore({makeNote(9, QStringLiteral("later"), QStringLiteral("x"))}).waitForFinished();
+    notes().restore({Records::note(9, 10, QStringLiteral("later"), QStringLiteral("x"))}).waitForFinished();
     categories().restore({}).waitForFinished();
     QVERIFY(QFile::remove(assets() + QStringLiteral("image/a.png")));
     writeFile(assets() + QStringLiteral("image/new.png"), "new");

@@ -125,10 +125,7 @@ void TestBackupWork::cleanup()
 
 void TestBackupWork::fillDiary()
 {
-    AppDB::instance()
-        .noteDao()
-        .insert(PrivateDatabaseFixture::note(1, 1, QStringLiteral("private words")))
-        .waitForFinished();
+    AppDB::instance().noteDao().insert(Records::note(1, 1, QStringLiteral("private words"))).waitForFinished();
     writeFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png"), "picture a");
     writeFile(AppPath::getAssetsDir() + QStringLiteral("image/deep/b.png"), "picture b");
 }
@@ -327,10 +324,7 @@ void TestBackupWork::twoHomes_backUpOneAfterTheOther()
         qputenv("HOME", QFile::encodeName(home));
         QVERIFY(AppPath::getTempDir().startsWith(home + QLatin1Char('/')));
         AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
-        AppDB::instance()
-            .noteDao()
-            .insert(PrivateDatabaseFixture::note(1, 1, QString::fromLatin1(name)))
-            .waitForFinished();
+        AppDB::instance().noteDao().insert(Records::note(1, 1, QString::fromLatin1(name))).waitForFinished();
         const QString archive = backupNow();
         AppDB::instance().close();
         QVERIFY(QFileInfo(archive).isFile());

@@ -1,5 +1,8 @@
 // The box file format and the Box class: golden bytes, torn tails, compaction,
 // restoring from the compaction file, unsupported keys, typed reads and the lock.
+#include "BoxFrameBytes.h"
+#include "ChildProcess.h"
+#include "DiaryFiles.h"
 #include "base/Errors.h"
 #include "model/UserInfo.h"
 #include "prefs/Box.h"
@@ -21,48 +24,17 @@
 #include <unistd.h>
 #include <zlib.h>
 
-namespace {
+using namespace BoxFrameBytes;
+using namespace DiaryFiles;
 
-// Frames built by hand, independently of FrameCodec, from the table of the Part.
-QByteArray le32(uint32_t v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
-QByteArray leDouble(double d)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    char b[8];
-    qToLittleEndian(bits, b);
-    return QByteArray(b, 8);
-}
-QByteArray textKey(const QByteArray &k)
-{
-    return QByteArray(1, '\x01') + char(k.size()) + k;
-}
-QByteArray textValue(const QByteArray &t)
-{
-    return QByteArray(1, '\x04') + le32(t.size()) + t;
-}
-QByteArray intValue(int64_t v)
-{
-    return QByteArray(1, '\x01') + leDouble(double(v));
-}
-QByteArray frame(const QByteArray &keyBytes, const QByteArray &valueBytes)
-{
-    QByteArray f = le32(4 + keyBytes.size() + valueBytes.size() + 4) + keyBytes + valueBytes;
-    const uint32_t crc = ::crc32(0, reinterpret_cast<const Bytef *>(f.constData()), f.size());
-    return f + le32(crc);
-}
+namespace {
 
 QByteArray fromHex(const char *spaced)
 {
     return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
 }
 
-// The Part's example: 5000 under "day_goal" is type byte 1 and the eight bytes of 5000.0.
+// The format's own example: 5000 under "day_goal" is type byte 1 and the eight bytes of 5000.0.
 const QByteArray kDayGoal5000 = fromHex("1b 00 00 00 01 08 64 61 79 5f 67 6f 61 6c 01 00 00 00 00 00 88 b3 40"
                                         " d1 48 e6 61");
 
@@ -82,18 +54,6 @@ const QByteArray kUserInfoFrame =
     fromHex("63 00 00 00 01 09 75 73 65 72 5f 69 6e 66 6f 21 04 17 00 00 00 68 74 74 70 73 3a 2f 2f 61 2e 65 78 61 6d"
             " 70 6c 65 2f 70 2e 70 6e 67 01 00 00 00 00 00 00 45 40 04 03 00 00 00 75 2d 31 01 00 b0 87 56 fe bc 78 42"
             " 04 0b 00 00 00 4e 69 63 6b 20 e5 b0 8f e6 98 8e 04 04 00 00 00 77 78 2d 39 41 ce c9 d7");
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // Every file of a folder with its bytes: shows that nothing in it was created, changed or removed.
 QMap<QString, QByteArray> folderBytes(const QString &dir)
@@ -603,49 +563,19 @@ private slots:
     {
         Box box(m_dir, "setting", m_registry);
         const QString lockPath = box.lockPath();
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            // Another running copy: the fcntl lock of the parent refuses it.
-            int code = 3;
-            try {
-                Box other(m_dir, "setting", m_registry);
-                code = 1;
-            } catch (const BoxError &e) {
-                code = e.message().contains(lockPath) &&
-                               e.message().contains(QStringLiteral("locked by another running copy of Orvalen"))
-                           ? 0
-                           : 2;
-            } catch (...) {
-            }
-            ::_exit(code);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        // Another running copy: the fcntl lock of the parent refuses it.
+        ChildProcess::verifyExitsZero(
+            [&] { return ChildProcess::lockRefusal([&] { Box other(m_dir, "setting", m_registry); }, lockPath); });
     }
 
     void lock_heldByAnotherProcess_stillLetsAReadOnlyOpenRead()
     {
         Box box(m_dir, "setting", m_registry);
         box.put("day_goal", BoxValue::integer(4000));
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            int code = 3;
-            try {
-                Box reader(m_dir, "setting", m_registry, OpenMode::ReadOnly);
-                code = reader.getInt("day_goal", 0) == 4000 ? 0 : 1;
-            } catch (...) {
-                code = 2;
-            }
-            ::_exit(code);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        ChildProcess::verifyExitsZero([&] {
+            Box reader(m_dir, "setting", m_registry, OpenMode::ReadOnly);
+            return reader.getInt("day_goal", 0) == 4000 ? 0 : 1;
+        });
     }
 };
 

@@ -5,18 +5,7 @@
 #include <QTest>
 
 using Ids = QList<int64_t>;
-
-namespace {
-
-Ids idsOf(const QList<Category> &categories)
-{
-    Ids out;
-    for (const Category &c : categories)
-        out << c.id;
-    return out;
-}
-
-} // namespace
+using Records::idsOf;
 
 class CategoryQueriesTest : public QObject
 {
@@ -27,7 +16,8 @@ private slots:
     {
         PrivateDatabaseFixture f;
         QVERIFY(f.categories().getByTimeDesc().result().isEmpty());
-        for (const Category &c : {f.category(1, 100), f.category(2, 300), f.category(3, 300), f.category(4, 200)})
+        for (const Category &c : {Records::category(1, 100), Records::category(2, 300), Records::category(3, 300),
+                                  Records::category(4, 200)})
             f.categories().insert(c).waitForFinished();
         QCOMPARE(idsOf(f.categories().getByTimeDesc().result()), (Ids{3, 2, 4, 1}));
     }
@@ -35,9 +25,9 @@ private slots:
     void writes_followTheirRules()
     {
         PrivateDatabaseFixture f;
-        Category c = f.category(1, 100, QStringLiteral("旅行"));
+        Category c = Records::category(1, 100, QStringLiteral("旅行"));
         f.categories().insert(c).waitForFinished();
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, f.categories().insert(f.category(1, 5)).waitForFinished());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, f.categories().insert(Records::category(1, 5)).waitForFinished());
 
         c.categoryName = QStringLiteral("Travel");
         c.categoryCover = QStringLiteral("assets:///image/cover.png");
@@ -53,8 +43,8 @@ private slots:
     void remove_leavesTheNotesOfThatCategory()
     {
         PrivateDatabaseFixture f;
-        f.categories().insert(f.category(7, 100)).waitForFinished();
-        f.add({f.note(1, 10, {}, {}, 7), f.note(2, 20, {}, {}, 7)});
+        f.categories().insert(Records::category(7, 100)).waitForFinished();
+        f.add({Records::note(1, 10, {}, {}, 7), Records::note(2, 20, {}, {}, 7)});
         f.categories().remove(7).waitForFinished();
         QCOMPARE(f.notes().getByCategory(7).result().size(), 2);
         QCOMPARE(f.notes().getByTimeDesc().result().size(), 2);
@@ -63,13 +53,14 @@ private slots:
     void restore_replacesOrKeepsEveryRow()
     {
         PrivateDatabaseFixture f;
-        f.categories().insert(f.category(1, 100)).waitForFinished();
-        f.categories().insert(f.category(2, 200)).waitForFinished();
-        QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                                 f.categories().restore({f.category(5, 1), f.category(5, 2)}).waitForFinished());
+        f.categories().insert(Records::category(1, 100)).waitForFinished();
+        f.categories().insert(Records::category(2, 200)).waitForFinished();
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError,
+            f.categories().restore({Records::category(5, 1), Records::category(5, 2)}).waitForFinished());
         QCOMPARE(idsOf(f.categories().getByTimeDesc().result()), (Ids{2, 1}));
 
-        f.categories().restore({f.category(9, 1), f.category(8, 2)}).waitForFinished();
+        f.categories().restore({Records::category(9, 1), Records::category(8, 2)}).waitForFinished();
         QCOMPARE(idsOf(f.categories().categoryRepository()->all().result()), (Ids{8, 9}));
 
         f.categories().restore({}).waitForFinished();

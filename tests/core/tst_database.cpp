@@ -62,8 +62,8 @@ private slots:
             QCOMPARE(schema(db), (QList<QPair<QString, QString>>{{"category", stored(AppDB::categoryTableSql())},
                                                                  {"note", stored(AppDB::noteTableSql())}}));
             QCOMPARE(db.worker().run([&db] { return db.getDB().userVersion(); }).result(), 1);
-            db.noteDao().insert(PrivateDatabaseFixture::note(7, 70, QStringLiteral("kept"))).waitForFinished();
-            db.categoryDao().insert(PrivateDatabaseFixture::category(8, 80)).waitForFinished();
+            db.noteDao().insert(Records::note(7, 70, QStringLiteral("kept"))).waitForFinished();
+            db.categoryDao().insert(Records::category(8, 80)).waitForFinished();
             db.close();
         }
         AppDB again;
@@ -76,9 +76,8 @@ private slots:
     void readOnly_besideAWriter_countsInSqlAndWritesNothing()
     {
         PrivateDatabaseFixture store;
-        store.add({PrivateDatabaseFixture::note(1, 10), PrivateDatabaseFixture::note(2, 20),
-                   PrivateDatabaseFixture::note(3, 30, {}, {}, -1, 1)});
-        store.categories().insert(PrivateDatabaseFixture::category(4, 40)).waitForFinished();
+        store.add({Records::note(1, 10), Records::note(2, 20), Records::note(3, 30, {}, {}, -1, 1)});
+        store.categories().insert(Records::category(4, 40)).waitForFinished();
 
         AppDB reader;
         reader.open(AppPath::getDatabaseDir(), OpenMode::ReadOnly).waitForFinished();
@@ -87,10 +86,9 @@ private slots:
         QCOMPARE(reader.categoryDao().count().result(), 1);
         QCOMPARE(reader.noteDao().countLive().result(), reader.noteDao().getByTimeDesc().result().size());
         QCOMPARE(reader.noteDao().countTrash().result(), reader.noteDao().getTrash().result().size());
-        QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                                 reader.noteDao().insert(PrivateDatabaseFixture::note(5, 50)).waitForFinished());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, reader.noteDao().insert(Records::note(5, 50)).waitForFinished());
 
-        store.add(PrivateDatabaseFixture::note(6, 60)); // the writer goes on beside the reader, which sees its commits
+        store.add(Records::note(6, 60)); // the writer goes on beside the reader, which sees its commits
         QCOMPARE(reader.noteDao().countLive().result(), 3);
         reader.close();
     }
@@ -102,7 +100,7 @@ private slots:
         {
             AppDB writer;
             writer.open(AppPath::getDatabaseDir()).waitForFinished();
-            writer.noteDao().insert(PrivateDatabaseFixture::note(1, 10, QStringLiteral("kept"))).waitForFinished();
+            writer.noteDao().insert(Records::note(1, 10, QStringLiteral("kept"))).waitForFinished();
             writer.close();
         }
         // A file written by an older copy: no schema version yet; a reader does not set it.
@@ -149,7 +147,7 @@ private slots:
     {
         PrivateDatabaseFixture f;
         const int64_t big = (int64_t(1) << 53) + 1;
-        f.add(PrivateDatabaseFixture::note(big, big, {}, {}, -(int64_t(1) << 40)));
+        f.add(Records::note(big, big, {}, {}, -(int64_t(1) << 40)));
         const Note back = f.notes().getByTimeDesc().result().value(0);
         QCOMPARE(back.id, big);
         QCOMPARE(back.time, big);

@@ -1,4 +1,5 @@
 // test-time-zones: Asia/Shanghai America/Los_Angeles
+#include "DiaryFiles.h"
 #include "TestDataDir.h"
 #include "base/Errors.h"
 #include "notetext/EditorDateUtil.h"
@@ -16,23 +17,12 @@ using Button = MarkdownTextUtil::Button;
 Q_DECLARE_METATYPE(Button)
 Q_DECLARE_METATYPE(std::optional<QStringList>)
 
-namespace {
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using namespace DiaryFiles;
 
+namespace {
 std::optional<QStringList> picked(const QStringList &paths)
 {
     return paths;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
 

@@ -1,5 +1,8 @@
 // NoteHive: defaults, settings, device id, account records, the WebDAV password at
 // rest, wrong kinds, the lock between two stores and between two processes.
+#include "BoxFrameBytes.h"
+#include "ChildProcess.h"
+#include "DiaryFiles.h"
 #include "base/Errors.h"
 #include "model/UserInfo.h"
 #include "model/WebDavInfo.h"
@@ -19,33 +22,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+using namespace BoxFrameBytes;
+using namespace DiaryFiles;
+
 namespace {
-
-QByteArray le32(uint32_t v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
-QByteArray textKey(const QByteArray &k)
-{
-    return QByteArray(1, '\x01') + char(k.size()) + k;
-}
-QByteArray textValue(const QByteArray &t)
-{
-    return QByteArray(1, '\x04') + le32(t.size()) + t;
-}
-QByteArray frame(const QByteArray &keyBytes, const QByteArray &valueBytes)
-{
-    QByteArray f = le32(4 + keyBytes.size() + valueBytes.size() + 4) + keyBytes + valueBytes;
-    return f + le32(::crc32(0, reinterpret_cast<const Bytef *>(f.constData()), f.size()));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 WebDavInfo sampleWebDav()
 {
@@ -364,28 +344,15 @@ private slots:
     {
         auto hive = openHive();
         const QString lockFile = file("setting.lock");
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            int code = 3;
-            try {
-                NoteHive other;
-                other.init(m_dir);
-                other.open();
-                code = 1;
-            } catch (const BoxError &e) {
-                code = e.message().contains(lockFile) &&
-                               e.message().endsWith(QStringLiteral("locked by another running copy of Orvalen"))
-                           ? 0
-                           : 2;
-            } catch (...) {
-            }
-            ::_exit(code);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        ChildProcess::verifyExitsZero([&] {
+            return ChildProcess::lockRefusal(
+                [&] {
+                    NoteHive other;
+                    other.init(m_dir);
+                    other.open();
+                },
+                lockFile);
+        });
     }
 
     void readOnly_besideAnOpenStore_readsAndWritesNothing()

@@ -6,32 +6,26 @@
 #include <QTest>
 
 using Ids = QList<int64_t>;
+using Records::idsOf;
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
-
-Ids idsOf(const QList<Note> &notes)
-{
-    Ids out;
-    for (const Note &n : notes)
-        out << n.id;
-    return out;
-}
 
 // Notes around the edges of January 2023 in local time; ids ascend, so stored order is id order.
 QList<Note> searchNotes()
 {
     using F = PrivateDatabaseFixture;
     return {
-        F::note(1, F::localMs(2023, 1, 1), QStringLiteral("Alpha"), QStringLiteral("walk in the park"), 5),
-        F::note(2, F::localMs(2023, 1, 31, 23, 59), QString(), QStringLiteral("Park day")),
-        F::note(3, F::localMs(2023, 1, 31, 23, 59, 59, 999), QStringLiteral("park bench"), QStringLiteral("x"), 5),
-        F::note(4, F::localMs(2023, 2, 1), QString(), QStringLiteral("park")),
-        F::note(5, F::localMs(2022, 12, 31, 23, 59, 59, 999), QString(), QStringLiteral("park")),
-        F::note(6, F::localMs(2023, 6, 15, 12), QString(), QStringLiteral("park"), 5, 1),
-        F::note(7, F::localMs(2024, 1, 15, 8), QString(), QStringLiteral("park"), 5),
-        F::note(8, F::localMs(2023, 3, 1), QString(), QStringLiteral("parking"), 6),
-        F::note(9, F::localMs(2023, 5, 5, 9), QStringLiteral("日记"), QStringLiteral("今天去公园散步😀")),
+        Records::note(1, F::localMs(2023, 1, 1), QStringLiteral("Alpha"), QStringLiteral("walk in the park"), 5),
+        Records::note(2, F::localMs(2023, 1, 31, 23, 59), QString(), QStringLiteral("Park day")),
+        Records::note(3, F::localMs(2023, 1, 31, 23, 59, 59, 999), QStringLiteral("park bench"), QStringLiteral("x"),
+                      5),
+        Records::note(4, F::localMs(2023, 2, 1), QString(), QStringLiteral("park")),
+        Records::note(5, F::localMs(2022, 12, 31, 23, 59, 59, 999), QString(), QStringLiteral("park")),
+        Records::note(6, F::localMs(2023, 6, 15, 12), QString(), QStringLiteral("park"), 5, 1),
+        Records::note(7, F::localMs(2024, 1, 15, 8), QString(), QStringLiteral("park"), 5),
+        Records::note(8, F::localMs(2023, 3, 1), QString(), QStringLiteral("parking"), 6),
+        Records::note(9, F::localMs(2023, 5, 5, 9), QStringLiteral("日记"), QStringLiteral("今天去公园散步😀")),
     };
 }
 
@@ -45,12 +39,12 @@ private slots:
     void lists_orderByTimeThenIdAndFollowTheTrash()
     {
         PrivateDatabaseFixture f;
-        f.add({f.note(10, 1000, QStringLiteral("old")), f.note(11, 5000), f.note(12, 5000), f.note(13, 3000),
-               f.note(14, 9000, {}, {}, -1, 1)});
+        f.add({Records::note(10, 1000, QStringLiteral("old")), Records::note(11, 5000), Records::note(12, 5000),
+               Records::note(13, 3000), Records::note(14, 9000, {}, {}, -1, 1)});
         QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), (Ids{12, 11, 13, 10}));
         QCOMPARE(idsOf(f.notes().getTrash().result()), (Ids{14}));
 
-        Note moved = f.note(13, 3000);
+        Note moved = Records::note(13, 3000);
         moved.isRemove = 1;
         f.notes().update(moved).waitForFinished();
         QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), (Ids{12, 11, 10}));
@@ -64,8 +58,8 @@ private slots:
     void getByCategory_keepsLiveNotesOfThatCategory()
     {
         PrivateDatabaseFixture f;
-        f.add({f.note(1, 100, {}, {}, 7), f.note(2, 300, {}, {}, 7), f.note(3, 200, {}, {}, -1),
-               f.note(4, 400, {}, {}, 7, 1), f.note(5, 500, {}, {}, 8)});
+        f.add({Records::note(1, 100, {}, {}, 7), Records::note(2, 300, {}, {}, 7), Records::note(3, 200, {}, {}, -1),
+               Records::note(4, 400, {}, {}, 7, 1), Records::note(5, 500, {}, {}, 8)});
         QCOMPARE(idsOf(f.notes().getByCategory(7).result()), (Ids{2, 1}));
         QCOMPARE(idsOf(f.notes().getByCategory(-1).result()), (Ids{3}));
         QCOMPARE(idsOf(f.notes().getByCategory(99).result()), Ids{});
@@ -148,14 +142,14 @@ private slots:
     void restore_replacesEveryRowInListOrder()
     {
         PrivateDatabaseFixture f;
-        f.add({f.note(1, 10), f.note(2, 20, {}, {}, -1, 1)});
-        Note big = f.note(90, int64_t(1) << 42, QStringLiteral("t"), QStringLiteral("c"), int64_t(1) << 40);
+        f.add({Records::note(1, 10), Records::note(2, 20, {}, {}, -1, 1)});
+        Note big = Records::note(90, int64_t(1) << 42, QStringLiteral("t"), QStringLiteral("c"), int64_t(1) << 40);
         big.weather = 9;
         big.weatherLevel = 2;
         big.location = QStringLiteral("杭州");
         big.mood = QStringLiteral("MOOD_SAD");
         big.moodLevel = QStringLiteral("HIGH");
-        f.notes().restore({f.note(80, 5, {}, {}, -1, 1), big}).waitForFinished();
+        f.notes().restore({Records::note(80, 5, {}, {}, -1, 1), big}).waitForFinished();
         const QList<Note> all = f.notes().noteRepository()->all().result();
         QCOMPARE(idsOf(all), (Ids{80, 90}));
         QCOMPARE(all[1], big);
@@ -167,18 +161,19 @@ private slots:
     void restore_duplicateIds_keepsPreviousRows()
     {
         PrivateDatabaseFixture f;
-        f.add({f.note(1, 10), f.note(2, 20)});
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, f.notes().restore({f.note(7, 1), f.note(7, 2)}).waitForFinished());
+        f.add({Records::note(1, 10), Records::note(2, 20)});
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 f.notes().restore({Records::note(7, 1), Records::note(7, 2)}).waitForFinished());
         QCOMPARE(idsOf(f.notes().noteRepository()->all().result()), (Ids{1, 2}));
     }
 
     void singleRowWrites_followTheirRules()
     {
         PrivateDatabaseFixture f;
-        f.add(f.note(1, 10, QStringLiteral("first")));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, f.notes().insert(f.note(1, 99)).waitForFinished());
+        f.add(Records::note(1, 10, QStringLiteral("first")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, f.notes().insert(Records::note(1, 99)).waitForFinished());
         QCOMPARE(f.notes().remove(12345).result(), 0);
-        f.notes().update(f.note(55, 10, QStringLiteral("gone"))).waitForFinished();
+        f.notes().update(Records::note(55, 10, QStringLiteral("gone"))).waitForFinished();
         const QList<Note> all = f.notes().noteRepository()->all().result();
         QCOMPARE(all.size(), 1);
         QCOMPARE(all[0].title, QStringLiteral("first"));
@@ -189,9 +184,9 @@ private slots:
     void updates_issuedBackToBack_readsSeeEveryEarlierUpdate()
     {
         PrivateDatabaseFixture f;
-        f.add({f.note(1, 10, QStringLiteral("start")), f.note(2, 20, QStringLiteral("other"))});
+        f.add({Records::note(1, 10, QStringLiteral("start")), Records::note(2, 20, QStringLiteral("other"))});
         auto titled = [&](int64_t id, const QString &title) {
-            Note n = f.note(id, id * 10, title);
+            Note n = Records::note(id, id * 10, title);
             return f.notes().update(n);
         };
         QList<QFuture<void>> writes;
@@ -215,7 +210,7 @@ private slots:
     void nullInAReadColumn_failsEveryListQuery()
     {
         PrivateDatabaseFixture f;
-        f.add(f.note(1, 10, {}, QStringLiteral("park"), 5));
+        f.add(Records::note(1, 10, {}, QStringLiteral("park"), 5));
         // A row this system never writes: NULL title, in the trash, in another category.
         f.execRaw(QStringLiteral("INSERT INTO note (id, title, content, contentType, weather, weatherLevel, mood, "
                                  "moodLevel, location, time, categoryId, isRemove) VALUES (2, NULL, 'x', 2, 1, 0, "

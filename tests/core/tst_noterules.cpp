@@ -9,16 +9,9 @@
 #include <memory>
 
 using Ids = QList<int64_t>;
+using Records::idsOf;
 
 namespace {
-
-Ids idsOf(const QList<Note> &notes)
-{
-    Ids out;
-    for (const Note &n : notes)
-        out << n.id;
-    return out;
-}
 
 // Preference boxes of their own, next to the fixture's database.
 std::unique_ptr<NoteHive> openHive(const PrivateDatabaseFixture &f)
@@ -41,7 +34,7 @@ private slots:
     void firstRunNote_isWrittenOnceAndIsInTheFirstList()
     {
         PrivateDatabaseFixture f;
-        f.add(f.note(1, 1000, QStringLiteral("old")));
+        f.add(Records::note(1, 1000, QStringLiteral("old")));
         auto hive = openHive(f);
 
         const QList<Note> first = FirstRunNote::loadAllNotes(*hive, f.notes()).result();
@@ -93,7 +86,7 @@ private slots:
         QCOMPARE(again.first().id, made.id);
 
         // Once it is deleted with other categories around, none is added.
-        f.categories().insert(f.category(7, 100, QStringLiteral("旅行"))).waitForFinished();
+        f.categories().insert(Records::category(7, 100, QStringLiteral("旅行"))).waitForFinished();
         f.categories().remove(made.id).waitForFinished();
         const QList<Category> others = f.categories().getAllOrCreateDefault().result();
         QCOMPARE(others.size(), 1);
@@ -115,9 +108,9 @@ private slots:
         QFETCH(int, listType);
         QFETCH(bool, purged);
         PrivateDatabaseFixture f;
-        const Note kept = f.note(1, 1000, QStringLiteral("kept"), QStringLiteral("body"));
+        const Note kept = Records::note(1, 1000, QStringLiteral("kept"), QStringLiteral("body"));
         const Note gone =
-            f.note(2, 2000, QStringLiteral("gone"), QStringLiteral("body"), 5, listType == NoteTitleInfo::Trash);
+            Records::note(2, 2000, QStringLiteral("gone"), QStringLiteral("body"), 5, listType == NoteTitleInfo::Trash);
         f.add({kept, gone});
 
         f.notes().deleteFromList(gone, NoteTitleInfo::Type(listType)).waitForFinished();
@@ -137,7 +130,7 @@ private slots:
     void deleteFromList_failure_reachesTheCaller()
     {
         PrivateDatabaseFixture f;
-        const Note note = f.note(1, 1000);
+        const Note note = Records::note(1, 1000);
         f.add(note);
         f.execRaw(QStringLiteral("DROP TABLE note"));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, f.notes().deleteFromList(note, NoteTitleInfo::Trash).waitForFinished());
@@ -147,8 +140,8 @@ private slots:
     void purgeAll_removesExactlyTheGivenRows()
     {
         PrivateDatabaseFixture f;
-        f.add({f.note(1, 1000, {}, {}, -1, 1), f.note(2, 2000, {}, {}, -1, 1), f.note(3, 3000, {}, {}, -1, 1),
-               f.note(4, 4000)});
+        f.add({Records::note(1, 1000, {}, {}, -1, 1), Records::note(2, 2000, {}, {}, -1, 1),
+               Records::note(3, 3000, {}, {}, -1, 1), Records::note(4, 4000)});
         f.notes().purgeAll({}).waitForFinished();
         QCOMPARE(f.notes().getTrash().result().size(), 3);
 

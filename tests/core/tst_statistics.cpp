@@ -17,7 +17,7 @@ constexpr int64_t kMinute = 60000;
 // A live note of `length` content units (no title) at `time`.
 Note sized(int64_t id, int64_t time, int length, const QString &mood = QStringLiteral("MOOD_HAPPY"))
 {
-    Note n = F::note(id, time, QString(), QString(length, QLatin1Char('a')));
+    Note n = Records::note(id, time, QString(), QString(length, QLatin1Char('a')));
     n.mood = mood;
     return n;
 }
@@ -46,7 +46,7 @@ private slots:
         Note fresh = sized(1, kNow - kMinute, 100, QStringLiteral("MOOD_SAD"));
         fresh.title = QStringLiteral("abc");
         f.add(fresh);
-        f.add(F::note(2, kNow - kMinute, QStringLiteral("trash"), QString(50, QLatin1Char('t')), -1, 1));
+        f.add(Records::note(2, kNow - kMinute, QStringLiteral("trash"), QString(50, QLatin1Char('t')), -1, 1));
         f.add(sized(3, F::localMs(2024, 3, 23, 10), 70, QStringLiteral("MOOD_ANGRY"))); // a week ahead
 
         NoteDao &dao = f.notes();
@@ -160,7 +160,7 @@ private slots:
         Note titled = sized(3, kNow - kMinute, 300);
         titled.title = QStringLiteral("title");
         f.add(titled);
-        Note onlyTitle = F::note(4, kNow - 2 * kMinute, QStringLiteral("abc"));
+        Note onlyTitle = Records::note(4, kNow - 2 * kMinute, QStringLiteral("abc"));
         f.add(onlyTitle);
         QCOMPARE(f.notes().getCurWeekWordCount().result(), 600);
         QCOMPARE(f.notes().getTodayWordCount().result(), 300 + 5 + 3);
@@ -175,7 +175,7 @@ private slots:
         f.add(sized(3, F::localMs(2024, 3, 15, 23, 59), 1, QStringLiteral("LATE")));
         f.add(sized(4, F::localMs(2024, 3, 16), 1, QStringLiteral("AHEAD")));
         f.add(sized(5, kNow - kMinute, 1, QStringLiteral("EDGE")));
-        f.add(F::note(6, kNow, {}, {}, -1, 1)); // in the trash
+        f.add(Records::note(6, kNow, {}, {}, -1, 1)); // in the trash
         QCOMPARE(f.notes().getEmoji(2592000000).result(),
                  (MoodCounts{{QStringLiteral("LATE"), 1}, {QStringLiteral("EDGE"), 2}}));
     }

@@ -1,6 +1,7 @@
 #include "AppInstanceFixture.h"
 
 #include "base/Clock.h"
+#include "model/Category.h"
 #include "model/Note.h"
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
@@ -45,6 +46,17 @@ Note AppInstanceFixture::addNote(const QString &title, int minutesAgo, const QSt
     note.isRemove = isRemove;
     insert(note);
     return note;
+}
+
+Category AppInstanceFixture::addCategory(const QString &name, const QString &desc, int minutesAgo)
+{
+    Category category;
+    category.time = Clock::nowMs() - int64_t(minutesAgo) * 60 * 1000;
+    category.id = category.time + minutesAgo;
+    category.categoryName = name;
+    category.categoryDesc = desc;
+    AppDB::instance().categoryDao().insert(category).waitForFinished();
+    return category;
 }
 
 void AppInstanceFixture::dropNoteTable()

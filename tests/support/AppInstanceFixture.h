@@ -6,6 +6,7 @@
 
 #include <memory>
 
+struct Category;
 struct Note;
 
 // The application's own instances (AppDB::instance() and NoteHive::instance(), the ones widgets
@@ -26,6 +27,8 @@ public:
     static QList<Note> allNotes();
     // A stored note with `title`, its time `minutesAgo` before now (so the order is known).
     static Note addNote(const QString &title, int minutesAgo, const QString &content = {}, int isRemove = 0);
+    // A stored category named `name`, its time `minutesAgo` before now.
+    static Category addCategory(const QString &name, const QString &desc, int minutesAgo);
     // Drops the note table through a second connection to the same file, so that every later
     // write of the application's connection fails as it would on a damaged diary.
     static void dropNoteTable();

@@ -18,6 +18,12 @@ void writeFile(const QString &path, const QByteArray &data, const QDateTime &mti
         f.setFileTime(mtime, QFileDevice::FileModificationTime);
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QMap<QString, QByteArray> tree(const QString &dir)
 {
     QMap<QString, QByteArray> out;

@@ -15,6 +15,8 @@ namespace DiaryFiles {
 
 // Writes `data` to `path`, creating missing folders; sets the modification time when given.
 void writeFile(const QString &path, const QByteArray &data, const QDateTime &mtime = {});
+// The bytes of the file at `path`; empty when it cannot be read.
+QByteArray readFile(const QString &path);
 // Relative path → content of every file under `dir` (hidden files included).
 QMap<QString, QByteArray> tree(const QString &dir);
 // Every file and folder under `dir`, relative, sorted.

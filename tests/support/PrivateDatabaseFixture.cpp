@@ -28,18 +28,6 @@ void PrivateDatabaseFixture::execRaw(const QString &sql)
     m_db->worker().run([this, sql] { m_db->getDB().exec(sql); }).waitForFinished();
 }
 
-Note PrivateDatabaseFixture::note(int64_t id, int64_t time, const QString &title, const QString &content,
-                                  int64_t categoryId, int isRemove)
-{
-    return Note::from(id, title, content, categoryId, 1, 0, QString(), isRemove, time, QStringLiteral("MOOD_HAPPY"),
-                      QStringLiteral("LOW"));
-}
-
-Category PrivateDatabaseFixture::category(int64_t id, int64_t time, const QString &name)
-{
-    return Category::from(id, name, QString(), QString(), 0, 0xFFFFFF, 0, 0, time, -1);
-}
-
 int64_t PrivateDatabaseFixture::localMs(int y, int mo, int d, int h, int mi, int s, int ms)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime).toMSecsSinceEpoch();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Records.h"
 #include "TestDataDir.h"
 
 #include "model/Category.h"
@@ -31,10 +32,6 @@ public:
     // Runs raw SQL on the database worker and waits (to plant rows this system never writes).
     void execRaw(const QString &sql);
 
-    // A note with the given id, local time, title and content; every other field at its default.
-    static Note note(int64_t id, int64_t time, const QString &title = {}, const QString &content = {},
-                     int64_t categoryId = -1, int isRemove = 0);
-    static Category category(int64_t id, int64_t time, const QString &name = {});
     // Milliseconds of a local date and time.
     static int64_t localMs(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0);
 

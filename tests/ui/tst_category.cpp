@@ -1,6 +1,8 @@
 // The category page: the grid of cards, the dialogs and the card menu, covers, and a category's notes.
 #include "AppInstanceFixture.h"
+#include "DiaryFiles.h"
 #include "LocalHttpServer.h"
+#include "PngBytes.h"
 
 #include "base/Clock.h"
 #include "category/CategoryCardWidget.h"
@@ -37,48 +39,13 @@
 
 #include <memory>
 
+using namespace DiaryFiles;
+
 namespace {
 
 QList<Category> storedCategories()
 {
     return AppDB::instance().categoryDao().getByTimeDesc().result();
-}
-
-Category storeCategory(const QString &name, const QString &desc, int minutesAgo)
-{
-    Category c;
-    c.time -= int64_t(minutesAgo) * 60 * 1000;
-    c.id = c.time + minutesAgo;
-    c.categoryName = name;
-    c.categoryDesc = desc;
-    AppDB::instance().categoryDao().insert(c).waitForFinished();
-    return c;
-}
-
-QByteArray pngBytes(QColor colour, QSize size = {40, 52})
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QPushButton *button(QWidget *dialog, const QString &text)
@@ -225,7 +192,7 @@ private Q_SLOTS:
 
     void create_showsFirstAndSurvivesRestart()
     {
-        storeCategory("旅行", "路上", 30);
+        AppInstanceFixture::addCategory("旅行", "路上", 30);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
 
@@ -253,7 +220,7 @@ private Q_SLOTS:
 
     void createFailing_keepsDialogOpenWithItsTexts_andGridUnchanged()
     {
-        const Category existing = storeCategory("已有", "", 5);
+        const Category existing = AppInstanceFixture::addCategory("已有", "", 5);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
 
@@ -285,8 +252,8 @@ private Q_SLOTS:
 
     void dialogs_editShowsThatCategory_createStartsEmpty_nothingLeaks()
     {
-        storeCategory("工作", "周报", 20);
-        storeCategory("生活", "日常", 10);
+        AppInstanceFixture::addCategory("工作", "周报", 20);
+        AppInstanceFixture::addCategory("生活", "日常", 10);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
 
@@ -319,8 +286,8 @@ private Q_SLOTS:
 
     void edit_changesCardAtOnceAndPersists()
     {
-        const Category kept = storeCategory("保留", "不变", 20);
-        const Category target = storeCategory("旧名", "旧描述", 10);
+        const Category kept = AppInstanceFixture::addCategory("保留", "不变", 20);
+        const Category target = AppInstanceFixture::addCategory("旧名", "旧描述", 10);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
         CategoryCardWidget *card = grid->cards().first();
@@ -348,8 +315,8 @@ private Q_SLOTS:
 
     void delete_removesCardAndKeepsNotesInTimeline()
     {
-        const Category other = storeCategory("其他", "", 20);
-        const Category doomed = storeCategory("要删", "", 10);
+        const Category other = AppInstanceFixture::addCategory("其他", "", 20);
+        const Category doomed = AppInstanceFixture::addCategory("要删", "", 10);
         Note note = AppInstanceFixture::addNote("属于要删", 5);
         note.categoryId = doomed.id;
         AppDB::instance().noteDao().update(note).waitForFinished();
@@ -398,10 +365,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QTemporaryDir outside;
-        const QByteArray bytes = pngBytes(Qt::red);
-        const QString source = writeFile(outside.filePath("sea view.PNG"), bytes);
+        const QByteArray bytes = pngBytes(Qt::red, {40, 52});
+        const QString source = outside.filePath("sea view.PNG");
+        writeFile(source, bytes);
         QVERIFY(!source.isEmpty());
-        const Category category = storeCategory("海", "", 5);
+        const Category category = AppInstanceFixture::addCategory("海", "", 5);
 
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
@@ -433,12 +401,14 @@ private Q_SLOTS:
     void coverOfSameFileName_neverReplacesAnEarlierPicture()
     {
         QTemporaryDir outside;
-        const QByteArray first = pngBytes(Qt::blue);
-        const QByteArray second = pngBytes(Qt::green);
-        const QString a = writeFile(outside.filePath("a/cover.png"), first);
-        const QString b = writeFile(outside.filePath("b/cover.png"), second);
-        storeCategory("一", "", 20);
-        storeCategory("二", "", 10);
+        const QByteArray first = pngBytes(Qt::blue, {40, 52});
+        const QByteArray second = pngBytes(Qt::green, {40, 52});
+        const QString a = outside.filePath("a/cover.png");
+        const QString b = outside.filePath("b/cover.png");
+        writeFile(a, first);
+        writeFile(b, second);
+        AppInstanceFixture::addCategory("一", "", 20);
+        AppInstanceFixture::addCategory("二", "", 10);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
         const int64_t one = grid->categories().at(1).id;
@@ -484,7 +454,7 @@ private Q_SLOTS:
         QFETCH(QString, picked);
         QTemporaryDir outside;
         writeFile(outside.filePath("notes.txt"), "not a picture");
-        const Category category = storeCategory("不变", "", 5);
+        const Category category = AppInstanceFixture::addCategory("不变", "", 5);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
         QVERIFY(chooseInMenu(grid->cards().first(), "修改封面"));
@@ -518,7 +488,7 @@ private Q_SLOTS:
         QVERIFY(server.isListening());
         server.serve("/covers/mountain.png", pngBytes(Qt::darkCyan, {77, 103}), "image/png");
         const QString address = server.url("/covers/mountain.png");
-        storeCategory("山", "", 5);
+        AppInstanceFixture::addCategory("山", "", 5);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
         CategoryCardWidget *card = grid->cards().first();
@@ -558,7 +528,7 @@ private Q_SLOTS:
         QFETCH(QString, press);
         QFETCH(bool, menu);
         QFETCH(bool, notes);
-        storeCategory("点", "", 5);
+        AppInstanceFixture::addCategory("点", "", 5);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
         CategoryCardWidget *card = grid->cards().first();
@@ -593,8 +563,8 @@ private Q_SLOTS:
 
     void categoryNotes_showOnlyThatCategory_addCarriesItsId_backReturnsToGrid()
     {
-        const Category other = storeCategory("别的", "", 20);
-        const Category chosen = storeCategory("游记", "", 10);
+        const Category other = AppInstanceFixture::addCategory("别的", "", 20);
+        const Category chosen = AppInstanceFixture::addCategory("游记", "", 10);
         Note inChosen = AppInstanceFixture::addNote("在游记里", 30);
         inChosen.categoryId = chosen.id;
         AppDB::instance().noteDao().update(inChosen).waitForFinished();

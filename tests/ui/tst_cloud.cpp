@@ -1,5 +1,6 @@
 // The cloud page and the flows of its local card, driven through the dialog seams.
 #include "GateInterceptor.h"
+#include "Records.h"
 #include "TestDataDir.h"
 #include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
@@ -21,15 +22,6 @@
 namespace {
 
 const QString kUntouched = QStringLiteral("(no message)");
-
-Note note(int64_t id, const QString &title)
-{
-    Note n;
-    n.id = id;
-    n.time = id;
-    n.title = title;
-    return n;
-}
 
 } // namespace
 
@@ -149,7 +141,7 @@ void TestCloud::import_refusedPicks()
 void TestCloud::backupThenImport_showsSuccessAndRestores()
 {
     NoteDao &notes = AppDB::instance().noteDao();
-    notes.insert(note(11, QStringLiteral("备份前"))).waitForFinished();
+    notes.insert(Records::note(11, 11, QStringLiteral("备份前"))).waitForFinished();
 
     CloudLocalItemWidget::setNextFolder(outDir());
     localCard()->backupButton()->click();
@@ -159,7 +151,7 @@ void TestCloud::backupThenImport_showsSuccessAndRestores()
     QCOMPARE(outFiles().size(), 1);
     QVERIFY(outFiles()[0].endsWith(QStringLiteral("-backup.zip")));
 
-    notes.restore({note(12, QStringLiteral("备份后"))}).waitForFinished();
+    notes.restore({Records::note(12, 12, QStringLiteral("备份后"))}).waitForFinished();
     SnakeUtil::show(nullptr, kUntouched);
     CloudLocalItemWidget::setNextFile(QDir(outDir()).filePath(outFiles()[0]));
     ConfirmDialogUtil::setNextAnswer(true);
@@ -221,13 +213,13 @@ void TestCloud::backup_refusedWhileTheCardsJobRuns_keepsItsProgressShown()
 void TestCloud::import_asksFirst_andCancelChangesNothing()
 {
     NoteDao &notes = AppDB::instance().noteDao();
-    notes.insert(note(21, QStringLiteral("备份里的"))).waitForFinished();
+    notes.insert(Records::note(21, 21, QStringLiteral("备份里的"))).waitForFinished();
     CloudLocalItemWidget::setNextFolder(outDir());
     localCard()->backupButton()->click();
     QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("操作成功"));
     QTRY_VERIFY(!InterceptorChain::isRunning());
     const QString archive = QDir(outDir()).filePath(outFiles().value(0));
-    notes.restore({note(22, QStringLiteral("现在的"))}).waitForFinished();
+    notes.restore({Records::note(22, 22, QStringLiteral("现在的"))}).waitForFinished();
     const QString picture = AppPath::getAssetsDir() + QStringLiteral("image/now.png");
     QVERIFY(QDir().mkpath(QFileInfo(picture).path()));
     QFile(picture).open(QIODevice::WriteOnly);

@@ -1,5 +1,7 @@
 #include "AppInstanceFixture.h"
+#include "DiaryFiles.h"
 #include "LocalHttpServer.h"
+#include "PngBytes.h"
 #include "TestDataDir.h"
 #include "base/BusyTracker.h"
 #include "controls/SnakeUtil.h"
@@ -31,6 +33,8 @@
 
 #include <memory>
 
+using DiaryFiles::writeFile;
+
 namespace {
 Note storedNote(int64_t id, const QString &title, const QString &content)
 {
@@ -51,25 +55,6 @@ std::optional<Note> rowOf(int64_t id)
         if (n.id == id)
             return n;
     return std::nullopt;
-}
-
-QByteArray pngBytes(QColor colour, int w = 40, int h = 30)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 template <typename T> T *openDialog(QWidget *page, const QString &name)
@@ -337,7 +322,7 @@ void TestEditor::switchingToPreview_rendersAndComesBackToTheText()
 {
     const QString text = QStringLiteral("# Day\n\n**bold** ~~gone~~ :smile: `:smile:`\n\n- [x] done\n\n"
                                         "| a | b |\n|---|---|\n| 1 | 2 |\n\n![](assets:///image/p.png)\n");
-    writeFile(AppPath::getImageDir() + QStringLiteral("p.png"), pngBytes(Qt::red));
+    writeFile(AppPath::getImageDir() + QStringLiteral("p.png"), pngBytes(Qt::red, {40, 30}));
     auto *page = makePage(storedNote(1010, QStringLiteral("t"), text));
     page->switchMode();
     MarkdownPreviewWidget *preview = page->preview();
@@ -487,7 +472,7 @@ void TestEditor::picture_fromDisk_isCopiedAndAppendedAtTheEnd()
 {
     auto *page = makePage(storedNote(1016, QStringLiteral("t"), QStringLiteral("first\nsecond")));
     const QString source = m_data->filePath(QStringLiteral("pick/sunset.JPG"));
-    writeFile(source, pngBytes(Qt::blue));
+    writeFile(source, pngBytes(Qt::blue, {40, 30}));
     QTextCursor c = page->contentField()->textCursor();
     c.setPosition(2);
     page->contentField()->setTextCursor(c);
@@ -546,8 +531,8 @@ void TestEditor::picture_twoFilesSameName_bothKept()
     auto *page = makePage(storedNote(1019, QStringLiteral("t"), QString()));
     const QString a = m_data->filePath(QStringLiteral("a/cat.png"));
     const QString b = m_data->filePath(QStringLiteral("b/cat.png"));
-    writeFile(a, pngBytes(Qt::red));
-    writeFile(b, pngBytes(Qt::green));
+    writeFile(a, pngBytes(Qt::red, {40, 30}));
+    writeFile(b, pngBytes(Qt::green, {40, 30}));
 
     for (const QString &file : {a, b}) {
         SelectPictureDialog *dialog = page->buildSelectPictureDialog();
@@ -587,8 +572,8 @@ void TestEditor::picture_emptyOrMissingPath_appendsNothing()
 void TestEditor::preview_showsLocalAndWebPictures_andOpensLinks()
 {
     LocalHttpServer server;
-    server.serve(QStringLiteral("/web.png"), pngBytes(Qt::yellow, 30, 20), "image/png");
-    writeFile(AppPath::getImageDir() + QStringLiteral("local.png"), pngBytes(Qt::red, 25, 15));
+    server.serve(QStringLiteral("/web.png"), pngBytes(Qt::yellow, {30, 20}), "image/png");
+    writeFile(AppPath::getImageDir() + QStringLiteral("local.png"), pngBytes(Qt::red, {25, 15}));
     const QString webUrl = server.url(QStringLiteral("/web.png"));
     auto *page = makePage(storedNote(
         1021, QStringLiteral("t"),

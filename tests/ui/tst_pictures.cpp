@@ -1,4 +1,6 @@
 // The packaged pictures: every asset path the pages ask for is compiled in, loads, and draws something.
+#include "DiaryFiles.h"
+
 #include <QColor>
 #include <QFile>
 #include <QImage>
@@ -142,14 +144,6 @@ QColor meanColour(const QImage &image)
     return QColor(int(r / count), int(g / count), int(b / count));
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 } // namespace
 
 class TestPictures : public QObject
@@ -238,7 +232,7 @@ void TestPictures::moodAndWeather_everyLevelIsItsOwnDrawing()
     QHash<QByteArray, QString> seenPixels;
     for (const QString &name : names) {
         const QString path = kPrefix + name + ".svg";
-        const QByteArray file = contents(path);
+        const QByteArray file = DiaryFiles::readFile(path);
         QVERIFY2(!file.isEmpty(), qPrintable(path));
         QVERIFY2(!seenFiles.contains(file), qPrintable(name + " is a copy of " + seenFiles.value(file)));
         seenFiles.insert(file, name);

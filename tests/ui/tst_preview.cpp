@@ -1,5 +1,6 @@
 // The rendered note: pictures on lines of their own, pictures that fit the view, tables.
 #include "LocalHttpServer.h"
+#include "PngBytes.h"
 
 #include "editor/MarkdownPreviewWidget.h"
 #include "image/AppImage.h"
@@ -172,12 +173,8 @@ QTEST_MAIN(TestPreview)
 
 void TestPreview::webPicture_comesThroughTheSharedLoader_fetchedOnceForTwoPreviews()
 {
-    QImage image(30, 20, QImage::Format_RGB32);
-    image.fill(Qt::yellow);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(image.save(&buffer, "PNG"));
+    const QByteArray png = pngBytes(Qt::yellow, {30, 20});
+    QVERIFY(!png.isEmpty());
     LocalHttpServer server;
     server.serve(QStringLiteral("/shared.png"), png, "image/png");
     const QString url = server.url(QStringLiteral("/shared.png"));

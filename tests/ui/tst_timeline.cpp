@@ -1,5 +1,7 @@
 #include "AppInstanceFixture.h"
 #include "LocalHttpServer.h"
+#include "PngBytes.h"
+#include "Records.h"
 
 #include "base/BusyTracker.h"
 #include "base/Clock.h"
@@ -60,8 +62,6 @@ private Q_SLOTS:
 private:
     TimelineWidget *makeTimeline(const QList<Note> &notes);
     static QMenu *waitForMenu(const QString &name);
-    static QList<int64_t> ids(const QList<Note> &notes);
-    static QByteArray png(const QColor &colour);
 
     std::unique_ptr<AppInstanceFixture> m_store;
     std::unique_ptr<QWidget> m_window;
@@ -101,25 +101,6 @@ QMenu *TestTimeline::waitForMenu(const QString &name)
         return menu && (name.isEmpty() || menu->objectName() == name);
     });
     return open ? menu : nullptr;
-}
-
-QList<int64_t> TestTimeline::ids(const QList<Note> &notes)
-{
-    QList<int64_t> out;
-    for (const Note &n : notes)
-        out << n.id;
-    return out;
-}
-
-QByteArray TestTimeline::png(const QColor &colour)
-{
-    QImage image(64, 40, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 void TestTimeline::opensOnNewestNote_highlightedAndInEditor()
@@ -235,15 +216,15 @@ void TestTimeline::cardPictures_loadFromAssetsFilesAndNetwork()
     AppImage::instance().clear();
     QFile assetFile(AppPath::getImageDir() + QStringLiteral("red.png"));
     QVERIFY(assetFile.open(QIODevice::WriteOnly));
-    assetFile.write(png(Qt::red));
+    assetFile.write(pngBytes(Qt::red, {64, 40}));
     assetFile.close();
     const QString plainPath = m_store->dir().filePath(QStringLiteral("green.png"));
     QFile plain(plainPath);
     QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.write(png(Qt::green));
+    plain.write(pngBytes(Qt::green, {64, 40}));
     plain.close();
     LocalHttpServer server;
-    server.serve(QStringLiteral("/blue.png"), png(Qt::blue), "image/png");
+    server.serve(QStringLiteral("/blue.png"), pngBytes(Qt::blue, {64, 40}), "image/png");
 
     const QList<Note> notes{
         AppInstanceFixture::addNote(QStringLiteral("assets"), 1, QStringLiteral("图\n![](assets:///image/red.png)")),
@@ -355,10 +336,10 @@ void TestTimeline::searchThenPages_timelineReopensAsAllNotes()
     auto *search = qobject_cast<NoteSearchTitle *>(list->titleRoute()->bar());
     QVERIFY(search);
     settled();
-    const QList<int64_t> live = ids(AppDB::instance().noteDao().getByTimeDesc().result());
+    const QList<int64_t> live = Records::idsOf(AppDB::instance().noteDao().getByTimeDesc().result());
     QCOMPARE(live.size(), count + 2);
     QTest::keyClick(search->field(), Qt::Key_Return);
-    QTRY_COMPARE(ids(list->model()->notes()), live);
+    QTRY_COMPARE(Records::idsOf(list->model()->notes()), live);
     QTest::keyClick(search->field(), Qt::Key_Escape);
     QTRY_VERIFY(qobject_cast<NoteNormalTitle *>(list->titleRoute()->bar()));
 
@@ -432,7 +413,7 @@ void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
 
     // The shown note is among the results: it stays highlighted, at its new place.
     submit(QStringLiteral("雨"));
-    QTRY_COMPARE(ids(list->model()->notes()), QList<int64_t>({summer.id, autumn.id}));
+    QTRY_COMPARE(Records::idsOf(list->model()->notes()), QList<int64_t>({summer.id, autumn.id}));
     QCOMPARE(list->selectedIndex(), 0);
     QCOMPARE(page->editor()->noteId(), summer.id);
 
@@ -440,7 +421,7 @@ void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
     list->view()->setFocus();
     QTest::keyClick(list->view(), Qt::Key_Delete);
     QTRY_COMPARE(list->model()->rowCount(), 1);
-    QCOMPARE(ids(AppDB::instance().noteDao().getTrash().result()), QList<int64_t>({summer.id}));
+    QCOMPARE(Records::idsOf(AppDB::instance().noteDao().getTrash().result()), QList<int64_t>({summer.id}));
     QCOMPARE(page->editor()->noteId(), autumn.id);
 
     // It is not among them: the first result is highlighted and shown.

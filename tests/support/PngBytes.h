@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QSize>
+
+// The bytes of an opaque PNG of `size` filled with `colour`.
+QByteArray pngBytes(const QColor &colour, QSize size);
