@@ -1,0 +1,479 @@
+// The statistics page over a real diary: the cards before and after the results, the goal dialog,
+// the mood card and its switch, the chart's four views, and the word cloud.
+#include "AppInstanceFixture.h"
+#include "Records.h"
+
+#include "base/Clock.h"
+#include "prefs/NoteHive.h"
+#include "statistics/CircleProgressWidget.h"
+#include "statistics/StatisticsChartWidget.h"
+#include "statistics/StatisticsDialogUtil.h"
+#include "statistics/StatisticsWidget.h"
+#include "statistics/WordCloudWidget.h"
+#include "store/AppDB.h"
+#include "theme/Theme.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int64_t kDay = 86400000;
+// Wednesday 12 June 2024, noon local: this week began on Monday the 10th.
+const int64_t kNow = QDateTime(QDate(2024, 6, 12), QTime(12, 0)).toMSecsSinceEpoch();
+
+// Holds the database worker until released, so the page's requests wait behind it.
+class WorkerHold final
+{
+public:
+    WorkerHold()
+    {
+        m_done = AppDB::instance().worker().run([this] { m_gate.acquire(); });
+    }
+    ~WorkerHold() { release(); }
+    void release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_gate.release();
+            m_done.waitForFinished();
+        }
+    }
+
+private:
+    QSemaphore m_gate;
+    QFuture<void> m_done;
+    bool m_released = false;
+};
+
+// A live note `daysAgo` days before now with `length` characters of content and no title.
+void addNote(int64_t id, double daysAgo, int length, const QString &mood = QStringLiteral("MOOD_HAPPY"),
+             const QString &content = {})
+{
+    Note note = Records::note(id, kNow - int64_t(daysAgo * kDay), QString(),
+                              content.isEmpty() ? QString(length, QLatin1Char('x')) : content);
+    note.mood = mood;
+    AppInstanceFixture::insert(note);
+}
+
+QString text(QWidget *page, const char *name)
+{
+    auto *label = page->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
+}
+
+QStringList moodsShown(QWidget *page)
+{
+    QStringList moods;
+    for (QLabel *icon : page->findChildren<QLabel *>(QStringLiteral("moodIcon")))
+        moods << icon->property("mood").toString();
+    return moods;
+}
+
+QPushButton *viewItem(QWidget *page, int index)
+{
+    return page->findChild<QPushButton *>(QStringLiteral("viewItem%1").arg(index));
+}
+
+QList<int> highlighted(QWidget *page)
+{
+    QList<int> on;
+    for (int i = 0; i < 4; ++i) {
+        if (viewItem(page, i)->property("selected").toBool())
+            on << i;
+    }
+    return on;
+}
+
+QPushButton *dialogButton(QWidget *dialog, const QString &label)
+{
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+        if (b->text() == label)
+            return b;
+    }
+    return nullptr;
+}
+
+// Whether the ring paints the accent colour at a point of its stroke.
+bool ringLit(CircleProgressWidget *ring, QPoint at)
+{
+    const QImage image = ring->grab().toImage();
+    return image.pixelColor(at).rgb() == Theme::palette().accent.rgb();
+}
+
+} // namespace
+
+class StatisticsPageTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppInstanceFixture> m_store;
+
+    std::unique_ptr<StatisticsWidget> openPage()
+    {
+        auto page = std::make_unique<StatisticsWidget>();
+        page->resize(1200, 800);
+        page->show();
+        return page;
+    }
+
+    std::unique_ptr<StatisticsWidget> openLoadedPage()
+    {
+        auto page = openPage();
+        if (!QTest::qWaitFor([&] { return page->isLoaded(); }))
+            return nullptr;
+        return page;
+    }
+
+private slots:
+    void init()
+    {
+        Clock::setFixed(kNow);
+        m_store = std::make_unique<AppInstanceFixture>();
+    }
+    void cleanup()
+    {
+        m_store.reset();
+        Clock::reset();
+    }
+
+    void beforeResults_showsTheInitialValues()
+    {
+        addNote(1, 0.1, 1234);
+        WorkerHold hold;
+        auto page = openPage();
+        QCoreApplication::processEvents();
+        QCOMPARE(text(page.get(), "dayGoalValue"), QStringLiteral("5000字"));
+        QCOMPARE(text(page.get(), "todayCountValue"), QStringLiteral("5000"));
+        QCOMPARE(text(page.get(), "remainValue"), QStringLiteral("0"));
+        QCOMPARE(page->findChild<CircleProgressWidget *>()->caption(), QStringLiteral("完成了100%"));
+        QCOMPARE(text(page.get(), "weekCount"), QStringLiteral("5000"));
+        QCOMPARE(text(page.get(), "preWeekCount"), QStringLiteral("上周 5000"));
+        QVERIFY(page->chart()->showsNoData());
+        QCOMPARE(highlighted(page.get()), QList<int>{StatisticsWidget::DayView});
+        // No mood is shown that was not recorded, and no empty text before the moods arrive.
+        QVERIFY(moodsShown(page.get()).isEmpty());
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("moodEmpty"))->isHidden());
+        QCOMPARE(page->wordCloud()->message(), WordCloudWidget::loadingText());
+        QVERIFY(!page->isLoaded());
+
+        hold.release();
+        QVERIFY(QTest::qWaitFor([&] { return page->isLoaded(); }));
+        QCOMPARE(text(page.get(), "todayCountValue"), QStringLiteral("1234"));
+        QCOMPARE(text(page.get(), "weekCount"), QStringLiteral("1234"));
+    }
+
+    void emptyDiary_showsZerosEmptyBarsAndEmptyTexts()
+    {
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        QCOMPARE(text(page.get(), "dayGoalValue"), QStringLiteral("5000字"));
+        QCOMPARE(text(page.get(), "todayCountValue"), QStringLiteral("0"));
+        QCOMPARE(text(page.get(), "remainValue"), QStringLiteral("5000"));
+        QCOMPARE(page->findChild<CircleProgressWidget *>()->caption(), QStringLiteral("完成了0%"));
+        QCOMPARE(text(page.get(), "weekCount"), QStringLiteral("0"));
+        QCOMPARE(text(page.get(), "preWeekCount"), QStringLiteral("上周 0"));
+        QVERIFY(moodsShown(page.get()).isEmpty());
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("moodEmpty"))->isVisible());
+        QVERIFY(!page->chart()->showsNoData());
+        QCOMPARE(page->chart()->bars(), QList<QList<qreal>>{QList<qreal>(30, 0.0)});
+        QCOMPARE(page->wordCloud()->message(), WordCloudWidget::emptyText());
+    }
+
+    void dayCard_againstTheGoal_data()
+    {
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("storedGoal");
+        QTest::addColumn<QString>("goalText");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("remain");
+        QTest::addColumn<bool>("rightLit"); // the stroke at three o'clock (25 %)
+        QTest::addColumn<bool>("leftLit");  // the stroke at nine o'clock (75 %)
+        QTest::addRow("past the goal: full ring") << 7500 << 5000 << "5000字"
+                                                  << "完成了150%"
+                                                  << "-2500" << true << true;
+        QTest::addRow("fraction dropped") << 2999 << 1000 << "1000字"
+                                          << "完成了299%"
+                                          << "-1999" << true << true;
+        QTest::addRow("half way") << 2500 << 5000 << "5000字"
+                                  << "完成了50%"
+                                  << "2500" << true << false;
+        QTest::addRow("nothing written") << 0 << 5000 << "5000字"
+                                         << "完成了0%"
+                                         << "5000" << false << false;
+        QTest::addRow("stored goal 0 shows 5000") << 2500 << 0 << "5000字"
+                                                  << "完成了50%"
+                                                  << "2500" << true << false;
+        QTest::addRow("negative goal shows 5000") << 6000 << -20 << "5000字"
+                                                  << "完成了120%"
+                                                  << "-1000" << true << true;
+    }
+    void dayCard_againstTheGoal()
+    {
+        QFETCH(int, written);
+        QFETCH(int, storedGoal);
+        QFETCH(QString, goalText);
+        QFETCH(QString, caption);
+        QFETCH(QString, remain);
+        QFETCH(bool, rightLit);
+        QFETCH(bool, leftLit);
+        NoteHive::instance().putDayGoal(storedGoal);
+        if (written > 0)
+            addNote(1, 0.1, written);
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        QCOMPARE(text(page.get(), "dayGoalValue"), goalText);
+        QCOMPARE(text(page.get(), "remainValue"), remain);
+        auto *ring = page->findChild<CircleProgressWidget *>();
+        QCOMPARE(ring->caption(), caption);
+        const int middle = CircleProgressWidget::side / 2;
+        QCOMPARE(ringLit(ring, QPoint(CircleProgressWidget::side - 5, middle)), rightLit);
+        QCOMPARE(ringLit(ring, QPoint(4, middle)), leftLit);
+    }
+
+    void goalDialog_acceptsOnlyWholeNumbersFromOneToAMillion_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored"); // 0: refused, the dialog stays open
+        QTest::addRow("8000") << "8000" << 8000;
+        QTest::addRow("one") << "1" << 1;
+        QTest::addRow("a million") << "1000000" << 1000000;
+        QTest::addRow("empty") << "" << 0;
+        QTest::addRow("zero") << "0" << 0;
+        QTest::addRow("negative") << "-100" << 0;
+        QTest::addRow("too large") << "1000001" << 0;
+        QTest::addRow("not a number") << "abc" << 0;
+        QTest::addRow("fraction") << "2.5" << 0;
+    }
+    void goalDialog_acceptsOnlyWholeNumbersFromOneToAMillion()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("editGoalButton")), Qt::LeftButton);
+        QPointer<QDialog> dialog = page->findChild<QDialog *>(QStringLiteral("GoalDialog"));
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("goalField"));
+        QCOMPARE(field->placeholderText(), QStringLiteral("填入新目标"));
+        field->setText(typed);
+        QTest::mouseClick(dialogButton(dialog, QStringLiteral("确定")), Qt::LeftButton);
+        if (stored) {
+            QVERIFY(QTest::qWaitFor([&] { return dialog.isNull(); }));
+            QCOMPARE(NoteHive::instance().getDayGoal(), stored);
+            QCOMPARE(text(page.get(), "dayGoalValue"), QString::number(stored) + QStringLiteral("字"));
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(dialog && dialog->isVisible());
+            auto *hint = dialog->findChild<QLabel *>(QStringLiteral("goalHint"));
+            QVERIFY(hint->isVisible());
+            QCOMPARE(hint->text(), QString::fromUtf8(StatisticsDialogUtil::refusedHint()));
+            QCOMPARE(NoteHive::instance().getDayGoal(), 5000);
+            QCOMPARE(text(page.get(), "dayGoalValue"), QStringLiteral("5000字"));
+            QTest::mouseClick(dialogButton(dialog, QStringLiteral("取消")), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return dialog.isNull(); }));
+            QCOMPARE(NoteHive::instance().getDayGoal(), 5000);
+        }
+    }
+
+    void goalDialog_newGoalShowsOnReopening()
+    {
+        addNote(1, 0.1, 2000);
+        {
+            auto page = openLoadedPage();
+            QVERIFY(page);
+            page->editGoal();
+            QPointer<QDialog> dialog = page->findChild<QDialog *>(QStringLiteral("GoalDialog"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("goalField"))->setText(QStringLiteral("8000"));
+            QTest::mouseClick(dialogButton(dialog, QStringLiteral("确定")), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return dialog.isNull(); }));
+            QCOMPARE(text(page.get(), "remainValue"), QStringLiteral("6000"));
+            QCOMPARE(page->findChild<CircleProgressWidget *>()->caption(), QStringLiteral("完成了25%"));
+        }
+        auto again = openLoadedPage();
+        QVERIFY(again);
+        QCOMPARE(text(again.get(), "dayGoalValue"), QStringLiteral("8000字"));
+    }
+
+    void moodCard_showsRecordedMoodsMostFrequentFirst_data()
+    {
+        QTest::addColumn<QStringList>("recorded"); // newest first
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("icons");
+        QTest::addRow("one") << QStringList{"MOOD_SAD", "MOOD_SAD"} << QStringList{"MOOD_SAD"}
+                             << QStringList{"assets/images/emojiSad.svg"};
+        QTest::addRow("two") << QStringList{"MOOD_NORMAL", "MOOD_ANGRY", "MOOD_ANGRY"}
+                             << QStringList{"MOOD_ANGRY", "MOOD_NORMAL"}
+                             << QStringList{"assets/images/ic_emoji_angry.svg", "assets/images/ic_emoji_amazing.svg"};
+        QTest::addRow("three of four") << QStringList{"MOOD_GLOOMY", "MOOD_HAPPY", "MOOD_SAD",  "MOOD_HAPPY",
+                                                      "MOOD_SAD",    "MOOD_HAPPY", "MOOD_ANGRY"}
+                                       << QStringList{"MOOD_HAPPY", "MOOD_SAD", "MOOD_GLOOMY"}
+                                       << QStringList{"assets/images/ic_emoji_smile.svg", "assets/images/emojiSad.svg",
+                                                      "assets/images/ic_emoji_smile.svg"};
+    }
+    void moodCard_showsRecordedMoodsMostFrequentFirst()
+    {
+        QFETCH(QStringList, recorded);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, icons);
+        for (int i = 0; i < recorded.size(); ++i)
+            addNote(i + 1, 1 + i * 0.5, 10, recorded[i]);
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        QCOMPARE(moodsShown(page.get()), shown);
+        QStringList iconPaths;
+        for (QLabel *icon : page->findChildren<QLabel *>(QStringLiteral("moodIcon")))
+            iconPaths << icon->property("icon").toString();
+        QCOMPARE(iconPaths, icons);
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("moodEmpty"))->isHidden());
+        QCOMPARE(text(page.get(), "moodPeriod"), QStringLiteral("本月"));
+    }
+
+    void moodCard_switchesBetweenMonthAndWeekWhenTheMoodsArrive()
+    {
+        addNote(1, 1, 10, QStringLiteral("MOOD_SAD"));    // Tuesday of this week
+        addNote(2, 10, 10, QStringLiteral("MOOD_ANGRY")); // the week before last
+        addNote(3, 11, 10, QStringLiteral("MOOD_ANGRY"));
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        auto *toggle = page->findChild<QPushButton *>(QStringLiteral("moodSwitch"));
+        QCOMPARE(toggle->text(), QStringLiteral("切换到本周"));
+        QCOMPARE(moodsShown(page.get()), (QStringList{QStringLiteral("MOOD_ANGRY"), QStringLiteral("MOOD_SAD")}));
+
+        {
+            WorkerHold hold;
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            QCOMPARE(toggle->text(), QStringLiteral("切换到本周"));
+            QCOMPARE(text(page.get(), "moodPeriod"), QStringLiteral("本月"));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return page->showsWeekMoods(); }));
+        QCOMPARE(toggle->text(), QStringLiteral("切换到本月"));
+        QCOMPARE(text(page.get(), "moodPeriod"), QStringLiteral("本周"));
+        QCOMPARE(moodsShown(page.get()), QStringList{QStringLiteral("MOOD_SAD")});
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !page->showsWeekMoods(); }));
+        QCOMPARE(toggle->text(), QStringLiteral("切换到本周"));
+        QCOMPARE(moodsShown(page.get()), (QStringList{QStringLiteral("MOOD_ANGRY"), QStringLiteral("MOOD_SAD")}));
+    }
+
+    void viewTap_highlightFollowsOnlyWhenTheSeriesArrives_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addRow("年视图") << 0 << 10 << "2015年"
+                                << "2024年";
+        QTest::addRow("月视图") << 1 << 12 << "7月"
+                                << "6月";
+        QTest::addRow("周视图") << 2 << 10 << "第1周"
+                                << "第10周";
+        QTest::addRow("日视图") << 3 << 30 << "14"
+                                << "12";
+    }
+    void viewTap_highlightFollowsOnlyWhenTheSeriesArrives()
+    {
+        QFETCH(int, view);
+        QFETCH(int, bars);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        if (view == StatisticsWidget::DayView) {
+            page->selectView(StatisticsWidget::YearView);
+            QVERIFY(QTest::qWaitFor([&] { return page->selectedView() == StatisticsWidget::YearView; }));
+        }
+        const int before = page->selectedView();
+        {
+            WorkerHold hold;
+            QTest::mouseClick(viewItem(page.get(), view), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            QCOMPARE(highlighted(page.get()), QList<int>{before});
+        }
+        QVERIFY(QTest::qWaitFor([&] { return page->selectedView() == view; }));
+        QCOMPARE(highlighted(page.get()), QList<int>{view});
+        const QStringList categories = page->chart()->categories();
+        QCOMPARE(categories.size(), bars);
+        QCOMPARE(categories.first(), first);
+        QCOMPARE(categories.last(), last);
+    }
+
+    void viewTaps_lastTapWins()
+    {
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        {
+            WorkerHold hold;
+            page->selectView(StatisticsWidget::YearView);
+            page->selectView(StatisticsWidget::WeekView);
+            page->selectView(StatisticsWidget::MonthView);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return AppDB::instance().worker().pending() == 0; }));
+        QVERIFY(QTest::qWaitFor([&] { return page->selectedView() == StatisticsWidget::MonthView; }));
+        QCoreApplication::processEvents();
+        QCOMPARE(page->selectedView(), int(StatisticsWidget::MonthView));
+        QCOMPARE(page->chart()->categories().size(), 12);
+    }
+
+    void chart_barsInDataOrder()
+    {
+        addNote(1, 2, 100);
+        addNote(2, 5, 300);
+        addNote(3, 5.1, 20);
+        addNote(4, 40, 999); // before the 30 days
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        QList<qreal> expected(30, 0.0);
+        expected[27] = 100;
+        expected[24] = 320;
+        QCOMPARE(page->chart()->bars(), QList<QList<qreal>>{expected});
+        QStringList labels;
+        for (int k = 29; k >= 0; --k)
+            labels << QDate(2024, 6, 12).addDays(-k).toString(QStringLiteral("dd"));
+        QCOMPARE(page->chart()->categories(), labels);
+        QCOMPARE(text(page.get(), "chartUnit"), QStringLiteral("单位:个"));
+    }
+
+    void wordCloud_showsTheWordsOfTheLast30Days()
+    {
+        addNote(1, 1, 0, QStringLiteral("MOOD_HAPPY"), QStringLiteral("火锅 火锅 朋友 ![火锅](assets:///image/a.png)"));
+        addNote(2, 45, 0, QStringLiteral("MOOD_HAPPY"), QStringLiteral("旧事 旧事"));
+        Note trashed = Records::note(3, kNow - kDay, QString(), QStringLiteral("垃圾"), -1, 1);
+        AppInstanceFixture::insert(trashed);
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        const auto placed = page->wordCloud()->placed();
+        QCOMPARE(placed.size(), 2);
+        QCOMPARE(placed[0].word, QStringLiteral("火锅"));
+        QCOMPARE(placed[0].count, 2);
+        QCOMPARE(placed[1].word, QStringLiteral("朋友"));
+        QVERIFY(placed[0].pixelSize > placed[1].pixelSize);
+        QVERIFY(page->wordCloud()->message().isEmpty());
+    }
+
+    void closedPage_dropsLateResults()
+    {
+        addNote(1, 0.1, 10);
+        WorkerHold hold;
+        auto page = openPage();
+        QCoreApplication::processEvents();
+        page.reset();
+        hold.release();
+        QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }));
+        QTest::qWait(0);
+    }
+};
+
+QTEST_MAIN(StatisticsPageTest)
+#include "tst_statistics.moc"
