@@ -1,0 +1,81 @@
+#include "BenchContext.h"
+#include "BenchRegistry.h"
+
+#include "statistics/StatisticsWidget.h"
+#include "stats/StatisticsDataUtil.h"
+#include "stats/WordCloudUtil.h"
+#include "store/AppDB.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPixmap>
+
+#include <vector>
+
+namespace {
+
+struct PageTimes
+{
+    double loadedMs;
+    double drawnMs;
+};
+
+// From opening the statistics page to the page drawn with every result: the five requests, the
+// word cloud (its read, segmentation and layout) and a full paint of the page. The wait sleeps in
+// the event loop, so the benchmark does not take a core from the workers it is timing.
+PageTimes openPage()
+{
+    QElapsedTimer timer;
+    timer.start();
+    StatisticsWidget page;
+    page.resize(1280 - 72, 800);
+    QEventLoop loop;
+    QObject::connect(&page, &StatisticsWidget::loaded, &loop, &QEventLoop::quit);
+    page.show();
+    if (!page.isLoaded())
+        loop.exec();
+    const double loaded = timer.nsecsElapsed() / 1e6;
+    page.grab();
+    return {loaded, timer.nsecsElapsed() / 1e6};
+}
+
+void runStatistics(BenchContext &ctx)
+{
+    NoteDao &dao = AppDB::instance().noteDao();
+    ctx.measure(QStringLiteral("statistics: five requests of the page"), 7, [&] {
+        auto today = dao.getTodayWordCount();
+        auto cur = dao.getCurWeekWordCount();
+        auto pre = dao.getPreWeekWordCount();
+        auto days = StatisticsDataUtil::get30Day(dao);
+        auto moods = dao.getTop3Emoji(2592000000);
+        today.waitForFinished();
+        cur.waitForFinished();
+        pre.waitForFinished();
+        days.waitForFinished();
+        moods.waitForFinished();
+    });
+    int words = 0;
+    ctx.measure(QStringLiteral("statistics: word cloud of the last 30 days"), 7,
+                [&] { words = int(WordCloudUtil::load(dao).result().size()); });
+    ctx.note(QStringLiteral("statistics: the word cloud keeps %1 words").arg(words));
+
+    openPage(); // warms fonts, icons and the chart's first use
+    std::vector<double> runs;
+    std::vector<double> paints;
+    for (int i = 0; i < 7; ++i) {
+        const PageTimes t = openPage();
+        runs.push_back(t.drawnMs);
+        paints.push_back(t.drawnMs - t.loadedMs);
+    }
+    const double median = BenchContext::median(runs);
+    ctx.record(QStringLiteral("statistics page: full paint after the last result"), BenchContext::median(paints));
+    ctx.record(QStringLiteral("statistics page fully drawn"), median, median / ctx.floorMs());
+    ctx.note(QStringLiteral("statistics: page fully drawn in %1 ms (goal < 300 ms): %2")
+                 .arg(median, 0, 'f', 1)
+                 .arg(median < 300 ? QStringLiteral("met") : QStringLiteral("missed")));
+}
+
+static BenchRegistrar reg{"statistics", &runStatistics};
+
+} // namespace
