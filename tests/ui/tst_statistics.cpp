@@ -462,6 +462,38 @@ private slots:
         QVERIFY(page->wordCloud()->message().isEmpty());
     }
 
+    void failingRequests_leaveTheValuesShown()
+    {
+        AppInstanceFixture::dropNoteTable();
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        QCOMPARE(text(page.get(), "dayGoalValue"), QStringLiteral("5000字"));
+        QCOMPARE(text(page.get(), "todayCountValue"), QStringLiteral("5000"));
+        QCOMPARE(page->findChild<CircleProgressWidget *>()->caption(), QStringLiteral("完成了100%"));
+        QCOMPARE(text(page.get(), "weekCount"), QStringLiteral("5000"));
+        QCOMPARE(text(page.get(), "preWeekCount"), QStringLiteral("上周 5000"));
+        QVERIFY(page->chart()->showsNoData());
+        QVERIFY(moodsShown(page.get()).isEmpty());
+        QCOMPARE(highlighted(page.get()), QList<int>{StatisticsWidget::DayView});
+    }
+
+    void failingViewTap_keepsTheChartAndHighlight()
+    {
+        addNote(1, 2, 100);
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        AppInstanceFixture::dropNoteTable();
+        page->selectView(StatisticsWidget::YearView);
+        QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }));
+        // The answer is posted by now; its failure handler is posted by the first handler.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(page->selectedView(), int(StatisticsWidget::DayView));
+        QCOMPARE(highlighted(page.get()), QList<int>{StatisticsWidget::DayView});
+        QCOMPARE(page->chart()->categories().size(), 30);
+        QCOMPARE(page->chart()->bars().first().at(27), 100.0);
+    }
+
     void closedPage_dropsLateResults()
     {
         addNote(1, 0.1, 10);
