@@ -21,7 +21,7 @@ struct NetWorkResp
 
     // The member "data" of a JSON object body, or null when the body has none.
     Json payload() const;
-    // code is 200 (and for a sign-in check stateCode too).
+    // The success test of feedback and of the cloud configuration (a sign-in check also wants stateCode 200).
     bool isOk() const { return code == 200; }
 
     // `data` as text: a text body as it is, JSON in its compact form.
