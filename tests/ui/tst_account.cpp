@@ -196,7 +196,8 @@ void TestAccount::choiceDialog_closedWithoutChoice_opensNoBrowser()
         });
     if (realDialog) {
         QDialog *dialog = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (dialog = context.findChild<QDialog *>(QStringLiteral("LoginDialog"))); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return (dialog = context.findChild<QDialog *>(QStringLiteral("LoginDialog"))); }));
         QVERIFY(dialog->findChild<IconButton *>(QStringLiteral("wechatButton")));
         QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("notConfiguredLabel")));
         QVERIFY(dialog->maximumHeight() <= 180);
@@ -219,7 +220,8 @@ void TestAccount::choiceDialog_withoutService_saysNotConfigured()
         delivered = true;
         timer = t;
     };
-    LoginUtil::doLogin(&context, m_user.get(), [] {}, started);
+    LoginUtil::doLogin(
+        &context, m_user.get(), [] {}, started);
     QDialog *dialog = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (dialog = context.findChild<QDialog *>(QStringLiteral("LoginDialog"))); }));
     auto *note = dialog->findChild<QLabel *>(QStringLiteral("notConfiguredLabel"));
@@ -233,7 +235,8 @@ void TestAccount::choiceDialog_withoutService_saysNotConfigured()
     // Even a choice made some other way starts nothing without the service.
     delivered = false;
     CommonDialogUtil::setNextChoice(QStringLiteral("wechat"));
-    LoginUtil::doLogin(&context, m_user.get(), [] {}, started);
+    LoginUtil::doLogin(
+        &context, m_user.get(), [] {}, started);
     QVERIFY(QTest::qWaitFor([&] { return delivered; }));
     QCOMPARE(timer, nullptr);
     QVERIFY(m_opened.isEmpty());
@@ -251,13 +254,15 @@ void TestAccount::signIn_answeredOnTheThirdCheck()
 {
     QFETCH(int, style);
     const QString plain = QStringLiteral(" dav-密码 ");
-    const QString scrambled = QString::fromLatin1(EncryptUtil::xorCode(plain, QStringLiteral("alice")).toUtf8().toBase64());
-    m_server->reply(configPath, {LocalHttpServer::json(QByteArray::fromStdString(
-                                    Json{{"status", 200},
-                                         {"data", {{"url", "https://dav.example/dav/"},
-                                                   {"account", "alice"},
-                                                   {"password", toStd(QStringLiteral("\n") + scrambled)}}}}
-                                        .dump()))});
+    const QString scrambled =
+        QString::fromLatin1(EncryptUtil::xorCode(plain, QStringLiteral("alice")).toUtf8().toBase64());
+    m_server->reply(configPath, {LocalHttpServer::json(QByteArray::fromStdString(Json{
+                                    {"status", 200},
+                                    {"data",
+                                     {{"url", "https://dav.example/dav/"},
+                                      {"account", "alice"},
+                                      {"password",
+                                       toStd(QStringLiteral("\n") + scrambled)}}}}.dump()))});
     answerChecksWith({LocalHttpServer::json(R"({"status": 401, "data": null})"),
                       LocalHttpServer::Reply{500, "Internal Server Error", {}, "text/plain"},
                       LocalHttpServer::json(accountJson(4021, QStringLiteral("阿橙")))});
@@ -307,11 +312,11 @@ void TestAccount::successfulCheckWithoutUsableAccount_stopsPollingAndSignsNobody
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addRow("no data") << QByteArray(R"({"status": 200})");
-    QTest::addRow("user id as text")
-        << QByteArray(R"({"status": 200, "data": {"avatarUrl": "", "userId": "7", "unionId": "", "registerTime": 0,
+    QTest::addRow("user id as text") << QByteArray(
+        R"({"status": 200, "data": {"avatarUrl": "", "userId": "7", "unionId": "", "registerTime": 0,
                       "nickname": "n", "wxOpenId": ""}})");
-    QTest::addRow("nickname missing")
-        << QByteArray(R"({"status": 200, "data": {"avatarUrl": "", "userId": 7, "unionId": "", "registerTime": 0,
+    QTest::addRow("nickname missing") << QByteArray(
+        R"({"status": 200, "data": {"avatarUrl": "", "userId": 7, "unionId": "", "registerTime": 0,
                       "wxOpenId": ""}})");
 }
 
@@ -323,7 +328,8 @@ void TestAccount::successfulCheckWithoutUsableAccount_stopsPollingAndSignsNobody
     CommonDialogUtil::setNextChoice(QStringLiteral("wechat"));
     QPointer<QTimer> timer;
     bool done = false;
-    LoginUtil::doLogin(&context, m_user.get(), [&] { done = true; }, [&](QTimer *t) { timer = t; });
+    LoginUtil::doLogin(
+        &context, m_user.get(), [&] { done = true; }, [&](QTimer *t) { timer = t; });
     QVERIFY(QTest::qWaitFor([&] { return !timer.isNull(); }));
     // The first successful check ends the polling, whatever its payload.
     QVERIFY(QTest::qWaitFor([&] { return timer.isNull(); }, 15000));

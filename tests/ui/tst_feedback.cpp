@@ -77,15 +77,16 @@ void TestFeedback::send_showsTheBarOfTheAnswer_data()
     QTest::addColumn<bool>("cleared");
     QTest::addRow("status 200 clears every field")
         << LocalHttpServer::json(R"({"status": 200, "data": null})") << "反馈成功" << true;
-    QTest::addRow("status 500 in the body") << LocalHttpServer::Reply{200, "OK", R"({"status": 500})", "application/json"}
-                                            << "反馈失败,错误信息:OK" << false;
+    QTest::addRow("status 500 in the body")
+        << LocalHttpServer::Reply{200, "OK", R"({"status": 500})", "application/json"} << "反馈失败,错误信息:OK"
+        << false;
     QTest::addRow("status 401 with another reason")
         << LocalHttpServer::Reply{200, "Fine", R"({"status": 401})", "application/json"} << "反馈失败,错误信息:Fine"
         << false;
     QTest::addRow("text body counts as success")
         << LocalHttpServer::Reply{200, "OK", "received", "text/plain"} << "反馈成功" << true;
-    QTest::addRow("HTTP 404 shows nothing") << LocalHttpServer::Reply{404, "Not Found", {}, "text/plain"}
-                                            << nothingShown << false;
+    QTest::addRow("HTTP 404 shows nothing")
+        << LocalHttpServer::Reply{404, "Not Found", {}, "text/plain"} << nothingShown << false;
 }
 
 void TestFeedback::send_showsTheBarOfTheAnswer()
