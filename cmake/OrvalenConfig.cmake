@@ -1,6 +1,6 @@
 # Settings fixed at build time. Each has a cache variable for its default and can be
 # overridden at run time by the environment variable of the same name (see AppConfig).
-set(ORVALEN_SERVICE_URL "https://orvalen.invalid/api/" CACHE STRING "Base URL of the maker's web service")
+set(ORVALEN_SERVICE_URL "" CACHE STRING "Base URL of the maker's web service (empty: online services off)")
 set(ORVALEN_SERVICE_SIGN "" CACHE STRING "Value of the request header 'sign' (kept out of the repository)")
 set(ORVALEN_WECHAT_APP_ID "" CACHE STRING "WeChat application id for the QR sign-in")
 set(ORVALEN_WECHAT_QR_URL "https://open.weixin.qq.com/connect/qrconnect" CACHE STRING "WeChat QR-connect address")

@@ -1,43 +1,95 @@
 #include "LocalHttpServer.h"
 
 #include <QTcpSocket>
+#include <QUrl>
 
 LocalHttpServer::LocalHttpServer(QObject *parent) : QTcpServer(parent)
 {
     listen(QHostAddress::LocalHost, 0);
     connect(this, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = nextPendingConnection()) {
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                const QByteArray request = socket->peek(8192);
-                if (!request.contains("\r\n\r\n"))
-                    return;
-                socket->readAll();
-                ++m_requests;
-                const QList<QByteArray> parts = request.split(' ');
-                const QString path = parts.size() > 1 ? QString::fromUtf8(parts.at(1)) : QString();
-                const auto it = m_resources.constFind(path);
-                QByteArray answer;
-                if (it == m_resources.constEnd()) {
-                    answer = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-                } else {
-                    answer = "HTTP/1.0 200 OK\r\nContent-Type: " + it->type +
-                             "\r\nContent-Length: " + QByteArray::number(it->body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + it->body;
-                }
-                socket->write(answer);
-                socket->disconnectFromHost();
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_buffers.remove(socket);
+                socket->deleteLater();
             });
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         }
     });
 }
 
+void LocalHttpServer::read(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    Request request;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < headEnd + 4 + length)
+        return; // the body is still on its way
+    request.body = buffer.mid(headEnd + 4, length);
+    buffer.clear();
+
+    const QList<QByteArray> first = lines.first().trimmed().split(' ');
+    request.method = first.value(0);
+    const QString target = QString::fromUtf8(first.value(1));
+    const QUrl url(target);
+    request.path = url.path();
+    request.query = QUrlQuery(url);
+    m_requests.append(request);
+
+    const Reply reply = nextReply(target, request.path);
+    Q_EMIT requestReceived();
+    if (reply.silent)
+        return;
+    QByteArray answer = "HTTP/1.0 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+    if (!reply.contentType.isEmpty())
+        answer += "Content-Type: " + reply.contentType + "\r\n";
+    answer += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+    socket->write(answer);
+    socket->disconnectFromHost();
+}
+
+LocalHttpServer::Reply LocalHttpServer::nextReply(const QString &target, const QString &path)
+{
+    const QString key = m_replies.contains(target) ? target : path;
+    const auto it = m_replies.constFind(key);
+    if (it == m_replies.constEnd() || it->isEmpty())
+        return Reply{404, "Not Found", {}, {}, false};
+    const int index = m_answered[key]++;
+    return it->at(qMin(index, int(it->size()) - 1));
+}
+
 void LocalHttpServer::serve(const QString &path, const QByteArray &body, const QByteArray &contentType)
 {
-    m_resources.insert(path, {body, contentType});
+    reply(path, {Reply{200, "OK", body, contentType, false}});
+}
+
+void LocalHttpServer::reply(const QString &path, const QList<Reply> &replies)
+{
+    m_replies.insert(path, replies);
+    m_answered.remove(path);
 }
 
 QString LocalHttpServer::url(const QString &path) const
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+}
+
+QList<LocalHttpServer::Request> LocalHttpServer::requestsTo(const QString &path) const
+{
+    QList<Request> found;
+    for (const Request &r : m_requests) {
+        if (r.path == path)
+            found.append(r);
+    }
+    return found;
 }

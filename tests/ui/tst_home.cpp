@@ -321,8 +321,8 @@ void TestHome::panelEntries_openTheirPages()
         QVERIFY(button->isSelected());
     }
 
-    // The foot icons and the sign-in control open settings, feedback and the personal page,
-    // and leave the highlight where it was.
+    // The foot icons and the signed-in account control open settings, feedback and the personal
+    // page, and leave the highlight where it was.
     IconButton *setting = style ? static_cast<HomeLeftExpandWidget *>(panel)->settingButton()
                                 : static_cast<HomeLeftShrinkWidget *>(panel)->settingButton();
     IconButton *feedback = style ? static_cast<HomeLeftExpandWidget *>(panel)->feedbackButton()
@@ -331,6 +331,10 @@ void TestHome::panelEntries_openTheirPages()
     QCOMPARE(home->currentPageNumber(), PageId::Settings);
     QTest::mouseClick(feedback, Qt::LeftButton);
     QCOMPARE(home->currentPageNumber(), PageId::Feedback);
+    UserInfo account;
+    account.userId = 7;
+    account.nickname = QStringLiteral("阿橙");
+    m_user->setUser(account);
     QTest::mouseClick(panel->accountControl(), Qt::LeftButton);
     QCOMPARE(home->currentPageNumber(), PageId::Personal);
     QCOMPARE(panel->selectedEntry(), PageId::Timeline);

@@ -1,10 +1,38 @@
 #pragma once
 
-#include "controls/PlaceholderPageWidget.h"
+#include <QWidget>
 
-class FeedbackWidget final : public PlaceholderPageWidget
+class QLineEdit;
+class QPushButton;
+
+// The feedback page: the maker's contact channels and a form (contact, subject, content) that
+// sends a piece of feedback to the service.
+class FeedbackWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FeedbackWidget(QWidget *parent = nullptr) : PlaceholderPageWidget(QStringLiteral("反馈与帮助"), parent) {}
+    explicit FeedbackWidget(QWidget *parent = nullptr);
+
+    QLineEdit *contactEdit() const { return m_contact; }
+    QLineEdit *subjectEdit() const { return m_subject; }
+    QLineEdit *contentEdit() const { return m_content; }
+    QPushButton *sendButton() const { return m_send; }
+    // The values shown on the contact cards, in order.
+    QStringList contactValues() const;
+
+    // Sends the three fields; each press sends one request and each answer shows its own bar.
+    void send();
+
+Q_SIGNALS:
+    // A request of send() has been answered or has failed, and its bar (if any) is shown.
+    void answered();
+
+private:
+    QWidget *contactCard(const QString &label, const QString &value, const QString &icon);
+
+    QLineEdit *m_contact;
+    QLineEdit *m_subject;
+    QLineEdit *m_content;
+    QPushButton *m_send;
+    QStringList m_contactValues;
 };

@@ -116,6 +116,6 @@ QWidget *HomeLeftExpandWidget::buildAccountControl()
     button->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { background: @accent; color: @onAccent; border: none;"
                                                     " border-radius: 17px; font-size: 14px; }"
                                                     "QPushButton:hover { background: @accentHover; }")));
-    connect(button, &QPushButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Personal); });
+    connect(button, &QPushButton::clicked, this, &HomeLeftExpandWidget::startSignIn);
     return button;
 }

@@ -1,9 +1,11 @@
 #include "shell/HomeLeftPanel.h"
 
+#include "account/LoginUtil.h"
 #include "shell/HomeNavButton.h"
 #include "state/UserProvider.h"
 
 #include <QBoxLayout>
+#include <QTimer>
 
 HomeLeftPanel::HomeLeftPanel(UserProvider *user, QWidget *parent) : QWidget(parent), m_user(user)
 {
@@ -65,4 +67,18 @@ void HomeLeftPanel::rebuildAccount()
     }
     m_account = buildAccountControl();
     m_accountLayout->insertWidget(m_accountIndex, m_account, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+void HomeLeftPanel::startSignIn()
+{
+    LoginUtil::doLogin(
+        this, m_user, [this] { Q_EMIT pageRequested(PageId::Personal); },
+        [this](QTimer *timer) {
+            if (!timer)
+                return;
+            // A second flow from the same panel takes the place of the first.
+            if (m_signInTimer && m_signInTimer != timer)
+                m_signInTimer->deleteLater();
+            m_signInTimer = timer;
+        });
 }

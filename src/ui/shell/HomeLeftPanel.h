@@ -3,6 +3,8 @@
 #include "model/UiCodes.h"
 
 #include <QList>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class HomeNavButton;
@@ -21,6 +23,8 @@ public:
     // The entry button titled `title`, or null.
     HomeNavButton *entryButton(const QString &title) const;
     QWidget *accountControl() const { return m_account; }
+    // The polling timer of a sign-in started from this panel, or null.
+    QTimer *signInTimer() const { return m_signInTimer; }
     virtual bool isWide() const = 0;
     // Highlights the entry of page `page` (when the page was opened from elsewhere).
     void setSelectedEntry(PageId page);
@@ -43,6 +47,9 @@ protected:
     // Where the account control lives.
     void setAccountSlot(QBoxLayout *layout, int index);
     void rebuildAccount();
+    // The sign-in control's action: starts the sign-in flow and keeps its timer; a successful
+    // sign-in opens the personal page.
+    void startSignIn();
 
 private:
     void choose(PageId page);
@@ -53,4 +60,6 @@ private:
     QBoxLayout *m_accountLayout = nullptr;
     int m_accountIndex = 0;
     QWidget *m_account = nullptr;
+    // A child of the panel: it stops when the panel goes away.
+    QPointer<QTimer> m_signInTimer;
 };

@@ -70,6 +70,6 @@ QWidget *HomeLeftShrinkWidget::buildAccountControl()
     }
     auto *signIn = new IconButton(QStringLiteral("assets/images/ic_sign_in.svg"), {24, 24}, this);
     signIn->setToolTip(QStringLiteral("登录"));
-    connect(signIn, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Personal); });
+    connect(signIn, &IconButton::clicked, this, &HomeLeftShrinkWidget::startSignIn);
     return signIn;
 }

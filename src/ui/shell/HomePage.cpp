@@ -9,6 +9,7 @@
 #include "notes/TimelineWidget.h"
 #include "notes/TrashWidget.h"
 #include "prefs/NoteHive.h"
+#include "service/ReportUtil.h"
 #include "settings/SettingWrapWidget.h"
 #include "shell/HomeLeftExpandWidget.h"
 #include "shell/HomeLeftShrinkWidget.h"
@@ -74,6 +75,7 @@ void HomePage::afterFirstFrame()
     m_settings->init();
     const QString deviceId = NoteHive::instance().getDeviceId();
     qInfo().noquote() << "deviceId = " + deviceId;
+    ReportUtil::reportLaunch(deviceId);
     m_styleLoaded = true;
     rebuildPanel();
 }
@@ -117,7 +119,7 @@ QWidget *HomePage::createPage(PageId number)
     case PageId::Feedback:
         return new FeedbackWidget(this);
     case PageId::Personal:
-        return new PersonalWidget(this);
+        return new PersonalWidget(m_user, this);
     case PageId::Statistics:
         return new StatisticsWidget(this);
     }

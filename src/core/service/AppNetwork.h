@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/Json.h"
+#include "service/NetWorkResp.h"
+
+#include <QFuture>
+#include <QString>
+
+// The thin client under every request to the maker's service. Each call sets the headers "sign"
+// (from the settings) and "version" on its own request, uses a network manager of its own that
+// lives until the answer is in, and delivers the envelope, or fails with NetworkError (no
+// connection, no answer in time, HTTP status outside 200 to 299) or TypeError (a "status" that is
+// not an integer). Call from a thread with an event loop; the future completes there.
+class AppNetwork final
+{
+public:
+    // Query parameters: a JSON object whose members become "name=value" in their order.
+    QFuture<NetWorkResp> get(const QString &url, const Json &query = Json::object());
+    // Sends `body` as a JSON object.
+    QFuture<NetWorkResp> post(const QString &url, const Json &body);
+
+    static constexpr int version = 962;
+    // How long a request may wait for the next bytes of its answer; 30 s unless a test sets less.
+    static int timeoutMs();
+    static void setTimeoutMs(int ms);
+};
+
+// A future that has already failed with `error`.
+template <typename T, typename E> QFuture<T> failedFuture(const E &error)
+{
+    QFutureInterface<T> fi;
+    fi.reportStarted();
+    fi.reportException(error);
+    fi.reportFinished();
+    return fi.future();
+}

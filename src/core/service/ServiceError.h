@@ -1,0 +1,9 @@
+#pragma once
+
+#include "base/Errors.h"
+
+// A request to the maker's service that failed: no connection, no answer in time, or an HTTP
+// status outside 200 to 299.
+ORVALEN_DECLARE_ERROR(NetworkError)
+// A setting the request needs is empty; the message names it.
+ORVALEN_DECLARE_ERROR(ServiceNotConfiguredError)

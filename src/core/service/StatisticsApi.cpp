@@ -1,0 +1,17 @@
+#include "service/StatisticsApi.h"
+
+#include "base/PlatformUtil.h"
+#include "service/ServiceCall.h"
+
+#include <QDebug>
+
+QFuture<NetWorkResp> StatisticsApi::reportLaunch(const QString &deviceId)
+{
+    Json query = Json::object();
+    query["deviceId"] = toStd(deviceId);
+    query["platform"] = toStd(PlatformUtil::getPlatform());
+    return ServiceCall::get(QStringLiteral("statistics/launch"), query).then([](const NetWorkResp &resp) {
+        qInfo().noquote() << "resp = " + resp.toString() + "  data = " + resp.dataText();
+        return resp;
+    });
+}
