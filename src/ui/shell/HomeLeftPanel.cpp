@@ -1,5 +1,6 @@
 #include "shell/HomeLeftPanel.h"
 
+#include "controls/IconButton.h"
 #include "shell/HomeNavButton.h"
 #include "state/UserProvider.h"
 
@@ -65,4 +66,13 @@ void HomeLeftPanel::rebuildAccount()
     }
     m_account = buildAccountControl();
     m_accountLayout->insertWidget(m_accountIndex, m_account, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+IconButton *HomeLeftPanel::buildHelpButton(QWidget *parent)
+{
+    m_help = new IconButton(QStringLiteral("assets/images/ic_help.svg"), {20, 20}, parent);
+    m_help->setObjectName(QStringLiteral("helpButton"));
+    m_help->setToolTip(QStringLiteral("教程中心 (F1)"));
+    connect(m_help, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Tutorial); });
+    return m_help;
 }

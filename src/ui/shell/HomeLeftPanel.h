@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class HomeNavButton;
+class IconButton;
 class QBoxLayout;
 class UserProvider;
 
@@ -21,6 +22,7 @@ public:
     // The entry button titled `title`, or null.
     HomeNavButton *entryButton(const QString &title) const;
     QWidget *accountControl() const { return m_account; }
+    IconButton *helpButton() const { return m_help; }
     virtual bool isWide() const = 0;
     // Highlights the entry of page `page` (when the page was opened from elsewhere).
     void setSelectedEntry(PageId page);
@@ -43,6 +45,8 @@ protected:
     // Where the account control lives.
     void setAccountSlot(QBoxLayout *layout, int index);
     void rebuildAccount();
+    // The help icon of the foot, next to the feedback icon: opens the tutorial centre.
+    IconButton *buildHelpButton(QWidget *parent);
 
 private:
     void choose(PageId page);
@@ -53,4 +57,5 @@ private:
     QBoxLayout *m_accountLayout = nullptr;
     int m_accountIndex = 0;
     QWidget *m_account = nullptr;
+    IconButton *m_help = nullptr;
 };
