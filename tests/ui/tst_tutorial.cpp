@@ -153,7 +153,7 @@ void TestTutorial::searchFindsWords_data()
     QTest::newRow("any case") << "pagedown" << QStringList{QStringLiteral("搜索与日历")} << "PageDown";
     QTest::newRow("Chinese word") << "每日目标" << QStringList{QStringLiteral("统计与每日目标")} << "每日目标";
     QTest::newRow("every word must be there")
-        << "note.db 恢复" << QStringList{QStringLiteral("数据存在哪里，怎样搬到另一台电脑")} << "note.db";
+        << "note.db 恢复" << QStringList{QStringLiteral("数据在哪里，怎样换电脑")} << "note.db";
     QTest::newRow("in several tutorials")
         << "Ctrl+G" << QStringList{QStringLiteral("搜索与日历"), QStringLiteral("键盘快捷键")} << "Ctrl+G";
 }

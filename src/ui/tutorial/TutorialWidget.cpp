@@ -49,6 +49,8 @@ TutorialWidget::TutorialWidget(QWidget *parent) : QWidget(parent)
     m_list = new QListWidget(side);
     m_list->setObjectName(QStringLiteral("tutorialList"));
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
     m_list->setStyleSheet(Theme::qss(QStringLiteral("QListWidget { background: transparent; color: @text;"
                                                     " font-size: 14px; outline: none; }"
                                                     "QListWidget::item { padding: 8px 6px; border-radius: 4px; }"
