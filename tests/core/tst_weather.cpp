@@ -2,9 +2,9 @@
 // the client against a local service (answer, HTTP error, time-out, bad JSON, unknown codes, no
 // service), and the default place kept in the setting box.
 #include "LocalHttpServer.h"
+#include "model/AssetImages.h"
 #include "prefs/Box.h"
 #include "prefs/BoxValue.h"
-#include "model/AssetImages.h"
 #include "prefs/NoteHive.h"
 #include "weather/WeatherClient.h"
 #include "weather/WeatherSettings.h"
@@ -110,12 +110,10 @@ void TestWeather::readAnswer_data()
     QTest::newRow("more fields are ignored")
         << QByteArray(R"({"place": "北京", "weather_code": 95, "temperature": 31.5})") << WeatherAnswer::Filled << 9
         << 0;
-    QTest::newRow("wind null") << QByteArray(R"({"weather_code": 0, "wind_speed": null})") << WeatherAnswer::Filled
-                               << 1 << 0;
-    QTest::newRow("wind") << QByteArray(R"({"weather_code": 0, "wind_speed": 45})") << WeatherAnswer::Filled << 8
-                          << 1;
-    QTest::newRow("code written as 61.0") << QByteArray(R"({"weather_code": 61.0})") << WeatherAnswer::Filled << 4
-                                          << 0;
+    QTest::newRow("wind null") << QByteArray(R"({"weather_code": 0, "wind_speed": null})") << WeatherAnswer::Filled << 1
+                               << 0;
+    QTest::newRow("wind") << QByteArray(R"({"weather_code": 0, "wind_speed": 45})") << WeatherAnswer::Filled << 8 << 1;
+    QTest::newRow("code written as 61.0") << QByteArray(R"({"weather_code": 61.0})") << WeatherAnswer::Filled << 4 << 0;
     QTest::newRow("unknown code") << QByteArray(R"({"weather_code": 7})") << WeatherAnswer::UnknownCode << 0 << 0;
     QTest::newRow("fog") << QByteArray(R"({"weather_code": 45})") << WeatherAnswer::NoEntry << 0 << 0;
     QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << WeatherAnswer::BadAnswer << 0 << 0;
@@ -149,13 +147,17 @@ void TestWeather::requestUrl_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("base with slash") << "http://127.0.0.1:1/api/" << "Paris"
+    QTest::newRow("base with slash") << "http://127.0.0.1:1/api/"
+                                     << "Paris"
                                      << "http://127.0.0.1:1/api/current?place=Paris";
-    QTest::newRow("base without slash") << "http://127.0.0.1:1/api" << "Paris"
+    QTest::newRow("base without slash") << "http://127.0.0.1:1/api"
+                                        << "Paris"
                                         << "http://127.0.0.1:1/api/current?place=Paris";
-    QTest::newRow("Chinese and a space") << "http://h/" << "北京 朝阳"
+    QTest::newRow("Chinese and a space") << "http://h/"
+                                         << "北京 朝阳"
                                          << "http://h/current?place=%E5%8C%97%E4%BA%AC%20%E6%9C%9D%E9%98%B3";
-    QTest::newRow("query characters stay in the value") << "http://h/" << "A&B=C+D#E"
+    QTest::newRow("query characters stay in the value") << "http://h/"
+                                                        << "A&B=C+D#E"
                                                         << "http://h/current?place=A%26B%3DC%2BD%23E";
 }
 
@@ -174,8 +176,8 @@ void TestWeather::fetchFromService_data()
     QTest::addColumn<WeatherAnswer::Outcome>("outcome");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("level");
-    QTest::newRow("answer") << QByteArray(R"({"weather_code": 65, "wind_speed": 12})") << true
-                            << WeatherAnswer::Filled << 4 << 2;
+    QTest::newRow("answer") << QByteArray(R"({"weather_code": 65, "wind_speed": 12})") << true << WeatherAnswer::Filled
+                            << 4 << 2;
     QTest::newRow("bad JSON") << QByteArray("{weather: rain}") << true << WeatherAnswer::BadAnswer << 0 << 0;
     QTest::newRow("unknown code") << QByteArray(R"({"weather_code": 42})") << true << WeatherAnswer::UnknownCode << 0
                                   << 0;

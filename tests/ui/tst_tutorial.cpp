@@ -127,13 +127,17 @@ void TestTutorial::relativePicturePaths_data()
 {
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("relative") << "![图](pictures/a.svg)" << "![图](qrc:/assets/tutorials/pictures/a.svg)";
+    QTest::newRow("relative") << "![图](pictures/a.svg)"
+                              << "![图](qrc:/assets/tutorials/pictures/a.svg)";
     QTest::newRow("two on a line") << "![](pictures/a.svg) ![](pictures/b.svg)"
                                    << "![](qrc:/assets/tutorials/pictures/a.svg) "
                                       "![](qrc:/assets/tutorials/pictures/b.svg)";
-    QTest::newRow("web address stays") << "![](https://example.com/a.png)" << "![](https://example.com/a.png)";
-    QTest::newRow("file address stays") << "![](file:///tmp/a.png)" << "![](file:///tmp/a.png)";
-    QTest::newRow("a link is not a picture") << "[看这里](pictures/a.svg)" << "[看这里](pictures/a.svg)";
+    QTest::newRow("web address stays") << "![](https://example.com/a.png)"
+                                       << "![](https://example.com/a.png)";
+    QTest::newRow("file address stays") << "![](file:///tmp/a.png)"
+                                        << "![](file:///tmp/a.png)";
+    QTest::newRow("a link is not a picture") << "[看这里](pictures/a.svg)"
+                                             << "[看这里](pictures/a.svg)";
 }
 
 void TestTutorial::relativePicturePaths()

@@ -107,14 +107,13 @@ void TestWeatherFill::newNote_data()
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("weather");
     QTest::addColumn<int>("level");
-    QTest::newRow("default place, moderate rain") << "杭州" << true << QByteArray(R"({"weather_code": 63})") << 1 << 4
-                                                  << 1;
-    QTest::newRow("no default place asks nothing") << "" << true << QByteArray(R"({"weather_code": 63})") << 0 << 1
-                                                   << 0;
-    QTest::newRow("no service asks nothing") << "杭州" << false << QByteArray(R"({"weather_code": 63})") << 0 << 1
-                                             << 0;
-    QTest::newRow("unknown code changes nothing") << "杭州" << true << QByteArray(R"({"weather_code": 42})") << 1 << 1
-                                                  << 0;
+    QTest::newRow("default place, moderate rain")
+        << "杭州" << true << QByteArray(R"({"weather_code": 63})") << 1 << 4 << 1;
+    QTest::newRow("no default place asks nothing")
+        << "" << true << QByteArray(R"({"weather_code": 63})") << 0 << 1 << 0;
+    QTest::newRow("no service asks nothing") << "杭州" << false << QByteArray(R"({"weather_code": 63})") << 0 << 1 << 0;
+    QTest::newRow("unknown code changes nothing")
+        << "杭州" << true << QByteArray(R"({"weather_code": 42})") << 1 << 1 << 0;
     QTest::newRow("bad JSON changes nothing") << "杭州" << true << QByteArray("rain!") << 1 << 1 << 0;
 }
 

@@ -24,8 +24,8 @@ WeatherPlaceCard::WeatherPlaceCard(QWidget *parent) : QWidget(parent)
     auto *title = new QLabel(QStringLiteral("天气与地址"), this);
     title->setStyleSheet(Theme::qss(QStringLiteral("color: @text; font-size: %1px;").arg(Theme::fontSubtitle)));
     column->addWidget(title);
-    auto *hint = new QLabel(QStringLiteral("新日记会带上默认地址，并自动填上那里当天的天气；自己选的天气不会被覆盖。"),
-                            this);
+    auto *hint =
+        new QLabel(QStringLiteral("新日记会带上默认地址，并自动填上那里当天的天气；自己选的天气不会被覆盖。"), this);
     hint->setWordWrap(true);
     hint->setStyleSheet(Theme::qss(QStringLiteral("color: @secondaryText; font-size: %1px;").arg(Theme::fontSmall)));
     column->addWidget(hint);

@@ -43,7 +43,8 @@ const QList<TutorialCatalog::Tutorial> &TutorialCatalog::all()
 QString TutorialCatalog::previewMarkdown(const QString &markdown)
 {
     // "](pictures/…)" → "](qrc:/assets/tutorials/pictures/…)"; addresses with a scheme stay.
-    static const QRegularExpression relative(QStringLiteral(R"((!\[[^\]]*\]\()(?![a-zA-Z][a-zA-Z0-9+.-]*:)([^)\s]+\)))"));
+    static const QRegularExpression relative(
+        QStringLiteral(R"((!\[[^\]]*\]\()(?![a-zA-Z][a-zA-Z0-9+.-]*:)([^)\s]+\)))"));
     QString out = markdown;
     out.replace(relative, QStringLiteral("\\1qrc") + folder + QStringLiteral("\\2"));
     return out;
