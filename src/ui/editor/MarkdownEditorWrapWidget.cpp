@@ -469,10 +469,10 @@ QDialog *MarkdownEditorWrapWidget::openWeatherDialog()
         return nullptr;
     QPointer<MarkdownEditorWrapWidget> self(this);
     return MarkdownDialogUtil::showWeatherDialog(this, [self](std::optional<WeatherInfo> chosen) {
-        if (self && chosen)
+        if (self && chosen) {
             NoteWeatherFill::instance().userChoseWeather(self->noteId());
-        if (self && chosen)
             self->setWeather(*chosen);
+        }
     });
 }
 
