@@ -237,6 +237,8 @@ void TestTutorial::f1AndHelpIconOpenThePage()
         QCOMPARE(home->currentPageNumber(), PageId::Tutorial);
         QVERIFY(qobject_cast<TutorialWidget *>(home->currentPage()));
         QVERIFY(home->currentPage()->isVisible());
+        if (byKey) // typing right after F1 searches
+            QTRY_VERIFY(static_cast<TutorialWidget *>(home->currentPage())->searchField()->hasFocus());
         // The panel keeps the entry the user came from.
         QCOMPARE(home->panel()->selectedEntry(), PageId::Categories);
         QTRY_COMPARE(AppDB::instance().worker().pending(), 0);

@@ -84,6 +84,12 @@ TutorialWidget::TutorialWidget(QWidget *parent) : QWidget(parent)
     setFocusProxy(m_search);
 }
 
+void TutorialWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_search->setFocus(Qt::OtherFocusReason);
+}
+
 QList<int> TutorialWidget::listedTutorials() const
 {
     QList<int> shown;

@@ -29,6 +29,10 @@ public:
     MarkdownPreviewWidget *preview() const { return m_preview; }
     QLabel *emptyLabel() const { return m_empty; }
 
+protected:
+    // The search box takes the keyboard when the page appears (after F1, typing searches).
+    void showEvent(QShowEvent *event) override;
+
 private:
     void markQuery();
 
