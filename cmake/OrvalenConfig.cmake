@@ -8,3 +8,4 @@ set(ORVALEN_WEBDAV_PRESET_1 "https://dav.jianguoyun.com/dav/" CACHE STRING "Firs
 set(ORVALEN_WEBDAV_PRESET_2 "https://webdav.123pan.cn/webdav/" CACHE STRING "Second preset WebDAV endpoint")
 set(ORVALEN_FEEDBACK_QQ "" CACHE STRING "Feedback contact: QQ group")
 set(ORVALEN_FEEDBACK_EMAIL "" CACHE STRING "Feedback contact: e-mail")
+set(ORVALEN_WEATHER_URL "" CACHE STRING "Base URL of the weather service (empty: no weather look-up)")

@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
                       QStringLiteral("Render the window offscreen into FILE (PNG) and exit."), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("page"),
                       QStringLiteral("Page to show: 1 timeline, 2 categories, 3 cloud, 4 trash, "
-                                     "5 settings, 6 feedback, 7 personal, 8 statistics."),
+                                     "5 settings, 6 feedback, 7 personal, 8 statistics, 9 tutorials."),
                       QStringLiteral("N"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("size"), QStringLiteral("Window size for --screenshot."), QStringLiteral("WxH"),
                       QStringLiteral("1280x800")});

@@ -249,6 +249,7 @@ void TestHome::pageSwitch_byNumber_data()
     QTest::addRow("6 feedback") << 6 << "FeedbackWidget";
     QTest::addRow("7 personal") << 7 << "PersonalWidget";
     QTest::addRow("8 statistics") << 8 << "StatisticsWidget";
+    QTest::addRow("9 tutorials") << 9 << "TutorialWidget";
 }
 
 void TestHome::pageSwitch_byNumber()
@@ -266,10 +267,10 @@ void TestHome::pageSwitch_byNumber()
     QCOMPARE(int(home->currentPageNumber()), page);
     QVERIFY(home->currentPage()->isVisible());
 
-    // Numbers outside 1 to 8 keep the page.
+    // Numbers outside 1 to 9 keep the page.
     QWidget *shown = home->currentPage();
     home->getItemFunctions(PageId(0));
-    home->getItemFunctions(PageId(9));
+    home->getItemFunctions(PageId(10));
     QCOMPARE(home->currentPage(), shown);
     waitForStore();
 }

@@ -15,12 +15,13 @@ enum class PageId : int {
     Feedback = 6,
     Personal = 7,
     Statistics = 8,
+    Tutorial = 9,
 };
 
 // The page numbered `number`, or none for a number that names no page.
 inline std::optional<PageId> pageIdFromNumber(int number)
 {
-    if (number < int(PageId::Timeline) || number > int(PageId::Statistics))
+    if (number < int(PageId::Timeline) || number > int(PageId::Tutorial))
         return std::nullopt;
     return PageId(number);
 }

@@ -6,6 +6,7 @@
 #include "editor/MarkdownDialogUtil.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "editor/MarkdownToolbarWidget.h"
+#include "editor/NoteWeatherFill.h"
 #include "editor/SelectPictureDialog.h"
 #include "model/AssetImages.h"
 #include "notetext/EditorDateUtil.h"
@@ -243,6 +244,7 @@ void MarkdownEditorWrapWidget::fillFromNote()
     m_contentRevision = m_content->document()->revision();
     m_storedSelection = currentSelection();
     refreshAttributes();
+    fillWeather();
 }
 
 void MarkdownEditorWrapWidget::refreshAttributes()
@@ -467,8 +469,10 @@ QDialog *MarkdownEditorWrapWidget::openWeatherDialog()
         return nullptr;
     QPointer<MarkdownEditorWrapWidget> self(this);
     return MarkdownDialogUtil::showWeatherDialog(this, [self](std::optional<WeatherInfo> chosen) {
-        if (self && chosen)
+        if (self && chosen) {
+            NoteWeatherFill::instance().userChoseWeather(self->noteId());
             self->setWeather(*chosen);
+        }
     });
 }
 
@@ -526,6 +530,18 @@ void MarkdownEditorWrapWidget::setLocation(const QString &location)
     m_note.location = location;
     refreshAttributes();
     store(true);
+    fillWeather();
+}
+
+void MarkdownEditorWrapWidget::fillWeather()
+{
+    if (!m_editable)
+        return;
+    const int64_t id = m_note.id;
+    NoteWeatherFill::instance().lookUp(m_note, this, [this, id](const WeatherInfo &weather) {
+        if (m_editable && m_note.id == id)
+            setWeather(weather);
+    });
 }
 
 void MarkdownEditorWrapWidget::changeDate(QDate day)

@@ -87,6 +87,8 @@ private:
     QWidget *buildTopRow();
     QWidget *buildLocation();
     void fillFromNote();
+    // Asks for the weather of a new note's place (see NoteWeatherFill).
+    void fillWeather();
     void refreshAttributes();
     void renderPreview();
     void onTitleEdited();

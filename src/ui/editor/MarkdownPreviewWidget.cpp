@@ -30,6 +30,12 @@ bool isWeb(const QUrl &url)
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
+// Pictures compiled into the program ("qrc:/assets/…", the tutorials' own) load like files.
+bool isLoadable(const QUrl &url)
+{
+    return url.isLocalFile() || isWeb(url) || url.scheme() == QLatin1String("qrc");
+}
+
 // A light grey box shown where a picture has not arrived (or cannot be shown).
 QImage placeholder()
 {
@@ -149,7 +155,7 @@ void MarkdownPreviewWidget::setPreviewMarkdown(const QString &markdown)
             if (!format.isImageFormat())
                 continue;
             const QUrl url(format.toImageFormat().name());
-            if (!m_pictures.contains(url) && (url.isLocalFile() || isWeb(url)))
+            if (!m_pictures.contains(url) && isLoadable(url))
                 startLoad(url);
         }
     }
@@ -175,7 +181,7 @@ QVariant MarkdownPreviewWidget::loadResource(int type, const QUrl &name)
     const auto known = m_pictures.constFind(name);
     if (known != m_pictures.cend())
         return fitted(known.value());
-    if (name.isLocalFile() || isWeb(name))
+    if (isLoadable(name))
         startLoad(name);
     return placeholder();
 }

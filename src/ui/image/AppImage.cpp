@@ -94,6 +94,8 @@ QString AppImage::sourceOf(const QString &path)
         return AppPath::resolveAssetPath(path);
     if (path.startsWith(QLatin1String("file:")))
         return QUrl(path).toLocalFile();
+    if (path.startsWith(QLatin1String("qrc:")))
+        return QLatin1Char(':') + QUrl(path).path();
     return path;
 }
 

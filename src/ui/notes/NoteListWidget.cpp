@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "controls/ConfirmDialogUtil.h"
 #include "controls/SaveFailureUtil.h"
+#include "editor/NoteWeatherFill.h"
 #include "image/AppImage.h"
 #include "notes/NoteCardDelegate.h"
 #include "notes/NoteListModel.h"
@@ -201,8 +202,9 @@ void NoteListWidget::actionCallback(const SearchInfo &data, NoteActionId actionI
     }
 }
 
-void NoteListWidget::insertNote(const Note &note)
+void NoteListWidget::insertNote(const Note &created)
 {
+    const Note note = NoteWeatherFill::instance().prepareNewNote(created);
     m_model->insertFirst(note);
     // The card is shown at once; when the note cannot be stored it is taken back.
     const int64_t id = note.id;

@@ -75,6 +75,8 @@ HomeLeftExpandWidget::HomeLeftExpandWidget(UserProvider *user, QWidget *parent) 
     foot->addWidget(m_setting);
     foot->addSpacing(20 - 8);
     foot->addWidget(m_feedback);
+    foot->addSpacing(20 - 8);
+    foot->addWidget(buildHelpButton(this));
     foot->addStretch(1);
     column->addLayout(foot);
     setAccountSlot(foot, 0);

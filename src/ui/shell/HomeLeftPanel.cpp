@@ -1,6 +1,7 @@
 #include "shell/HomeLeftPanel.h"
 
 #include "account/LoginUtil.h"
+#include "controls/IconButton.h"
 #include "shell/HomeNavButton.h"
 #include "state/UserProvider.h"
 
@@ -81,4 +82,13 @@ void HomeLeftPanel::startSignIn()
                 m_signInTimer->deleteLater();
             m_signInTimer = timer;
         });
+}
+
+IconButton *HomeLeftPanel::buildHelpButton(QWidget *parent)
+{
+    m_help = new IconButton(QStringLiteral("assets/images/ic_help.svg"), {20, 20}, parent);
+    m_help->setObjectName(QStringLiteral("helpButton"));
+    m_help->setToolTip(QStringLiteral("教程中心 (F1)"));
+    connect(m_help, &IconButton::clicked, this, [this] { Q_EMIT pageRequested(PageId::Tutorial); });
+    return m_help;
 }

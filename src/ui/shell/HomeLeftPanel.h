@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class HomeNavButton;
+class IconButton;
 class QBoxLayout;
 class UserProvider;
 
@@ -25,6 +26,7 @@ public:
     QWidget *accountControl() const { return m_account; }
     // The polling timer of a sign-in started from this panel, or null.
     QTimer *signInTimer() const { return m_signInTimer; }
+    IconButton *helpButton() const { return m_help; }
     virtual bool isWide() const = 0;
     // Highlights the entry of page `page` (when the page was opened from elsewhere).
     void setSelectedEntry(PageId page);
@@ -50,6 +52,8 @@ protected:
     // The sign-in control's action: starts the sign-in flow and keeps its timer; a successful
     // sign-in opens the personal page.
     void startSignIn();
+    // The help icon of the foot, next to the feedback icon: opens the tutorial centre.
+    IconButton *buildHelpButton(QWidget *parent);
 
 private:
     void choose(PageId page);
@@ -62,4 +66,5 @@ private:
     QWidget *m_account = nullptr;
     // A child of the panel: it stops when the panel goes away.
     QPointer<QTimer> m_signInTimer;
+    IconButton *m_help = nullptr;
 };

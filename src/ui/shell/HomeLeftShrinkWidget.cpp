@@ -30,6 +30,8 @@ HomeLeftShrinkWidget::HomeLeftShrinkWidget(UserProvider *user, QWidget *parent) 
     column->addSpacing(footGap);
     column->addStretch(1);
 
+    column->addWidget(buildHelpButton(this), 0, Qt::AlignHCenter);
+    column->addSpacing(7);
     auto *foot = new QWidget(this);
     foot->setFixedSize(50, 150);
     auto *footColumn = new QVBoxLayout(foot);

@@ -17,10 +17,12 @@
 #include "statistics/StatisticsWidget.h"
 #include "store/AppDB.h"
 #include "theme/Theme.h"
+#include "tutorial/TutorialWidget.h"
 
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QTimer>
 
 HomePage::HomePage(SettingProvider *settings, UserProvider *user, QWidget *parent)
@@ -42,6 +44,11 @@ HomePage::HomePage(SettingProvider *settings, UserProvider *user, QWidget *paren
 
     setPage(new TimelineWidget(m_allNotes, this), PageId::Timeline);
     loadOrRefresh();
+
+    // F1 anywhere in the window opens the tutorial centre.
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] { getItemFunctions(PageId::Tutorial); });
 }
 
 void HomePage::loadOrRefresh()
@@ -122,6 +129,8 @@ QWidget *HomePage::createPage(PageId number)
         return new PersonalWidget(m_user, this);
     case PageId::Statistics:
         return new StatisticsWidget(this);
+    case PageId::Tutorial:
+        return new TutorialWidget(this);
     }
     return nullptr;
 }
@@ -133,8 +142,9 @@ void HomePage::getItemFunctions(PageId page)
         return;
     }
     // A page of the panel's entries opened from elsewhere (the command line) is highlighted too;
-    // settings, feedback and the personal page leave the highlight alone.
-    const bool ownEntry = page != PageId::Settings && page != PageId::Feedback && page != PageId::Personal;
+    // settings, feedback, the personal page and the tutorials leave the highlight alone.
+    const bool ownEntry =
+        page != PageId::Settings && page != PageId::Feedback && page != PageId::Personal && page != PageId::Tutorial;
     if (ownEntry && m_panel->selectedEntry() != page)
         m_panel->setSelectedEntry(page);
     if (page == PageId::Timeline) {
