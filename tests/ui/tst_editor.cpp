@@ -13,6 +13,7 @@
 #include "model/AssetImages.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
+#include "theme/Theme.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -27,6 +28,7 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void inputToolbar_buttonStoresTheNote_data();
     void inputToolbar_buttonStoresTheNote();
     void inputToolbar_keysAndPreview();
+    void toolbarFaces_followThePaletteInForce();
 
 private:
     MarkdownEditorWrapWidget *makePage(const Note &note, bool insert = true);
@@ -708,4 +711,25 @@ void TestEditor::inputToolbar_keysAndPreview()
     QVERIFY(!page->toolbar()->inputButton(Input::LineBreak)->isEnabled());
     page->applyInput(Input::LineBreak);
     QCOMPARE(rowOf(1101)->content, QStringLiteral("- a\n- bx\ny"));
+}
+
+// The drawn faces of the edit toolbar take their ink from the palette in force, so that they stay
+// visible on the night palette's dark ground.
+void TestEditor::toolbarFaces_followThePaletteInForce()
+{
+    const auto inkOf = [](const MarkdownToolbarWidget &toolbar) {
+        const QImage face =
+            toolbar.button(MarkdownTextUtil::Button::StrikeThrough)->icon().pixmap(QSize(48, 48)).toImage();
+        QSet<QRgb> opaque;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                if (qAlpha(face.pixel(x, y)) == 255)
+                    opaque.insert(face.pixel(x, y));
+        return opaque;
+    };
+    for (const Palette *palette : {&Palette::night(), &Palette::light()}) {
+        Theme::setPalette(*palette);
+        MarkdownToolbarWidget toolbar;
+        QVERIFY(inkOf(toolbar).contains(palette->text.rgb()));
+    }
 }

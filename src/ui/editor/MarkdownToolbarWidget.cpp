@@ -21,7 +21,7 @@ QIcon drawnIcon(Button which)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x3A, 0x3F, 0x45);
+    const QColor ink = Theme::palette().text;
     QPen pen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
 
