@@ -13,10 +13,12 @@
 #include "model/AssetImages.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
+#include "theme/Theme.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
@@ -26,6 +28,7 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -34,6 +37,8 @@
 #include <memory>
 
 using DiaryFiles::writeFile;
+using Input = InputToolbarText::Action;
+Q_DECLARE_METATYPE(Input)
 
 namespace {
 Note storedNote(int64_t id, const QString &title, const QString &content)
@@ -100,6 +105,10 @@ private Q_SLOTS:
     void picture_emptyOrMissingPath_appendsNothing();
     void preview_showsLocalAndWebPictures_andOpensLinks();
     void failedSave_isAWarningAndShownInTheMessageBar();
+    void inputToolbar_buttonStoresTheNote_data();
+    void inputToolbar_buttonStoresTheNote();
+    void inputToolbar_keysAndPreview();
+    void toolbarFaces_followThePaletteInForce();
 
 private:
     MarkdownEditorWrapWidget *makePage(const Note &note, bool insert = true);
@@ -616,3 +625,111 @@ void TestEditor::failedSave_isAWarningAndShownInTheMessageBar()
 
 QTEST_MAIN(TestEditor)
 #include "tst_editor.moc"
+
+// Every button of the input row acts on the content field's selection, keeps the focus there, is
+// one undo step, and stores the note: a write made elsewhere just before is replaced by the page's
+// text, also by the buttons that only move the cursor.
+void TestEditor::inputToolbar_buttonStoresTheNote_data()
+{
+    QTest::addColumn<Input>("action");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("expectedAnchor");
+    QTest::addColumn<int>("expectedPosition");
+
+    QTest::newRow("left over a surrogate pair") << Input::Left << "a😀b" << 3 << 3 << "a😀b" << 1 << 1;
+    QTest::newRow("right") << Input::Right << "日记" << 0 << 0 << "日记" << 1 << 1;
+    QTest::newRow("line start") << Input::LineStart << "one\ntwo" << 6 << 6 << "one\ntwo" << 4 << 4;
+    QTest::newRow("line end") << Input::LineEnd << "one\ntwo" << 1 << 1 << "one\ntwo" << 3 << 3;
+    QTest::newRow("paste plain text over the selection")
+        << Input::Paste << "abcd" << 1 << 3 << "a粘贴\n内容d" << 6 << 6;
+    QTest::newRow("indent the selected lines")
+        << Input::Indent << "- a\n- b\n- c" << 4 << 9 << "- a\n  - b\n  - c" << 4 << 13;
+    QTest::newRow("outdent") << Input::Outdent << "1. a\n   2. b" << 11 << 11 << "1. a\n2. b" << 8 << 8;
+    QTest::newRow("line break") << Input::LineBreak << "今天很好" << 2 << 2 << "今天\n很好" << 3 << 3;
+}
+
+void TestEditor::inputToolbar_buttonStoresTheNote()
+{
+    QFETCH(Input, action);
+    QFETCH(QString, content);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QString, expected);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("粘贴\r\n内容"));
+    auto *page = makePage(storedNote(1100, QStringLiteral("t"), content));
+    QPlainTextEdit *field = page->contentField();
+    field->setFocus();
+    QTextCursor c = field->textCursor();
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    field->setTextCursor(c);
+
+    Note other = page->note();
+    other.content = QStringLiteral("changed elsewhere");
+    AppDB::instance().noteDao().update(other).waitForFinished();
+
+    QToolButton *button = page->toolbar()->inputButton(action);
+    QVERIFY(button);
+    QVERIFY(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QCOMPARE(field->toPlainText(), expected);
+    QTEST(field->textCursor().anchor(), "expectedAnchor");
+    QTEST(field->textCursor().position(), "expectedPosition");
+    QCOMPARE(page->note().content, expected);
+    QCOMPARE(rowOf(1100)->content, expected);
+    QCOMPARE(QApplication::focusWidget(), field);
+
+    if (expected != content) {
+        // One undo takes the whole button back.
+        field->undo();
+        QCOMPARE(field->toPlainText(), content);
+        QCOMPARE(rowOf(1100)->content, content);
+    }
+}
+
+// The keys of the input row, and no input button acts while the preview is shown.
+void TestEditor::inputToolbar_keysAndPreview()
+{
+    auto *page = makePage(storedNote(1101, QStringLiteral("t"), QStringLiteral("- a\n- b")));
+    QPlainTextEdit *field = page->contentField();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClick(field, Qt::Key_BracketRight, Qt::ControlModifier);
+    QCOMPARE(rowOf(1101)->content, QStringLiteral("- a\n  - b"));
+    QTest::keyClick(field, Qt::Key_BracketLeft, Qt::ControlModifier);
+    QCOMPARE(rowOf(1101)->content, QStringLiteral("- a\n- b"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\r\ny"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(rowOf(1101)->content, QStringLiteral("- a\n- bx\ny"));
+
+    page->switchMode();
+    QVERIFY(!page->toolbar()->inputButton(Input::LineBreak)->isEnabled());
+    page->applyInput(Input::LineBreak);
+    QCOMPARE(rowOf(1101)->content, QStringLiteral("- a\n- bx\ny"));
+}
+
+// The drawn faces of the edit toolbar take their ink from the palette in force, so that they stay
+// visible on the night palette's dark ground.
+void TestEditor::toolbarFaces_followThePaletteInForce()
+{
+    const auto inkOf = [](const MarkdownToolbarWidget &toolbar) {
+        const QImage face =
+            toolbar.button(MarkdownTextUtil::Button::StrikeThrough)->icon().pixmap(QSize(48, 48)).toImage();
+        QSet<QRgb> opaque;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                if (qAlpha(face.pixel(x, y)) == 255)
+                    opaque.insert(face.pixel(x, y));
+        return opaque;
+    };
+    for (const Palette *palette : {&Palette::night(), &Palette::light()}) {
+        Theme::setPalette(*palette);
+        MarkdownToolbarWidget toolbar;
+        QVERIFY(inkOf(toolbar).contains(palette->text.rgb()));
+    }
+}

@@ -301,3 +301,23 @@ QFuture<QStringList> NoteDao::getTop3Emoji(int64_t spanMs)
         return NoteStatistics::top3(NoteStatistics::emoji(rows, now, days));
     });
 }
+
+QFuture<QMap<int, int64_t>> NoteDao::getMonthDayCounts(int year, int month)
+{
+    return m_worker->run(
+        [repo = m_repository, year, month] { return monthDayCounts(repo->liveStatRowsNow(), year, month); });
+}
+
+QMap<int, int64_t> NoteDao::monthDayCounts(const QList<NoteStatRow> &rows, int year, int month)
+{
+    QMap<int, int64_t> days;
+    const QDate first(year, month, 1);
+    if (!first.isValid())
+        return days;
+    const int64_t start = NoteStatistics::dayStart(first);
+    const int64_t end = NoteStatistics::dayStart(first.addMonths(1));
+    for (const NoteStatRow &row : rows)
+        if (row.time >= start && row.time < end)
+            days[QDateTime::fromMSecsSinceEpoch(row.time, Qt::LocalTime).date().day()] += row.contentLength;
+    return days;
+}

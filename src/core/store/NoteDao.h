@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QStringList>
 
@@ -97,4 +98,11 @@ private:
     QMutex m_updateMutex;
     QHash<int64_t, std::shared_ptr<std::atomic<bool>>> m_updateRun;
     uint64_t m_runEnd = 0;
+
+public:
+    // The characters written on each local day of one calendar month: day of the month (1..31) to the
+    // content length of the live notes timed that day (titles excluded, as in the statistics). A day
+    // with live notes is present even when they are empty; a month outside 1..12 gives nothing.
+    QFuture<QMap<int, int64_t>> getMonthDayCounts(int year, int month);
+    static QMap<int, int64_t> monthDayCounts(const QList<NoteStatRow> &rows, int year, int month);
 };

@@ -15,11 +15,13 @@
 #include "store/AppDB.h"
 #include "theme/Theme.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -76,8 +78,9 @@ bool isEditorShortcut(const QKeyEvent *key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     if (mods == Qt::ControlModifier)
-        return key->key() == Qt::Key_B || key->key() == Qt::Key_K || key->key() == Qt::Key_E;
-    return mods == (Qt::ControlModifier | Qt::ShiftModifier) && key->key() == Qt::Key_X;
+        return key->key() == Qt::Key_B || key->key() == Qt::Key_K || key->key() == Qt::Key_E ||
+               key->key() == Qt::Key_BracketLeft || key->key() == Qt::Key_BracketRight;
+    return mods == (Qt::ControlModifier | Qt::ShiftModifier) && (key->key() == Qt::Key_X || key->key() == Qt::Key_V);
 }
 } // namespace
 
@@ -144,6 +147,8 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const Note &note, QWidget *pa
             applyButton(which);
     });
 
+    connect(m_toolbar, &MarkdownToolbarWidget::inputClicked, this, &MarkdownEditorWrapWidget::applyInput);
+
     const auto shortcut = [this](QKeySequence keys, auto slot) {
         auto *s = new QShortcut(keys, this);
         s->setContext(Qt::WidgetWithChildrenShortcut);
@@ -153,6 +158,10 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const Note &note, QWidget *pa
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), [this] { applyButton(Button::StrikeThrough); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), [this] { applyButton(Button::Link); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { switchMode(); });
+    using Input = InputToolbarText::Action;
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] { applyInput(Input::Paste); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketRight), [this] { applyInput(Input::Indent); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] { applyInput(Input::Outdent); });
 
     fillFromNote();
 }
@@ -431,6 +440,30 @@ void MarkdownEditorWrapWidget::applyButton(Button button)
         return;
     const QTextCursor c = m_content->textCursor();
     applyEdit(MarkdownTextUtil::forButton(button, m_content->toPlainText(), c.anchor(), c.position()), true);
+    m_content->setFocus();
+}
+
+void MarkdownEditorWrapWidget::applyInput(InputToolbarText::Action action)
+{
+    if (!m_editable || m_editMode != Writing)
+        return;
+    const QTextCursor current = m_content->textCursor();
+    const QString clipboard =
+        action == InputToolbarText::Action::Paste ? QGuiApplication::clipboard()->text() : QString();
+    const InputToolbarText::Result result =
+        InputToolbarText::apply(action, m_content->toPlainText(), current.anchor(), current.position(), clipboard);
+    if (result.changesText) {
+        // One insertion over the touched range: a single step for undo.
+        QTextCursor edit(m_content->document());
+        edit.setPosition(result.from);
+        edit.setPosition(result.to, QTextCursor::KeepAnchor);
+        edit.insertText(result.inserted);
+    }
+    QTextCursor at = m_content->textCursor();
+    at.setPosition(result.anchor);
+    at.setPosition(result.position, QTextCursor::KeepAnchor);
+    m_content->setTextCursor(at);
+    m_content->ensureCursorVisible();
     m_content->setFocus();
 }
 

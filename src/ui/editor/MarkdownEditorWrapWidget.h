@@ -3,6 +3,7 @@
 #include "model/Emoji.h"
 #include "model/Note.h"
 #include "model/Weather.h"
+#include "notetext/InputToolbarText.h"
 #include "notetext/MarkdownTextUtil.h"
 
 #include <QDate>
@@ -49,6 +50,9 @@ public:
     // The picture dialog's action: a web address is appended as it is; anything else is taken
     // as a file, copied into the picture folder off the UI thread and appended as
     // "assets:///image/NAME". Answers false (nothing appended) when the copy fails.
+    // The input toolbar's buttons on the content field's selection: one undo step when the text
+    // changes, the field keeps the focus, and the note is stored like after any other edit.
+    void applyInput(InputToolbarText::Action action);
     QFuture<bool> insertPicture(const QString &addressOrPath);
     SelectPictureDialog *buildSelectPictureDialog();
 

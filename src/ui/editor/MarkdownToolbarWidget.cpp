@@ -1,11 +1,13 @@
 #include "editor/MarkdownToolbarWidget.h"
 
+#include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 using Button = MarkdownTextUtil::Button;
@@ -19,7 +21,7 @@ QIcon drawnIcon(Button which)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x3A, 0x3F, 0x45);
+    const QColor ink = Theme::palette().text;
     QPen pen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
 
@@ -74,6 +76,45 @@ QIcon drawnIcon(Button which)
     return QIcon(pm);
 }
 
+QToolButton *toolButton(QWidget *parent, const QString &name, const QIcon &icon, const QString &tip)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(icon);
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(30, 30);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setToolTip(tip);
+    b->setStyleSheet(Theme::qss(QStringLiteral("QToolButton { border: none; border-radius: 6px; }"
+                                               "QToolButton:hover { background: @accentTint; }"
+                                               "QToolButton:pressed { background: @accentTintStrong; }")));
+    return b;
+}
+
+using Action = InputToolbarText::Action;
+
+struct InputFace
+{
+    Action action;
+    const char *name;
+    const char *asset;
+    const char *tip;
+};
+
+// The input row, left to right.
+constexpr InputFace kInputFaces[] = {
+    {Action::Left, "inputLeft", "assets/images/ic_cursor_left.svg", "光标左移"},
+    {Action::Right, "inputRight", "assets/images/ic_cursor_right.svg", "光标右移"},
+    {Action::LineStart, "inputLineStart", "assets/images/ic_line_start.svg", "移到行首"},
+    {Action::LineEnd, "inputLineEnd", "assets/images/ic_line_end.svg", "移到行尾"},
+    {Action::Paste, "inputPaste", "assets/images/ic_paste.svg", "粘贴纯文本 (Ctrl+Shift+V)"},
+    {Action::Indent, "inputIndent", "assets/images/ic_indent.svg", "增加缩进 (Ctrl+])"},
+    {Action::Outdent, "inputOutdent", "assets/images/ic_outdent.svg", "减少缩进 (Ctrl+[)"},
+    {Action::LineBreak, "inputLineBreak", "assets/images/ic_line_break.svg", "换行"},
+};
+
 QString tipOf(Button which)
 {
     switch (which) {
@@ -106,27 +147,25 @@ QWidget *MarkdownToolbarWidget::getDivider(QWidget *parent)
 MarkdownToolbarWidget::MarkdownToolbarWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("markdownToolbar"));
-    setFixedHeight(50);
-    auto *row = new QHBoxLayout(this);
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto *editRow = new QWidget(this);
+    editRow->setFixedHeight(50);
+    rows->addWidget(editRow);
+    rows->addWidget(buildInputRow());
+    auto *row = new QHBoxLayout(editRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     const Button order[] = {Button::Bold,     Button::StrikeThrough, Button::Picture, Button::OpenTask,
                             Button::DoneTask, Button::Link,          Button::Table};
     for (Button which : order) {
         if (!m_buttons.isEmpty())
-            row->addWidget(getDivider(this));
-        auto *b = new QToolButton(this);
-        b->setObjectName(QStringLiteral("toolbarButton%1").arg(int(which)));
-        b->setIcon(which == Button::Table ? QIcon(QStringLiteral(":/assets/images/ic_sheet.svg")) : drawnIcon(which));
-        b->setIconSize(QSize(20, 20));
-        b->setFixedSize(30, 30);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setToolTip(tipOf(which));
-        b->setStyleSheet(Theme::qss(QStringLiteral("QToolButton { border: none; border-radius: 6px; }"
-                                                   "QToolButton:hover { background: @accentTint; }"
-                                                   "QToolButton:pressed { background: @accentTintStrong; }")));
+            row->addWidget(getDivider(editRow));
+        auto *b = toolButton(editRow, QStringLiteral("toolbarButton%1").arg(int(which)),
+                             which == Button::Table ? QIcon(QStringLiteral(":/assets/images/ic_sheet.svg"))
+                                                    : drawnIcon(which),
+                             tipOf(which));
         connect(b, &QToolButton::clicked, this, [this, which] { Q_EMIT buttonClicked(which); });
         row->addWidget(b);
         m_buttons.append(b);
@@ -137,4 +176,31 @@ MarkdownToolbarWidget::MarkdownToolbarWidget(QWidget *parent) : QWidget(parent)
 QToolButton *MarkdownToolbarWidget::button(MarkdownTextUtil::Button which) const
 {
     return m_buttons.value(int(which));
+}
+
+QWidget *MarkdownToolbarWidget::buildInputRow()
+{
+    m_inputRow = new QWidget(this);
+    m_inputRow->setObjectName(QStringLiteral("inputToolbar"));
+    m_inputRow->setFixedHeight(38);
+    auto *row = new QHBoxLayout(m_inputRow);
+    row->setContentsMargins(0, 0, 0, 4);
+    row->setSpacing(0);
+    for (const InputFace &face : kInputFaces) {
+        if (!m_inputButtons.isEmpty())
+            row->addWidget(getDivider(m_inputRow));
+        auto *b = toolButton(m_inputRow, QString::fromLatin1(face.name),
+                             IconUtil::icon(QString::fromLatin1(face.asset)), QString::fromUtf8(face.tip));
+        const Action action = face.action;
+        connect(b, &QToolButton::clicked, this, [this, action] { Q_EMIT inputClicked(action); });
+        row->addWidget(b);
+        m_inputButtons.append(b);
+    }
+    row->addStretch(1);
+    return m_inputRow;
+}
+
+QToolButton *MarkdownToolbarWidget::inputButton(InputToolbarText::Action which) const
+{
+    return m_inputButtons.value(int(which));
 }

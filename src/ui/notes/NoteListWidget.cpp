@@ -4,20 +4,26 @@
 #include "controls/ConfirmDialogUtil.h"
 #include "controls/SaveFailureUtil.h"
 #include "editor/NoteWeatherFill.h"
+#include "controls/SnakeUtil.h"
 #include "image/AppImage.h"
+#include "notes/CalendarMonthView.h"
+#include "notes/CalendarWidget.h"
 #include "notes/NoteCardDelegate.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteMenuUtil.h"
 #include "notes/NoteTitleRoute.h"
 #include "store/AppDB.h"
+#include "store/NoteStatistics.h"
 #include "theme/Theme.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -471,4 +477,60 @@ bool NoteListWidget::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+CalendarWidget *NoteListWidget::openCalendar(QWidget *anchor)
+{
+    const int shown = shownRow();
+    const QDate day = shown >= 0 ? QDateTime::fromMSecsSinceEpoch(m_model->noteAt(shown).time).date() : QDate();
+    auto *calendar = new CalendarWidget(day, this);
+    connect(calendar, &CalendarWidget::daySelected, this, &NoteListWidget::jumpToDay);
+    calendar->adjustSize();
+    // Under the anchor, right-aligned with it, but never left of the list's cards.
+    const QPoint cards = mapToGlobal(QPoint(NoteCardDelegate::sideMargin, 80));
+    QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() - calendar->width(), anchor->height() + 6)) : cards;
+    at.setX(qMax(at.x(), cards.x()));
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - calendar->width())));
+        at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() - calendar->height())));
+    }
+    calendar->move(at);
+    calendar->show();
+    calendar->monthView()->setFocus();
+    return calendar;
+}
+
+QDate NoteListWidget::jumpToDay(QDate day)
+{
+    if (!day.isValid())
+        return {};
+    // The list need not be in time order (a changed date does not move a card), so every row is
+    // looked at: the newest note before the end of that day is that day's newest, or else the
+    // newest of the nearest earlier day with notes.
+    const int64_t dayEnd = NoteStatistics::dayStart(day.addDays(1));
+    int best = -1;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const Note &note = m_model->noteAt(row);
+        if (note.time >= dayEnd)
+            continue;
+        if (best < 0) {
+            best = row;
+            continue;
+        }
+        const Note &kept = m_model->noteAt(best);
+        if (note.time > kept.time || (note.time == kept.time && note.id > kept.id))
+            best = row;
+    }
+    if (best < 0) {
+        SnakeUtil::show(this, QStringLiteral("这一天及以前都没有日记"));
+        return {};
+    }
+    const QDate reached = QDateTime::fromMSecsSinceEpoch(m_model->noteAt(best).time).date();
+    if (reached != day)
+        SnakeUtil::show(this,
+                        QStringLiteral("这一天没有日记，已跳到 ") + reached.toString(QStringLiteral("yyyy年M月d日")));
+    selectNote(best);
+    m_view->scrollTo(m_model->index(best), QAbstractItemView::PositionAtTop);
+    return reached;
 }

@@ -5,6 +5,7 @@
 #include "model/SearchInfo.h"
 #include "model/UiCodes.h"
 
+#include <QDate>
 #include <QFuture>
 #include <QMenu>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class CalendarWidget;
 class NoteCardDelegate;
 class NoteListModel;
 class NoteTitleRoute;
@@ -102,4 +104,13 @@ private:
     QShortcut *m_escape;
     QFuture<QList<Category>> m_categories;
     QPointer<QMenu> m_menu;
+
+public:
+    // The calendar of the all-notes list, opened under `anchor` (or the list's top) on the day of the
+    // note shown; choosing a day jumps there. It closes itself.
+    CalendarWidget *openCalendar(QWidget *anchor = nullptr);
+    // Scrolls to the notes of the local day `day` and selects the newest of them; without notes that
+    // day, the newest note of the nearest earlier day, saying so in the message bar. Answers the day
+    // reached, or an invalid date when no note is that old (the selection stays).
+    QDate jumpToDay(QDate day);
 };

@@ -92,3 +92,8 @@ void TimelineWidget::showNote(const Note &note, bool editable)
     connect(m_editor, &MarkdownEditorWrapWidget::onChanged, this, qOverload<>(&QWidget::update));
     m_row->addWidget(m_editor, 1);
 }
+
+QDate TimelineWidget::jumpToDay(QDate day)
+{
+    return m_list->jumpToDay(day);
+}

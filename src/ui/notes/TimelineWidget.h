@@ -2,6 +2,7 @@
 
 #include "model/NoteListWrap.h"
 
+#include <QDate>
 #include <QWidget>
 
 #include <functional>
@@ -40,4 +41,9 @@ private:
     QHBoxLayout *m_row;
     Note m_selected;
     bool m_editable = false;
+
+public:
+    // Shows the newest note of the local day `day` (or of the nearest earlier day with notes) in the
+    // list and the editor; answers the day reached, invalid when none.
+    QDate jumpToDay(QDate day);
 };
