@@ -122,6 +122,7 @@ void WebDavClient::send(const Call &call, Done done, int authRetries)
             return;
         }
         request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+        request.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, bool(call.progress));
         reply = m_nam->sendCustomRequest(request, call.method, file);
         file->setParent(reply);
     } else if (call.method == "GET") {
@@ -142,12 +143,12 @@ void WebDavClient::send(const Call &call, Done done, int authRetries)
     auto restart = [stall] { stall->start(); };
     connect(reply, &QNetworkReply::uploadProgress, stall, [restart, call](qint64 sent, qint64 total) {
         restart();
-        if (call.progress && !call.uploadFile.isEmpty())
+        if (call.progress && !call.uploadFile.isEmpty() && total > 0)
             call.progress(sent, total);
     });
     connect(reply, &QNetworkReply::downloadProgress, stall, [restart, call](qint64 received, qint64 total) {
         restart();
-        if (call.progress && call.saveTo)
+        if (call.progress && call.saveTo && received > 0)
             call.progress(received, total);
     });
     auto body = std::make_shared<QByteArray>();
@@ -169,7 +170,7 @@ void WebDavClient::send(const Call &call, Done done, int authRetries)
         reply->deleteLater();
         Answer answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray rest = reply->readAll();
+        const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
         if (call.saveTo && answer.status == 200 && writeFailed->isEmpty()) {
             if (call.saveTo->write(rest) != rest.size())
                 *writeFailed = call.saveTo->errorString();
