@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libquazip1-qt6-dev zlib1g-dev libsodium-dev
   fonts-noto-cjk python3 python3-emoji
   apache2 zip unzip xauth clang-format
+  curl
 )
 
 missing=()

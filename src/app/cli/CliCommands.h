@@ -1,6 +1,9 @@
 #pragma once
 
+#include "backup/WebdavManager.h"
+#include "base/Errors.h"
 #include "model/Note.h"
+#include "webdav/WebDavClient.h"
 
 #include <QCommandLineParser>
 #include <QList>
@@ -24,13 +27,34 @@ int run(const QString &name, const QStringList &args, const QString &dataDir);
 // returns DIR, or ORVALEN_DATA_DIR when the option is not given.
 QString takeDataDir(QStringList &args);
 
+// The usage text: the commands and the window's options.
+QString usage();
+// Prints that `word` names no command, and the usage, to stderr; returns the exit status 2.
+int unknownCommand(const QString &word);
+
 int info(const QStringList &args);
-// Writes a backup archive into DIR and prints its path.
+// Writes a backup archive into DIR and prints its path; with --webdav uploads it to the stored
+// WebDAV account instead and prints its remote path.
 int backup(const QStringList &args);
 // Restores from a .zip archive or a bare data.json; a failed restore changes nothing. Asks first when
 // standard input is a terminal, unless --yes is given; a "no" changes nothing and exits non-zero.
 // Without a terminal (a script or a pipe) it restores without asking, as --yes does.
+// With --webdav [NAME] it restores the remote archive NAME, or the newest one.
 int restore(const QStringList &args);
+// `webdav login URL USER` stores the account (the password from ORVALEN_WEBDAV_PASSWORD or stdin,
+// not echoed on a terminal); `webdav list [--json]` prints the remote archives, newest first.
+int webdav(const QStringList &args);
+// Logs the stored WebDAV account in for `manager`; prints why not and returns false when it cannot.
+bool loginStored(WebdavManager &manager, const QString &command);
+// Waits for a WebDAV future in this thread; a failure is rethrown as an OrvalenError naming the reason.
+template <typename T> T awaitRemote(QFuture<T> future, const QString &command)
+{
+    try {
+        return WebDavClient::await(future);
+    } catch (const std::exception &e) {
+        throw OrvalenError(command + QStringLiteral(": ") + WebdavManager::describe(e));
+    }
+}
 // The notes of the timeline, the trash (--trash) or a category (--category ID), in list order.
 int list(const QStringList &args);
 // Notes holding KEYWORDS, optionally within --year / --month / --category.
