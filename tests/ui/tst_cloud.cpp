@@ -82,6 +82,7 @@ private slots:
     void webdavBackupThenRestore_againstApache();
     void webdavBackup_wrongPassword_showsTheFailure();
     void webdavRestore_cancelled_changesNothing();
+    void webdavBackup_whileALocalJobRuns_isRefused();
 };
 
 void TestCloud::init()
@@ -481,6 +482,19 @@ void TestCloud::webdavRestore_cancelled_changesNothing()
     QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("取消恢复"), 60000);
     QVERIFY(!InterceptorChain::isRunning());
     QCOMPARE(Records::idsOf(notes.getByTimeDesc().result()), QList<int64_t>{21});
+}
+
+void TestCloud::webdavBackup_whileALocalJobRuns_isRefused()
+{
+    // The login sends nothing, so any usable address reaches the guard of the chains.
+    NoteHive::instance().putWebDav(
+        WebDavInfo{QStringLiteral("http://127.0.0.1:9/dav"), QStringLiteral("u"), QStringLiteral("p"), -1});
+    QSemaphore gate;
+    auto running = InterceptorChain::run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
+    webdavCard()->backupButton()->click();
+    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
+    gate.release();
+    running.waitForFinished();
 }
 
 QTEST_MAIN(TestCloud)

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "backup/WebdavManager.h"
-#include "base/Errors.h"
 #include "model/Note.h"
-#include "webdav/WebDavClient.h"
 
 #include <QCommandLineParser>
 #include <QList>
@@ -44,17 +41,8 @@ int restore(const QStringList &args);
 // `webdav login URL USER` stores the account (the password from ORVALEN_WEBDAV_PASSWORD or stdin,
 // not echoed on a terminal); `webdav list [--json]` prints the remote archives, newest first.
 int webdav(const QStringList &args);
-// Logs the stored WebDAV account in for `manager`; prints why not and returns false when it cannot.
-bool loginStored(WebdavManager &manager, const QString &command);
-// Waits for a WebDAV future in this thread; a failure is rethrown as an OrvalenError naming the reason.
-template <typename T> T awaitRemote(QFuture<T> future, const QString &command)
-{
-    try {
-        return WebDavClient::await(future);
-    } catch (const std::exception &e) {
-        throw OrvalenError(command + QStringLiteral(": ") + WebdavManager::describe(e));
-    }
-}
+// Whether `word` is one of the words after `webdav` ("login", "list").
+bool isWebdavWord(const QString &word);
 // The notes of the timeline, the trash (--trash) or a category (--category ID), in list order.
 int list(const QStringList &args);
 // Notes holding KEYWORDS, optionally within --year / --month / --category.

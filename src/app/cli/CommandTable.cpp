@@ -44,6 +44,8 @@ int run(const QString &name, const QStringList &args, const QString &dataDir)
     try {
         const Command &command = commands().at(name);
         CoreStartup::prepareDataPaths(dataDir);
+        if (name == QLatin1String("webdav") && !isWebdavWord(args.value(0)))
+            return webdav(args); // the usage, before any diary is opened
         // Storing a WebDAV account writes the preference boxes; listing only reads them.
         const bool storesAccount = name == QLatin1String("webdav") && args.value(0) == QLatin1String("login");
         CoreStartup::startBlocking(storesAccount ? OpenMode::ReadWrite : command.mode);

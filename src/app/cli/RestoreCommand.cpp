@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/WebdavCli.h"
 
 #include "backup/AssetItem.h"
 #include "backup/LocalManager.h"

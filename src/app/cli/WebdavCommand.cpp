@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/WebdavCli.h"
 
 #include "backup/WebDavImpl.h"
 #include "backup/WebdavManager.h"
@@ -60,7 +61,7 @@ int webdavLogin(const QStringList &args)
         return 1;
     }
     NoteHive::instance().putWebDav(info);
-    out(QStringLiteral("WebDAV account stored: %1 @ %2").arg(info.username, info.url));
+    out(QStringLiteral("WebDAV account stored: %1 @ %2").arg(info.username, WebDavClient::displayUrl(info.url)));
     return 0;
 }
 
@@ -108,6 +109,11 @@ bool loginStored(WebdavManager &manager, const QString &command)
     err(QStringLiteral("orvalen %1: 登录失败 (no usable WebDAV account; run orvalen webdav login URL USER)")
             .arg(command));
     return false;
+}
+
+bool isWebdavWord(const QString &word)
+{
+    return word == QLatin1String("login") || word == QLatin1String("list");
 }
 
 int webdav(const QStringList &args)

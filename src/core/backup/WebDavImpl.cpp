@@ -35,7 +35,7 @@ bool WebDavImpl::login()
     if (!m_info || m_info->url.isEmpty() || m_info->username.isEmpty() || m_info->password.isEmpty())
         return false;
     if (!WebDavClient::isUsableUrl(m_info->url)) {
-        qWarning().noquote() << "webdav_url_unusable = " + m_info->url;
+        qWarning().noquote() << "webdav_url_unusable = " + WebDavClient::displayUrl(m_info->url);
         return false;
     }
     m_account = WebDavClient::Account{m_info->url, m_info->username, m_info->password};

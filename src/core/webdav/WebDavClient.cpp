@@ -78,6 +78,11 @@ bool WebDavClient::isUsableUrl(const QString &url)
     return u.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
 }
 
+QString WebDavClient::displayUrl(const QString &url)
+{
+    return QUrl(url.trimmed(), QUrl::TolerantMode).toDisplayString(QUrl::RemoveUserInfo);
+}
+
 QUrl WebDavClient::urlFor(const QString &path) const
 {
     const QUrl base = QUrl(m_account.url.trimmed(), QUrl::TolerantMode)

@@ -43,6 +43,9 @@ public:
     // Whether `url` can be an account URL: http or https with a host.
     static bool isUsableUrl(const QString &url);
 
+    // `url` for messages and logs: any user name and password written into it are left out.
+    static QString displayUrl(const QString &url);
+
     // The account URL and `path` joined with exactly one "/", each segment of `path` percent-encoded.
     QUrl urlFor(const QString &path) const;
 
