@@ -4,6 +4,7 @@
 #include "cloud/WebdavListDialog.h"
 #include "controls/ConfirmDialogUtil.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -25,6 +26,15 @@ void answerLater(QWidget *context, std::function<void()> answer)
 }
 
 } // namespace
+
+QLabel *CloudDialogUtil::titleLabel(const QString &text, QWidget *parent)
+{
+    auto *title = new QLabel(text, parent);
+    QFont f = title->font();
+    f.setPixelSize(24);
+    title->setFont(f);
+    return title;
+}
 
 void CloudDialogUtil::setNextLogin(std::optional<WebDavInfo> info)
 {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QWidget;
 
 // The dialogs of the cloud page's cards. Each is modal and answers through `done`; closing it any
@@ -25,6 +26,9 @@ public:
     // The archive list (WebdavListDialog).
     static void showWebdavList(QWidget *context, const QList<AssetItem> &items,
                                std::function<void(std::optional<AssetItem>)> done);
+
+    // The heading of a dialog of the page, size 24.
+    static QLabel *titleLabel(const QString &text, QWidget *parent);
 
     // Test seams: what the next login dialog yields (nullopt: closed without a record), and which
     // row of the next archive list is clicked (-1: closed). clearNextAnswers() opens real dialogs again.

@@ -1,6 +1,7 @@
 #include "cloud/WebDavLoginDialog.h"
 
 #include "base/AppConfig.h"
+#include "cloud/CloudDialogUtil.h"
 #include "controls/DesignElevatedButton.h"
 #include "controls/SnakeUtil.h"
 #include "model/FunctionInfo.h"
@@ -54,11 +55,7 @@ WebDavLoginDialog::WebDavLoginDialog(const std::optional<WebDavInfo> &stored, QW
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(8);
 
-    auto *title = new QLabel(QStringLiteral("登录WebDav"), content);
-    QFont tf = title->font();
-    tf.setPixelSize(24);
-    title->setFont(tf);
-    layout->addWidget(title);
+    layout->addWidget(CloudDialogUtil::titleLabel(QStringLiteral("登录WebDav"), content));
     layout->addSpacing(8);
 
     layout->addWidget(label(QStringLiteral("常用网址"), content));

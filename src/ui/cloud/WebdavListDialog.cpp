@@ -1,6 +1,7 @@
 #include "cloud/WebdavListDialog.h"
 
 #include "base/DateUtil.h"
+#include "cloud/CloudDialogUtil.h"
 #include "theme/Theme.h"
 
 #include <QLabel>
@@ -20,11 +21,7 @@ WebdavListDialog::WebdavListDialog(const QList<AssetItem> &items, QWidget *paren
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    auto *title = new QLabel(QStringLiteral("选择恢复文件"), this);
-    QFont tf = title->font();
-    tf.setPixelSize(24);
-    title->setFont(tf);
-    layout->addWidget(title);
+    layout->addWidget(CloudDialogUtil::titleLabel(QStringLiteral("选择恢复文件"), this));
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("webdavList"));
