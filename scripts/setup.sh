@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-noto-cjk python3 python3-emoji
   apache2 zip unzip xauth clang-format
   libicu-dev
+  curl
 )
 
 missing=()

@@ -53,6 +53,10 @@ int main(int argc, char *argv[])
         QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
         return CliCommands::run(args[1], args.mid(2), dataDir);
     }
+    // A word that names no command is a mistake, not a request for the window.
+    if (args.size() > 1 && !args[1].startsWith(QLatin1Char('-'))) {
+        return CliCommands::unknownCommand(args[1]);
+    }
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
@@ -60,17 +64,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("orvalen"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Orvalen, a desktop diary.\n\nCommands (run without a window):\n"
-        "  info [--json]                          where the data lives, counts, settings\n"
-        "  list [--trash] [--category ID] [--json]\n"
-        "  search KEYWORDS [--year Y] [--month M] [--category ID] [--json]\n"
-        "  stats [--json]                         the writing statistics\n"
-        "  backup DIR                             write a backup archive into DIR\n"
-        "  restore FILE [--yes]                   restore from a .zip archive or a data.json; asks first on a\n"
-        "                                         terminal unless --yes is given\n\n"
-        "info, list, search, stats and backup only read the diary and also work while the window is open.\n"
-        "Every command takes --data-dir DIR (or ORVALEN_DATA_DIR) to keep the whole diary under DIR."));
+    parser.setApplicationDescription(CliCommands::usage());
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("data-dir"),
@@ -85,6 +79,9 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("size"), QStringLiteral("Window size for --screenshot."), QStringLiteral("WxH"),
                       QStringLiteral("1280x800")});
     parser.process(args);
+    if (!parser.positionalArguments().isEmpty()) {
+        return CliCommands::unknownCommand(parser.positionalArguments().constFirst());
+    }
 
     const QString screenshot = parser.value(QStringLiteral("screenshot"));
     const bool showDialogs = screenshot.isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen");

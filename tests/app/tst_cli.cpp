@@ -3,6 +3,7 @@
 // fresh one, and failures that exit non-zero and change nothing. Also: the window and the commands
 // use one diary, the reading commands work beside a running copy without writing anything, and
 // restore asks first on a terminal.
+#include "ApacheWebDav.h"
 #include "prefs/Box.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
@@ -98,10 +99,21 @@ private:
     QString m_binary;
     QTemporaryDir m_dir;
 
-    Run run(const QString &dataDir, const QStringList &args)
+    Run run(const QString &dataDir, const QStringList &args) { return runWith(dataDir, args, {}, {}); }
+
+    // With `env` added to the environment and `input` on standard input.
+    Run runWith(const QString &dataDir, const QStringList &args, const QStringList &env, const QByteArray &input)
     {
         QProcess p;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &pair : env)
+            environment.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        p.setProcessEnvironment(environment);
         p.start(m_binary, QStringList{QStringLiteral("--data-dir"), dataDir} + args);
+        if (!p.waitForStarted())
+            return {};
+        p.write(input);
+        p.closeWriteChannel();
         if (!p.waitForFinished(120000))
             return {};
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -186,6 +198,11 @@ private slots:
     void besideARunningCopy_restoreIsRefused();
     void restore_onATerminal_asksFirst_data();
     void restore_onATerminal_asksFirst();
+    void unknownWord_exitsTwoWithTheUsage_data();
+    void unknownWord_exitsTwoWithTheUsage();
+    void webdav_loginBackupListRestore_againstApache();
+    void webdav_failures_exitNonZeroWithTheReason_data();
+    void webdav_failures_exitNonZeroWithTheReason();
 };
 
 void TestCli::initTestCase()
@@ -557,6 +574,131 @@ void TestCli::restore_onATerminal_asksFirst()
     QCOMPARE(noteCount(diary), restored ? 2 : 1);
     if (!restored)
         QCOMPARE(treeBytes(diary + QStringLiteral("/documents")), before);
+}
+
+void TestCli::unknownWord_exitsTwoWithTheUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addRow("typo of a command") << QStringList{QStringLiteral("serach"), QStringLiteral("x")};
+    QTest::addRow("after an option") << QStringList{QStringLiteral("--page"), QStringLiteral("3"),
+                                                    QStringLiteral("serach")};
+    QTest::addRow("webdav without its word") << QStringList{QStringLiteral("webdav")};
+    QTest::addRow("webdav with an unknown word") << QStringList{QStringLiteral("webdav"), QStringLiteral("lsit")};
+}
+
+void TestCli::unknownWord_exitsTwoWithTheUsage()
+{
+    QFETCH(QStringList, args);
+    const QString diary = path(QStringLiteral("unknown"));
+    const Run r = run(diary, args);
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.contains(QStringLiteral("usage")) || r.err.contains(QStringLiteral("Commands")), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(diary + QStringLiteral("/databases"))); // no diary was opened
+}
+
+void TestCli::webdav_loginBackupListRestore_againstApache()
+{
+    if (!ApacheWebDav::isInstalled())
+        QSKIP("apache2 is not installed");
+    ApacheWebDav apache;
+    QVERIFY2(apache.start(), qPrintable(apache.errorText()));
+    const QString url = apache.url(ApacheWebDav::Auth::Digest);
+    const QByteArray password = ApacheWebDav::password().toUtf8();
+
+    const QString first = path(QStringLiteral("dav-first"));
+    const QString dump = path(QStringLiteral("dav-data.json"));
+    writeDump(dump, 3);
+    QCOMPARE(run(first, {QStringLiteral("restore"), dump}).code, 0);
+    // The password comes from standard input; it is not printed and not stored as plain text.
+    Run r = runWith(first, {QStringLiteral("webdav"), QStringLiteral("login"), url, ApacheWebDav::user()}, {},
+                    password + "\n");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(!(r.out + r.err).contains(ApacheWebDav::password()));
+    r = run(first, {QStringLiteral("info"), QStringLiteral("--json")});
+    QVERIFY(r.out.contains(ApacheWebDav::user()));
+    QVERIFY(!r.out.contains(ApacheWebDav::password()));
+    for (const QByteArray &bytes : treeBytes(first))
+        QVERIFY(!bytes.contains(password));
+
+    r = run(first, {QStringLiteral("backup"), QStringLiteral("--webdav")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString remote = r.out.trimmed();
+    QVERIFY2(remote.startsWith(QStringLiteral("orvalen/")) && remote.endsWith(QStringLiteral("-backup.zip")),
+             qPrintable(remote));
+    QVERIFY(QFileInfo(apache.storagePath(ApacheWebDav::Auth::Digest) + QLatin1Char('/') + remote).isFile());
+    apache.plantFile(ApacheWebDav::Auth::Digest, QStringLiteral("orvalen/older-backup.zip"), "zip",
+                     QDateTime::currentDateTimeUtc().addDays(-3));
+
+    r = run(first, {QStringLiteral("webdav"), QStringLiteral("list"), QStringLiteral("--json")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QJsonArray listed = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed.at(0).toObject().value(QStringLiteral("name")).toString(), remote.mid(8));
+
+    // A second diary logs in with the password from the environment and restores the newest archive.
+    const QString second = path(QStringLiteral("dav-second"));
+    r = runWith(second,
+                {QStringLiteral("webdav"), QStringLiteral("login"), url + QStringLiteral("/"), ApacheWebDav::user()},
+                {QStringLiteral("ORVALEN_WEBDAV_PASSWORD=") + ApacheWebDav::password()}, {});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = run(second, {QStringLiteral("restore"), QStringLiteral("--webdav")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(noteCount(second), 3);
+    // A named archive that is not a backup fails and changes nothing.
+    r = run(second, {QStringLiteral("restore"), QStringLiteral("--webdav"), QStringLiteral("older-backup.zip")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("还原失败")), qPrintable(r.err));
+    QCOMPARE(noteCount(second), 3);
+}
+
+void TestCli::webdav_failures_exitNonZeroWithTheReason_data()
+{
+    QTest::addColumn<QString>("password"); // empty: no account stored
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reason");
+    const QStringList backup{QStringLiteral("backup"), QStringLiteral("--webdav")};
+    const QStringList restore{QStringLiteral("restore"), QStringLiteral("--webdav")};
+    const QStringList list{QStringLiteral("webdav"), QStringLiteral("list")};
+    QTest::addRow("backup without account") << QString() << backup << QStringLiteral("登录失败");
+    QTest::addRow("list without account") << QString() << list << QStringLiteral("登录失败");
+    QTest::addRow("backup, wrong password")
+        << QStringLiteral("wrong-pw") << backup << QStringLiteral("用户名或密码错误");
+    QTest::addRow("restore, wrong password")
+        << QStringLiteral("wrong-pw") << restore << QStringLiteral("用户名或密码错误");
+    QTest::addRow("list before any backup")
+        << ApacheWebDav::password() << list << QStringLiteral("服务器上没有这个文件或文件夹");
+}
+
+void TestCli::webdav_failures_exitNonZeroWithTheReason()
+{
+    QFETCH(QString, password);
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    if (!ApacheWebDav::isInstalled())
+        QSKIP("apache2 is not installed");
+    ApacheWebDav apache;
+    QVERIFY2(apache.start(), qPrintable(apache.errorText()));
+    const QString diary = path(QStringLiteral("dav-fail-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    const QString dump = path(QStringLiteral("dav-fail.json"));
+    writeDump(dump, 2);
+    QCOMPARE(run(diary, {QStringLiteral("restore"), dump}).code, 0);
+    if (!password.isEmpty()) {
+        const Run login = runWith(diary,
+                                  {QStringLiteral("webdav"), QStringLiteral("login"),
+                                   apache.url(ApacheWebDav::Auth::Basic), ApacheWebDav::user()},
+                                  {QStringLiteral("ORVALEN_WEBDAV_PASSWORD=") + password}, {});
+        QCOMPARE(login.code, 0);
+    }
+    const Run r = run(diary, args);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    if (!password.isEmpty())
+        QVERIFY(!r.err.contains(password));
+    QCOMPARE(noteCount(diary), 2);
+    QVERIFY(QDir(apache.storagePath(ApacheWebDav::Auth::Basic) + QStringLiteral("/orvalen"))
+                .entryList(QDir::Files)
+                .isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

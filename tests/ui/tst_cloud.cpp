@@ -1,17 +1,28 @@
 // The cloud page and the flows of its local card, driven through the dialog seams.
+#include "ApacheWebDav.h"
 #include "GateInterceptor.h"
 #include "Records.h"
 #include "TestDataDir.h"
 #include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
+#include "base/DateUtil.h"
+#include "cloud/CloudDialogUtil.h"
 #include "cloud/CloudItemRouteWidget.h"
 #include "cloud/CloudLocalItemWidget.h"
+#include "cloud/CloudWebdavItemWidget.h"
 #include "cloud/CloudWidget.h"
+#include "cloud/WebDavLoginDialog.h"
+#include "cloud/WebdavListDialog.h"
 #include "controls/ConfirmDialogUtil.h"
 #include "controls/SnakeUtil.h"
 #include "paths/AppPath.h"
+#include "prefs/NoteHive.h"
 #include "store/AppDB.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
@@ -33,6 +44,13 @@ private:
     std::optional<TestDataDir> m_data;
     std::optional<CloudWidget> m_page;
 
+    CloudWebdavItemWidget *webdavCard() const
+    {
+        return qobject_cast<CloudWebdavItemWidget *>(m_page->cells().at(1)->card());
+    }
+    // Starts the shared Apache server once; skips the test when Apache is not installed.
+    bool startApache();
+    std::unique_ptr<ApacheWebDav> m_apache;
     CloudLocalItemWidget *localCard() const
     {
         return qobject_cast<CloudLocalItemWidget *>(m_page->cells().at(0)->card());
@@ -53,12 +71,26 @@ private slots:
     void backup_whileAnotherJobRuns_isRefusedWithAMessage();
     void backup_refusedWhileTheCardsJobRuns_keepsItsProgressShown();
     void import_asksFirst_andCancelChangesNothing();
+
+    void webdavCard_showsTheStoredAccount();
+    void webdavLogin_closedOrFilled_data();
+    void webdavLogin_closedOrFilled();
+    void loginDialog_fillsMasksAndChecksTheFields_data();
+    void loginDialog_fillsMasksAndChecksTheFields();
+    void listDialog_showsNamesAndDates_andYieldsTheClickedItem();
+    void webdavBackupAndRestore_withoutAccount_failLogin();
+    void webdavBackupThenRestore_againstApache();
+    void webdavBackup_wrongPassword_showsTheFailure();
+    void webdavRestore_cancelled_changesNothing();
+    void webdavBackup_whileALocalJobRuns_isRefused();
 };
 
 void TestCloud::init()
 {
     m_data.emplace();
     AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
+    NoteHive::instance().init(AppPath::getDocumentDir());
+    NoteHive::instance().open();
     QDir().mkpath(outDir());
     SnakeUtil::show(nullptr, kUntouched);
     m_page.emplace();
@@ -73,8 +105,10 @@ void TestCloud::cleanup()
     ConfirmDialogUtil::setNextAnswer(std::nullopt);
     CloudLocalItemWidget::setNextFolder(std::nullopt);
     CloudLocalItemWidget::setNextFile(std::nullopt);
+    CloudDialogUtil::clearNextAnswers();
     m_page.reset();
     AppDB::instance().close();
+    NoteHive::instance().close();
     m_data.reset();
 }
 
@@ -251,6 +285,216 @@ void TestCloud::import_asksFirst_andCancelChangesNothing()
     live = notes.getByTimeDesc().result();
     QCOMPARE(live.size(), 1);
     QCOMPARE(live[0].title, QStringLiteral("备份里的"));
+}
+
+bool TestCloud::startApache()
+{
+    if (!ApacheWebDav::isInstalled())
+        return false;
+    if (!m_apache) {
+        m_apache = std::make_unique<ApacheWebDav>();
+        if (!m_apache->start())
+            qFatal("%s", qPrintable(m_apache->errorText()));
+    }
+    return true;
+}
+
+void TestCloud::webdavCard_showsTheStoredAccount()
+{
+    CloudWebdavItemWidget *card = webdavCard();
+    QVERIFY(card);
+    QCOMPARE(card->accountButton()->text(), QStringLiteral("登录WebDav"));
+    QVERIFY(!card->lastLoginLabel()->isVisible());
+    QCOMPARE(card->backupButton()->text(), QStringLiteral("备份"));
+    QCOMPARE(card->restoreButton()->text(), QStringLiteral("还原"));
+
+    NoteHive::instance().putWebDav(
+        WebDavInfo{QStringLiteral("http://h/dav"), QStringLiteral("u"), QStringLiteral("pw"), -1});
+    card->refresh();
+    QCOMPARE(card->accountButton()->text(), QStringLiteral("已登录"));
+    QVERIFY(card->lastLoginLabel()->isVisible());
+    QCOMPARE(card->lastLoginLabel()->text(), QStringLiteral("上次登录时间:从未"));
+    QVERIFY(!card->lastLoginLabel()->text().contains(QStringLiteral("1970")));
+}
+
+void TestCloud::webdavLogin_closedOrFilled_data()
+{
+    QTest::addColumn<bool>("hadRecord");
+    QTest::addColumn<bool>("closed");
+    QTest::addRow("closed without a record") << false << true;
+    QTest::addRow("closed keeps the stored record") << true << true;
+    QTest::addRow("filled replaces the record") << true << false;
+    QTest::addRow("filled stores a first record") << false << false;
+}
+
+void TestCloud::webdavLogin_closedOrFilled()
+{
+    QFETCH(bool, hadRecord);
+    QFETCH(bool, closed);
+    const WebDavInfo old{QStringLiteral("http://old/dav"), QStringLiteral("old"), QStringLiteral("oldpw"), -1};
+    const WebDavInfo typed{QStringLiteral("http://new/dav"), QStringLiteral(" "), QStringLiteral("新密码"), -1};
+    if (hadRecord)
+        NoteHive::instance().putWebDav(old);
+    webdavCard()->refresh();
+    CloudDialogUtil::setNextLogin(closed ? std::nullopt : std::optional(typed));
+    webdavCard()->accountButton()->click();
+    if (closed) {
+        QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("登录信息为空，登录Webdav失败"));
+        QCOMPARE(NoteHive::instance().getWebDav(), hadRecord ? std::optional(old) : std::nullopt);
+        QCOMPARE(webdavCard()->accountButton()->text(),
+                 hadRecord ? QStringLiteral("已登录") : QStringLiteral("登录WebDav"));
+    } else {
+        QTRY_COMPARE(NoteHive::instance().getWebDav(), std::optional(typed));
+        QCOMPARE(webdavCard()->accountButton()->text(), QStringLiteral("已登录"));
+        QCOMPARE(webdavCard()->lastLoginLabel()->text(), QStringLiteral("上次登录时间:从未"));
+        QCOMPARE(SnakeUtil::lastMessage(), kUntouched);
+    }
+}
+
+void TestCloud::loginDialog_fillsMasksAndChecksTheFields_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("bar");
+    QTest::addRow("all empty") << QString() << QString() << QString() << QStringLiteral("url不能为空");
+    QTest::addRow("user empty") << "http://h" << QString() << "p" << QStringLiteral("用户名不能为空");
+    QTest::addRow("password empty") << "http://h"
+                                    << "u" << QString() << QStringLiteral("密码不能为空");
+    QTest::addRow("blanks are entries") << " "
+                                        << " "
+                                        << " " << QString();
+}
+
+void TestCloud::loginDialog_fillsMasksAndChecksTheFields()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, bar);
+    const WebDavInfo stored{QStringLiteral("http://stored/dav"), QStringLiteral("me"), QStringLiteral("secret"), 5};
+    WebDavLoginDialog dialog(stored);
+    QCOMPARE(dialog.urlEdit()->text(), stored.url);
+    QCOMPARE(dialog.userEdit()->text(), stored.username);
+    QCOMPARE(dialog.passwordEdit()->text(), stored.password);
+    QCOMPARE(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+    QCOMPARE(dialog.presets()->count(), 2);
+    QCOMPARE(dialog.presets()->currentIndex(), 0);
+    // Choosing the second preset replaces whatever the address field held.
+    dialog.presets()->setCurrentIndex(1);
+    emit dialog.presets()->activated(1);
+    QCOMPARE(dialog.urlEdit()->text(), WebDavLoginDialog::presetUrls().at(1));
+
+    dialog.urlEdit()->setText(url);
+    dialog.userEdit()->setText(user);
+    dialog.passwordEdit()->setText(password);
+    dialog.loginButton()->click();
+    if (bar.isEmpty()) {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.info(), std::optional(WebDavInfo{url, user, password, -1}));
+        QCOMPARE(SnakeUtil::lastMessage(), kUntouched);
+    } else {
+        QCOMPARE(SnakeUtil::lastMessage(), bar);
+        QVERIFY(!dialog.info());
+    }
+}
+
+void TestCloud::listDialog_showsNamesAndDates_andYieldsTheClickedItem()
+{
+    AssetItem dated;
+    dated.name = QStringLiteral("2026-03-03-08-00-backup.zip");
+    dated.modifyTime = QDateTime(QDate(2026, 3, 3), QTime(8, 0)).toMSecsSinceEpoch();
+    AssetItem folder;
+    folder.name = QStringLiteral("sub");
+    WebdavListDialog dialog({dated, folder});
+    QCOMPARE(dialog.list()->count(), 2);
+    QCOMPARE(dialog.list()->item(0)->text(), dated.name + QStringLiteral("\n2026/03/03"));
+    QCOMPARE(dialog.list()->item(1)->text(), QStringLiteral("sub"));
+    emit dialog.list()->itemClicked(dialog.list()->item(1));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.chosen()->name, QStringLiteral("sub"));
+}
+
+void TestCloud::webdavBackupAndRestore_withoutAccount_failLogin()
+{
+    for (QPushButton *button : {webdavCard()->backupButton(), webdavCard()->restoreButton()}) {
+        SnakeUtil::show(nullptr, kUntouched);
+        button->click();
+        QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("登录失败"));
+        QVERIFY(!InterceptorChain::isRunning());
+    }
+}
+
+void TestCloud::webdavBackupThenRestore_againstApache()
+{
+    if (!startApache())
+        QSKIP("apache2 is not installed");
+    const QString remoteFolder = m_apache->storagePath(ApacheWebDav::Auth::Digest) + QStringLiteral("/orvalen");
+    QDir(remoteFolder).removeRecursively();
+    NoteDao &notes = AppDB::instance().noteDao();
+    notes.insert(Records::note(11, 11, QStringLiteral("备份前"))).waitForFinished();
+    NoteHive::instance().putWebDav(WebDavInfo{m_apache->url(ApacheWebDav::Auth::Digest) + QStringLiteral("/"),
+                                              ApacheWebDav::user(), ApacheWebDav::password(), -1});
+    webdavCard()->refresh();
+
+    webdavCard()->backupButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("备份成功"), 60000);
+    QCOMPARE(QDir(remoteFolder).entryList(QDir::Files).size(), 1);
+    QCOMPARE(webdavCard()->lastLoginLabel()->text(),
+             QStringLiteral("上次登录时间:") + DateUtil::getTimeText(QDateTime::currentMSecsSinceEpoch()));
+    QTRY_VERIFY(!InterceptorChain::isRunning());
+
+    notes.insert(Records::note(12, 12, QStringLiteral("备份后"))).waitForFinished();
+    SnakeUtil::show(nullptr, kUntouched);
+    CloudDialogUtil::setNextListPick(0);
+    ConfirmDialogUtil::setNextAnswer(true);
+    webdavCard()->restoreButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("还原成功"), 60000);
+    QCOMPARE(CloudDialogUtil::lastListShown().size(), 1);
+    QCOMPARE(Records::idsOf(notes.getByTimeDesc().result()), QList<int64_t>{11});
+}
+
+void TestCloud::webdavBackup_wrongPassword_showsTheFailure()
+{
+    if (!startApache())
+        QSKIP("apache2 is not installed");
+    NoteHive::instance().putWebDav(
+        WebDavInfo{m_apache->url(ApacheWebDav::Auth::Basic), ApacheWebDav::user(), QStringLiteral("wrong-pass"), -1});
+    webdavCard()->backupButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(SnakeUtil::lastMessage() != kUntouched, 60000);
+    const QString message = SnakeUtil::lastMessage();
+    QVERIFY2(message.startsWith(QStringLiteral("备份失败：用户名或密码错误")), qPrintable(message));
+    QVERIFY(!message.contains(QStringLiteral("wrong-pass")));
+}
+
+void TestCloud::webdavRestore_cancelled_changesNothing()
+{
+    if (!startApache())
+        QSKIP("apache2 is not installed");
+    m_apache->plantFile(ApacheWebDav::Auth::Basic, QStringLiteral("orvalen/2026-01-01-00-00-backup.zip"), "zip");
+    NoteDao &notes = AppDB::instance().noteDao();
+    notes.insert(Records::note(21, 21, QStringLiteral("留下"))).waitForFinished();
+    NoteHive::instance().putWebDav(
+        WebDavInfo{m_apache->url(ApacheWebDav::Auth::Basic), ApacheWebDav::user(), ApacheWebDav::password(), -1});
+    CloudDialogUtil::setNextListPick(0);
+    ConfirmDialogUtil::setNextAnswer(false);
+    webdavCard()->restoreButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("取消恢复"), 60000);
+    QVERIFY(!InterceptorChain::isRunning());
+    QCOMPARE(Records::idsOf(notes.getByTimeDesc().result()), QList<int64_t>{21});
+}
+
+void TestCloud::webdavBackup_whileALocalJobRuns_isRefused()
+{
+    // The login sends nothing, so any usable address reaches the guard of the chains.
+    NoteHive::instance().putWebDav(
+        WebDavInfo{QStringLiteral("http://127.0.0.1:9/dav"), QStringLiteral("u"), QStringLiteral("p"), -1});
+    QSemaphore gate;
+    auto running = InterceptorChain::run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
+    webdavCard()->backupButton()->click();
+    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
+    gate.release();
+    running.waitForFinished();
 }
 
 QTEST_MAIN(TestCloud)

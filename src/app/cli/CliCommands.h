@@ -24,13 +24,25 @@ int run(const QString &name, const QStringList &args, const QString &dataDir);
 // returns DIR, or ORVALEN_DATA_DIR when the option is not given.
 QString takeDataDir(QStringList &args);
 
+// The usage text: the commands and the window's options.
+QString usage();
+// Prints that `word` names no command, and the usage, to stderr; returns the exit status 2.
+int unknownCommand(const QString &word);
+
 int info(const QStringList &args);
-// Writes a backup archive into DIR and prints its path.
+// Writes a backup archive into DIR and prints its path; with --webdav uploads it to the stored
+// WebDAV account instead and prints its remote path.
 int backup(const QStringList &args);
 // Restores from a .zip archive or a bare data.json; a failed restore changes nothing. Asks first when
 // standard input is a terminal, unless --yes is given; a "no" changes nothing and exits non-zero.
 // Without a terminal (a script or a pipe) it restores without asking, as --yes does.
+// With --webdav [NAME] it restores the remote archive NAME, or the newest one.
 int restore(const QStringList &args);
+// `webdav login URL USER` stores the account (the password from ORVALEN_WEBDAV_PASSWORD or stdin,
+// not echoed on a terminal); `webdav list [--json]` prints the remote archives, newest first.
+int webdav(const QStringList &args);
+// Whether `word` is one of the words after `webdav` ("login", "list").
+bool isWebdavWord(const QString &word);
 // The notes of the timeline, the trash (--trash) or a category (--category ID), in list order.
 int list(const QStringList &args);
 // Notes holding KEYWORDS, optionally within --year / --month / --category.

@@ -27,6 +27,7 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("stats"), {stats, OpenMode::ReadOnly}},
         {QStringLiteral("backup"), {backup, OpenMode::ReadOnly}},
         {QStringLiteral("restore"), {restore, OpenMode::ReadWrite}},
+        {QStringLiteral("webdav"), {webdav, OpenMode::ReadOnly}},
     };
     return table;
 }
@@ -43,12 +44,42 @@ int run(const QString &name, const QStringList &args, const QString &dataDir)
     try {
         const Command &command = commands().at(name);
         CoreStartup::prepareDataPaths(dataDir);
-        CoreStartup::startBlocking(command.mode);
+        if (name == QLatin1String("webdav") && !isWebdavWord(args.value(0)))
+            return webdav(args); // the usage, before any diary is opened
+        // Storing a WebDAV account writes the preference boxes; listing only reads them.
+        const bool storesAccount = name == QLatin1String("webdav") && args.value(0) == QLatin1String("login");
+        CoreStartup::startBlocking(storesAccount ? OpenMode::ReadWrite : command.mode);
         return command.run(args);
     } catch (const std::exception &e) {
         err(QStringLiteral("orvalen %1: %2").arg(name, errorMessage(e)));
         return 1;
     }
+}
+
+QString usage()
+{
+    return QStringLiteral(
+        "Orvalen, a desktop diary.\n\nCommands (run without a window):\n"
+        "  info [--json]                          where the data lives, counts, settings\n"
+        "  list [--trash] [--category ID] [--json]\n"
+        "  search KEYWORDS [--year Y] [--month M] [--category ID] [--json]\n"
+        "  stats [--json]                         the writing statistics\n"
+        "  backup DIR                             write a backup archive into DIR\n"
+        "  backup --webdav                        back up to the stored WebDAV account\n"
+        "  restore FILE [--yes]                   restore from a .zip archive or a data.json; asks first on a\n"
+        "                                         terminal unless --yes is given\n"
+        "  restore --webdav [NAME] [--yes]        restore from the WebDAV archive NAME, or the newest one\n"
+        "  webdav login URL USER                  store the WebDAV account; the password is read from\n"
+        "                                         ORVALEN_WEBDAV_PASSWORD or standard input (not echoed)\n"
+        "  webdav list [--json]                   the archives of the WebDAV account, newest first\n\n"
+        "info, list, search, stats, backup and webdav list only read the diary and also work while the window\n"
+        "is open. Every command takes --data-dir DIR (or ORVALEN_DATA_DIR) to keep the whole diary under DIR.");
+}
+
+int unknownCommand(const QString &word)
+{
+    err(QStringLiteral("orvalen: unknown command \"%1\"\n\n%2").arg(word, usage()));
+    return 2;
 }
 
 QString takeDataDir(QStringList &args)

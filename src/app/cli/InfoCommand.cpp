@@ -4,6 +4,7 @@
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
+#include "webdav/WebDavClient.h"
 
 #include <QCommandLineParser>
 
@@ -47,7 +48,7 @@ int info(const QStringList &args)
     }
     if (const auto dav = hive.getWebDav()) {
         Json w = Json::object();
-        w["url"] = toStd(dav->url);
+        w["url"] = toStd(WebDavClient::displayUrl(dav->url)); // never a password written into the URL
         w["username"] = toStd(dav->username);
         j["webdav"] = w;
     } else {
@@ -71,7 +72,8 @@ int info(const QStringList &args)
     out(QStringLiteral("Account:     %1").arg(user ? user->nickname : QStringLiteral("not signed in")));
     const auto dav = hive.getWebDav();
     out(QStringLiteral("WebDAV:      %1")
-            .arg(dav ? dav->username + QStringLiteral(" @ ") + dav->url : QStringLiteral("not set")));
+            .arg(dav ? dav->username + QStringLiteral(" @ ") + WebDavClient::displayUrl(dav->url)
+                     : QStringLiteral("not set")));
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/WebdavCli.h"
 
 #include "backup/AssetItem.h"
 #include "backup/LocalManager.h"
@@ -9,13 +10,54 @@
 
 namespace CliCommands {
 
+namespace {
+
+void printCounts(const QString &source)
+{
+    AppDB &db = AppDB::instance();
+    out(QStringLiteral("restored %1 notes and %2 categories from %3")
+            .arg(db.noteDao().countLive().result())
+            .arg(db.categoryDao().count().result())
+            .arg(source));
+}
+
+// The remote archive `name` (the newest when empty) of the stored account.
+int restoreWebdav(const QString &name, bool yes)
+{
+    WebdavManager manager;
+    if (!loginStored(manager, QStringLiteral("restore")))
+        return 1;
+    const QList<AssetItem> items = awaitRemote(manager.fetch(), QStringLiteral("还原失败"));
+    const auto found = std::find_if(items.begin(), items.end(), [&name](const AssetItem &item) {
+        return !item.cloudPath.endsWith(QLatin1Char('/')) && (name.isEmpty() || item.name == name);
+    });
+    if (found == items.end()) {
+        err(name.isEmpty() ? QStringLiteral("orvalen restore: the WebDAV account holds no archive")
+                           : QStringLiteral("orvalen restore: the WebDAV account holds no archive %1").arg(name));
+        return 1;
+    }
+    if (!yes && canAsk() && !confirm(QStringLiteral("恢复会覆盖当前数据，确定恢复？"))) {
+        err(QStringLiteral("orvalen restore: cancelled, nothing was changed"));
+        return 1;
+    }
+    awaitRemote(manager.restore(*found), QStringLiteral("还原失败"));
+    printCounts(found->cloudPath);
+    return 0;
+}
+
+} // namespace
+
 int restore(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A .zip archive or a .json dump."));
     parser.addOption({QStringLiteral("yes"), QStringLiteral("Replace the diary without asking.")});
-    if (!parser.parse(QStringList{QStringLiteral("restore")} + args) || parser.positionalArguments().size() != 1) {
-        err(QStringLiteral("usage: orvalen restore FILE [--yes]"));
+    parser.addOption({QStringLiteral("webdav"), QStringLiteral("Restore from the stored WebDAV account.")});
+    const bool parsed = parser.parse(QStringList{QStringLiteral("restore")} + args);
+    if (parsed && parser.isSet(QStringLiteral("webdav")) && parser.positionalArguments().size() <= 1)
+        return restoreWebdav(parser.positionalArguments().value(0), parser.isSet(QStringLiteral("yes")));
+    if (!parsed || parser.positionalArguments().size() != 1) {
+        err(QStringLiteral("usage: orvalen restore FILE [--yes] | orvalen restore --webdav [NAME] [--yes]"));
         return 2;
     }
     const QString path = parser.positionalArguments().constFirst();
@@ -38,11 +80,7 @@ int restore(const QStringList &args)
     item.localPath = file.absoluteFilePath();
     LocalManager manager;
     manager.restore(item).waitForFinished(); // rethrows the failing stage's error
-    AppDB &db = AppDB::instance();
-    out(QStringLiteral("restored %1 notes and %2 categories from %3")
-            .arg(db.noteDao().countLive().result())
-            .arg(db.categoryDao().count().result())
-            .arg(item.localPath));
+    printCounts(item.localPath);
     return 0;
 }
 

@@ -1,15 +1,40 @@
 #pragma once
 
-#include <functional>
+#include "backup/AssetItem.h"
+#include "model/WebDavInfo.h"
 
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
 class QWidget;
 
-// The dialogs of the cloud page's cards.
+// The dialogs of the cloud page's cards. Each is modal and answers through `done`; closing it any
+// other way answers with nothing. Tests answer them through the "next" seams (and the confirmation
+// through ConfirmDialogUtil::setNextAnswer) instead of opening them.
 class CloudDialogUtil final
 {
 public:
     // "恢复" / "恢复会覆盖当前数据，确定恢复？" before a restore replaces the diary; `done(true)`
-    // follows "确定", `done(false)` "取消" or any other way of closing it. Tests answer it through
-    // ConfirmDialogUtil::setNextAnswer.
+    // follows "确定", `done(false)` "取消" or any other way of closing it.
     static void showConfirmRestoreDialog(QWidget *context, std::function<void(bool)> done);
+    // The login dialog (WebDavLoginDialog) filled in from `stored`.
+    static void showWebDavLoginDialog(QWidget *context, const std::optional<WebDavInfo> &stored,
+                                      std::function<void(std::optional<WebDavInfo>)> done);
+    // The archive list (WebdavListDialog).
+    static void showWebdavList(QWidget *context, const QList<AssetItem> &items,
+                               std::function<void(std::optional<AssetItem>)> done);
+
+    // The heading of a dialog of the page, size 24.
+    static QLabel *titleLabel(const QString &text, QWidget *parent);
+
+    // Test seams: what the next login dialog yields (nullopt: closed without a record), and which
+    // row of the next archive list is clicked (-1: closed). clearNextAnswers() opens real dialogs again.
+    static void setNextLogin(std::optional<WebDavInfo> info);
+    static void setNextListPick(int row);
+    static void clearNextAnswers();
+    // The items the last archive list was shown with.
+    static QList<AssetItem> lastListShown();
 };

@@ -1,8 +1,11 @@
 #include "cloud/CloudItemRouteWidget.h"
 
 #include "backup/LocalManager.h"
+#include "backup/WebdavManager.h"
 #include "cloud/CloudLocalItemWidget.h"
+#include "cloud/CloudWebdavItemWidget.h"
 #include "cloud/LocalUIHandler.h"
+#include "prefs/NoteHive.h"
 
 #include <QVBoxLayout>
 
@@ -13,8 +16,11 @@ CloudItemRouteWidget::CloudItemRouteWidget(const CloudInfo &info, QWidget *paren
     layout->setContentsMargins(0, 0, 0, 0);
     if (info.type == CloudInfo::typeLocal)
         m_card = new CloudLocalItemWidget(info, m_manager, this);
-    else if (info.type == CloudInfo::typeWebdav)
-        m_card = new CloudCardWidget(info, this); // its actions come with the WebDAV account
+    else if (info.type == CloudInfo::typeWebdav) {
+        m_webdavManager = new WebdavManager(WebDavImpl(NoteHive::instance().getWebDav(), PathImpl()),
+                                            std::make_unique<LocalUIHandler>(this), this);
+        m_card = new CloudWebdavItemWidget(info, m_webdavManager, this);
+    }
     if (m_card)
         layout->addWidget(m_card);
 }

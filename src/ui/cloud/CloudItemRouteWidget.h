@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class LocalManager;
+class WebdavManager;
 
 // One cell of the cloud page: chooses the card for its CloudInfo and gives it its manager.
 class CloudItemRouteWidget final : public QWidget
@@ -17,9 +18,12 @@ public:
     // The card shown, or null for an unknown type.
     QWidget *card() const { return m_card; }
     LocalManager *localManager() const { return m_manager; }
+    // The WebDAV card's manager, or null for another card.
+    WebdavManager *webdavManager() const { return m_webdavManager; }
 
 private:
     CloudInfo m_info;
     LocalManager *m_manager;
+    WebdavManager *m_webdavManager = nullptr;
     QWidget *m_card = nullptr;
 };

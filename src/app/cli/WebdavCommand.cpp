@@ -1,0 +1,130 @@
+#include "cli/CliCommands.h"
+#include "cli/WebdavCli.h"
+
+#include "backup/WebDavImpl.h"
+#include "backup/WebdavManager.h"
+#include "base/DateUtil.h"
+#include "model/Json.h"
+#include "prefs/NoteHive.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace CliCommands {
+
+namespace {
+
+// One line from standard input; on a terminal it asks on stderr and does not echo the typing.
+QString readPassword()
+{
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    if (terminal) {
+        std::fputs("WebDAV password: ", stderr);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QByteArray line;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        line += char(c);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+int webdavLogin(const QStringList &args)
+{
+    if (args.size() != 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--"))) {
+        err(QStringLiteral(
+            "usage: orvalen webdav login URL USER (the password from stdin or ORVALEN_WEBDAV_PASSWORD)"));
+        return 2;
+    }
+    const QString password = qEnvironmentVariableIsSet("ORVALEN_WEBDAV_PASSWORD")
+                                 ? qEnvironmentVariable("ORVALEN_WEBDAV_PASSWORD")
+                                 : readPassword();
+    const WebDavInfo info{args[0], args[1], password, -1};
+    WebDavImpl check(info);
+    if (!check.login()) {
+        err(QStringLiteral("orvalen webdav login: the URL must be an http or https address and the user name and "
+                           "password must not be empty"));
+        return 1;
+    }
+    NoteHive::instance().putWebDav(info);
+    out(QStringLiteral("WebDAV account stored: %1 @ %2").arg(info.username, WebDavClient::displayUrl(info.url)));
+    return 0;
+}
+
+int webdavList(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("json"), QStringLiteral("Print one JSON array.")});
+    if (!parser.parse(QStringList{QStringLiteral("list")} + args) || !parser.positionalArguments().isEmpty()) {
+        err(QStringLiteral("usage: orvalen webdav list [--json]"));
+        return 2;
+    }
+    WebdavManager manager;
+    if (!loginStored(manager, QStringLiteral("webdav list")))
+        return 1;
+    const QList<AssetItem> items = awaitRemote(manager.fetch(), QStringLiteral("webdav list"));
+    if (parser.isSet(QStringLiteral("json"))) {
+        Json array = Json::array();
+        for (const AssetItem &item : items) {
+            Json j = Json::object();
+            j["name"] = toStd(item.name);
+            j["path"] = toStd(item.cloudPath);
+            j["modifyTime"] = item.modifyTime;
+            array.push_back(j);
+        }
+        out(fromStd(array.dump()));
+        return 0;
+    }
+    for (const AssetItem &item : items) {
+        const QString when =
+            item.modifyTime > 0
+                ? QDateTime::fromMSecsSinceEpoch(item.modifyTime).toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                : QStringLiteral("-");
+        out(when + QStringLiteral("  ") + item.name);
+    }
+    return 0;
+}
+
+} // namespace
+
+bool loginStored(WebdavManager &manager, const QString &command)
+{
+    // The login time lives in memory only, so a command has nothing to stamp.
+    if (manager.doLogin(NoteHive::instance(), false))
+        return true;
+    err(QStringLiteral("orvalen %1: 登录失败 (no usable WebDAV account; run orvalen webdav login URL USER)")
+            .arg(command));
+    return false;
+}
+
+bool isWebdavWord(const QString &word)
+{
+    return word == QLatin1String("login") || word == QLatin1String("list");
+}
+
+int webdav(const QStringList &args)
+{
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("login"))
+        return webdavLogin(args.mid(1));
+    if (sub == QLatin1String("list"))
+        return webdavList(args.mid(1));
+    err(QStringLiteral("usage: orvalen webdav login URL USER | orvalen webdav list [--json]"));
+    return 2;
+}
+
+} // namespace CliCommands

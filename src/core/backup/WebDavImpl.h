@@ -1,0 +1,42 @@
+#pragma once
+
+#include "backup/CloudApi.h"
+#include "backup/PathImpl.h"
+#include "model/WebDavInfo.h"
+#include "webdav/WebDavClient.h"
+
+#include <optional>
+
+// The application's access to the WebDAV account of a WebDavInfo. login() checks the account;
+// each operation then talks to the server through a WebDavClient made in the calling thread.
+// Archives live in the folder "orvalen/" below the account URL.
+class WebDavImpl final : public CloudApi
+{
+public:
+    explicit WebDavImpl(std::optional<WebDavInfo> info = std::nullopt, PathImpl path = {});
+
+    static QString remoteFolder() { return QStringLiteral("orvalen/"); }
+
+    // True, and the account is kept, when the record is there with a URL, a user name and a
+    // password, and the URL is an http or https address. Sends nothing.
+    bool login() override;
+    bool hasClient() const { return m_account.has_value(); }
+    const std::optional<WebDavInfo> &info() const { return m_info; }
+
+    // Upload, listing and download fail with WebDavError (Refused…) before a successful login.
+    QFuture<void> upload(const AssetItem &item, Progress progress = {}) override;
+    // Every file and folder of "orvalen/" as an item (WebDavConvert), newest modifyTime first and
+    // the items without one last. The conversion runs off the calling thread.
+    QFuture<QList<AssetItem>> list() override;
+    QFuture<void> download(const AssetItem &item, Progress progress = {}) override;
+
+    // A client for the account, living in the calling thread; null before a successful login.
+    std::shared_ptr<WebDavClient> makeClient() const;
+    // Orders items newest first, those without a time last.
+    static void sortNewestFirst(QList<AssetItem> &items);
+
+private:
+    std::optional<WebDavInfo> m_info;
+    PathImpl m_path;
+    std::optional<WebDavClient::Account> m_account;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "backup/BaseInterceptor.h"
+#include "backup/WebDavImpl.h"
+
+// Downloads the archive item.cloudPath of a WebDAV restore into item.localPath. A folder of the
+// listing, or a name that would leave the restore folder, is refused before anything is sent.
+class WebdavDownloadInterceptor final : public BaseInterceptor
+{
+public:
+    explicit WebdavDownloadInterceptor(WebDavImpl impl) : m_impl(std::move(impl)) {}
+
+    InterceptorResp process(const AssetItem &item, const Progress &progress) override;
+    QString name() const override { return QStringLiteral("WebdavDownloadInterceptor"); }
+    int weight() const override { return 6; }
+
+private:
+    WebDavImpl m_impl;
+};

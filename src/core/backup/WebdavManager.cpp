@@ -1,0 +1,93 @@
+#include "backup/WebdavManager.h"
+
+#include "backup/BackupError.h"
+#include "backup/BackupInterceptor.h"
+#include "backup/CopyInterceptor.h"
+#include "backup/LocalManager.h"
+#include "backup/RestoreInterceptor.h"
+#include "backup/UnzipInterceptor.h"
+#include "backup/WebdavDownloadInterceptor.h"
+#include "backup/WebdavUploadInterceptor.h"
+#include "backup/ZipInterceptor.h"
+#include "base/Clock.h"
+#include "paths/AppPath.h"
+#include "prefs/NoteHive.h"
+#include "webdav/WebDavError.h"
+
+#include <QDebug>
+
+WebdavManager::WebdavManager(WebDavImpl impl, std::unique_ptr<UIHandler> handler, QObject *parent)
+    : BaseCloudManager(std::move(handler), parent), m_impl(std::move(impl))
+{
+}
+
+bool WebdavManager::doLogin(NoteHive &hive, bool stamp)
+{
+    std::optional<WebDavInfo> info = hive.getWebDav();
+    WebDavImpl impl(info, PathImpl());
+    const bool ok = impl.login();
+    if (ok)
+        m_impl = impl;
+    if (info && stamp) {
+        info->lastLoginTime = Clock::nowMs();
+        hive.putWebDav(*info);
+    }
+    return ok;
+}
+
+AssetItem WebdavManager::backupItem()
+{
+    const QString name = AppPath::getBackupZipName();
+    AssetItem item;
+    item.cloudPath = WebDavImpl::remoteFolder() + name;
+    item.backupInfo.backupZipPath = AppPath::getTempDir() + QStringLiteral("/") + name;
+    return item;
+}
+
+QFuture<InterceptorResp> WebdavManager::backup(const AssetItem &item)
+{
+    InterceptorChain::Stages stages{std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>(),
+                                    std::make_shared<ZipInterceptor>(),
+                                    std::make_shared<WebdavUploadInterceptor>(m_impl)};
+    return run(item, std::move(stages), LocalManager::fillBackupPaths);
+}
+
+QFuture<QList<AssetItem>> WebdavManager::fetch()
+{
+    return m_impl.list();
+}
+
+QFuture<InterceptorResp> WebdavManager::restore(const AssetItem &item)
+{
+    InterceptorChain::Stages stages{std::make_shared<WebdavDownloadInterceptor>(m_impl),
+                                    std::make_shared<UnzipInterceptor>(),
+                                    std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive)};
+    return run(item, std::move(stages), LocalManager::fillRestorePaths);
+}
+
+QString WebdavManager::describe(const std::exception &e)
+{
+    const QString own = WebDavError::describe(e);
+    return own.isEmpty() ? BackupError::describe(e) : own;
+}
+
+void WebdavManager::runBackup()
+{
+    backup(backupItem())
+        .then(this, [this](const InterceptorResp &) { emit reported(QStringLiteral("备份成功"), true); })
+        .onFailed(this, [this](const std::exception &e) {
+            qWarning().noquote() << "webdav_backup_failed = " + errorMessage(e);
+            emit reported(QStringLiteral("备份失败：") + describe(e), false);
+        });
+}
+
+void WebdavManager::runRestore(const AssetItem &item)
+{
+    qInfo().noquote() << "select Item = " + item.toString();
+    restore(item)
+        .then(this, [this](const InterceptorResp &) { emit reported(QStringLiteral("还原成功"), true); })
+        .onFailed(this, [this](const std::exception &e) {
+            qWarning().noquote() << "webdav_restore_failed = " + errorMessage(e);
+            emit reported(QStringLiteral("还原失败：") + describe(e), false);
+        });
+}

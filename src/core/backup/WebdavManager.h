@@ -1,0 +1,49 @@
+#pragma once
+
+#include "backup/BaseCloudManager.h"
+#include "backup/WebDavImpl.h"
+
+#include <QList>
+
+class NoteHive;
+
+// Backup to and restore from the stored WebDAV account. The chains share the one-job-at-a-time
+// guard of InterceptorChain with the local ones.
+class WebdavManager final : public BaseCloudManager
+{
+    Q_OBJECT
+public:
+    explicit WebdavManager(WebDavImpl impl = WebDavImpl(), std::unique_ptr<UIHandler> handler = {},
+                           QObject *parent = nullptr);
+
+    const WebDavImpl &impl() const { return m_impl; }
+
+    // Reads the stored account from `hive`, makes a fresh WebDavImpl for it and logs it in; on
+    // success it becomes the manager's. With `stamp`, a stored record gets lastLoginTime now and is
+    // stored again, whether the login succeeded or not. Sends nothing.
+    bool doLogin(NoteHive &hive, bool stamp = true);
+
+    // The item of a WebDAV backup made now: cloudPath "orvalen/" + the archive name, the archive
+    // written into the temporary folder; the other paths are filled in when the chain starts.
+    static AssetItem backupItem();
+
+    // Dump, pictures, zip, upload (verified by the listing); the local archive is removed afterwards.
+    QFuture<InterceptorResp> backup(const AssetItem &item);
+    // The items of "orvalen/", newest first.
+    QFuture<QList<AssetItem>> fetch();
+    // Download, unpack, restore.
+    QFuture<InterceptorResp> restore(const AssetItem &item);
+
+    // The card's backup and restore of a chosen item; the outcome comes as reported() with
+    // "备份成功" / "备份失败：…" or "还原成功" / "还原失败：…".
+    void runBackup();
+    void runRestore(const AssetItem &item);
+    // The reason for the bar after a failed chain or listing.
+    static QString describe(const std::exception &e);
+
+signals:
+    void reported(const QString &message, bool success);
+
+private:
+    WebDavImpl m_impl;
+};

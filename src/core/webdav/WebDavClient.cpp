@@ -1,0 +1,414 @@
+#include "webdav/WebDavClient.h"
+
+#include "webdav/MultiStatus.h"
+#include "webdav/WebDavError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPromise>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_stallTimeoutMs{60 * 1000};
+
+const QByteArray kPropfindBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                 "<d:propfind xmlns:d=\"DAV:\"><d:prop>"
+                                 "<d:displayname/><d:resourcetype/><d:getcontentlength/><d:getcontenttype/>"
+                                 "<d:getetag/><d:getlastmodified/>"
+                                 "</d:prop></d:propfind>\n";
+
+template <typename T> std::shared_ptr<QPromise<T>> startedPromise()
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    return promise;
+}
+
+template <typename T> void fail(const std::shared_ptr<QPromise<T>> &promise, std::exception_ptr error)
+{
+    promise->setException(error);
+    promise->finish();
+}
+
+QString folderPart(const QString &remotePath)
+{
+    QString path = remotePath;
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash > 0 ? path.left(slash + 1) : QString();
+}
+
+QString fileName(const QString &remotePath)
+{
+    return remotePath.mid(remotePath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+WebDavClient::WebDavClient(Account account, QObject *parent)
+    : QObject(parent), m_account(std::move(account)), m_nam(new QNetworkAccessManager(this)),
+      m_auth(m_account.username, m_account.password)
+{
+    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+WebDavClient::~WebDavClient() = default;
+
+int WebDavClient::stallTimeoutMs()
+{
+    return g_stallTimeoutMs.load();
+}
+
+void WebDavClient::setStallTimeoutMs(int ms)
+{
+    g_stallTimeoutMs.store(ms);
+}
+
+bool WebDavClient::isUsableUrl(const QString &url)
+{
+    const QUrl u(url.trimmed(), QUrl::StrictMode);
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
+}
+
+QString WebDavClient::displayUrl(const QString &url)
+{
+    return QUrl(url.trimmed(), QUrl::TolerantMode).toDisplayString(QUrl::RemoveUserInfo);
+}
+
+QUrl WebDavClient::urlFor(const QString &path) const
+{
+    const QUrl base = QUrl(m_account.url.trimmed(), QUrl::TolerantMode)
+                          .adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    QByteArray joined = base.toEncoded();
+    while (joined.endsWith('/'))
+        joined.chop(1);
+    QByteArrayList segments;
+    for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        segments.append(QUrl::toPercentEncoding(segment));
+    joined += '/' + segments.join('/');
+    if (path.endsWith(QLatin1Char('/')) && !segments.isEmpty())
+        joined += '/';
+    return QUrl::fromEncoded(joined, QUrl::StrictMode);
+}
+
+void WebDavClient::send(const Call &call, Done done, int authRetries)
+{
+    const QUrl url = urlFor(call.path);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    for (const auto &[name, value] : call.headers)
+        request.setRawHeader(name, value);
+    QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toUtf8();
+    const QByteArray authorization = m_auth.authorization(call.method, target);
+    if (!authorization.isEmpty())
+        request.setRawHeader("Authorization", authorization);
+
+    QNetworkReply *reply = nullptr;
+    if (!call.uploadFile.isEmpty()) {
+        auto *file = new QFile(call.uploadFile);
+        if (!file->open(QIODevice::ReadOnly)) {
+            Answer answer;
+            answer.errorText = QStringLiteral("cannot read %1: %2").arg(call.uploadFile, file->errorString());
+            delete file;
+            done(answer);
+            return;
+        }
+        request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+        request.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, bool(call.progress));
+        reply = m_nam->sendCustomRequest(request, call.method, file);
+        file->setParent(reply);
+    } else if (call.method == "GET") {
+        reply = m_nam->get(request);
+    } else {
+        reply = m_nam->sendCustomRequest(request, call.method, call.body);
+    }
+
+    auto *stall = new QTimer(reply);
+    stall->setSingleShot(true);
+    stall->setInterval(stallTimeoutMs());
+    auto timedOut = std::make_shared<bool>(false);
+    connect(stall, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    stall->start();
+    auto restart = [stall] { stall->start(); };
+    connect(reply, &QNetworkReply::uploadProgress, stall, [restart, call](qint64 sent, qint64 total) {
+        restart();
+        if (call.progress && !call.uploadFile.isEmpty() && total > 0)
+            call.progress(sent, total);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, stall, [restart, call](qint64 received, qint64 total) {
+        restart();
+        if (call.progress && call.saveTo && received > 0)
+            call.progress(received, total);
+    });
+    auto body = std::make_shared<QByteArray>();
+    auto writeFailed = std::make_shared<QString>();
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, restart, call, body, writeFailed] {
+        restart();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray chunk = reply->readAll();
+        if (call.saveTo && status == 200) {
+            if (writeFailed->isEmpty() && call.saveTo->write(chunk) != chunk.size()) {
+                *writeFailed = call.saveTo->errorString();
+                reply->abort();
+            }
+        } else if (body->size() < 16 * 1024 * 1024) {
+            body->append(chunk);
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, call, done, authRetries, timedOut, body, writeFailed] {
+        reply->deleteLater();
+        Answer answer;
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
+        if (call.saveTo && answer.status == 200 && writeFailed->isEmpty()) {
+            if (call.saveTo->write(rest) != rest.size())
+                *writeFailed = call.saveTo->errorString();
+        } else {
+            body->append(rest);
+        }
+        answer.body = *body;
+        answer.error = reply->error();
+        answer.errorText = reply->errorString();
+        answer.timedOut = *timedOut;
+        if (!writeFailed->isEmpty()) {
+            answer.status = 0;
+            answer.error = QNetworkReply::UnknownContentError;
+            answer.errorText = QStringLiteral("cannot write %1: %2").arg(call.saveTo->fileName(), *writeFailed);
+        }
+        if (answer.status == 401 && authRetries > 0) {
+            const QByteArray challenge = reply->rawHeader("WWW-Authenticate");
+            const bool firstAnswer = m_auth.scheme() == WebDavAuth::Scheme::None;
+            // A second 401 after answering means refused credentials, unless a Digest nonce
+            // had only gone stale.
+            if (m_auth.takeChallenge(challenge) && (firstAnswer || m_auth.isStale())) {
+                if (call.saveTo)
+                    call.saveTo->resize(0);
+                send(call, done, authRetries - 1);
+                return;
+            }
+        }
+        done(answer);
+    });
+}
+
+std::exception_ptr WebDavClient::failure(const Call &call, const Answer &answer) const
+{
+    const QString what =
+        QString::fromLatin1(call.method) + QLatin1Char(' ') + urlFor(call.path).toDisplayString(QUrl::RemoveUserInfo);
+    using Kind = WebDavError::Kind;
+    auto error = [](Kind kind, const QString &message) { return std::make_exception_ptr(WebDavError(kind, message)); };
+    if (answer.timedOut)
+        return error(Kind::TimedOut,
+                     QStringLiteral("%1: no progress for %2 s").arg(what).arg(stallTimeoutMs() / 1000.0));
+    if (answer.status == 0) {
+        if (answer.error == QNetworkReply::UnknownContentError || answer.error == QNetworkReply::NoError)
+            return error(Kind::LocalFile, answer.errorText);
+        return error(Kind::Unreachable, QStringLiteral("%1: %2").arg(what, answer.errorText));
+    }
+    const QString status = QStringLiteral("%1: the server answered %2").arg(what).arg(answer.status);
+    switch (answer.status) {
+    case 401:
+        return error(Kind::Refused, status);
+    case 403:
+        return error(Kind::Forbidden, status);
+    case 404:
+        return error(Kind::NotFound, status);
+    case 413:
+    case 507:
+        return error(Kind::NoSpace, status);
+    default:
+        return error(Kind::BadAnswer, status);
+    }
+}
+
+void WebDavClient::makeFolders(const QStringList &levels, int index, std::function<void(std::exception_ptr)> done)
+{
+    if (index >= levels.size()) {
+        done(nullptr);
+        return;
+    }
+    Call call{"MKCOL", levels[index], {}, {}, {}, nullptr, {}};
+    send(call, [this, call, levels, index, done](const Answer &a) {
+        if (a.status == 201 || a.status == 405)
+            makeFolders(levels, index + 1, done);
+        else
+            done(failure(call, a));
+    });
+}
+
+void WebDavClient::ensureFolder(const QString &folder, std::function<void(std::exception_ptr)> done)
+{
+    if (folder.isEmpty()) {
+        done(nullptr);
+        return;
+    }
+    Call call{"MKCOL", folder, {}, {}, {}, nullptr, {}};
+    send(call, [this, call, folder, done](const Answer &a) {
+        if (a.status == 201 || a.status == 405) {
+            done(nullptr);
+        } else if (a.status == 409) { // a parent is missing: make each level in turn
+            QStringList levels;
+            QString path;
+            for (const QString &segment : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+                path += segment + QLatin1Char('/');
+                levels.append(path);
+            }
+            makeFolders(levels, 0, done);
+        } else {
+            done(failure(call, a));
+        }
+    });
+}
+
+void WebDavClient::listInto(const QString &remoteFolder,
+                            std::function<void(QList<WebDavEntry>, std::exception_ptr)> done)
+{
+    QString folder = remoteFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    Call call{
+        "PROPFIND", folder, {{"Depth", "1"}, {"Content-Type", "application/xml;charset=UTF-8"}}, kPropfindBody, {},
+        nullptr,    {}};
+    send(call, [this, call, folder, done](const Answer &a) {
+        if (a.status != 207) {
+            done({}, failure(call, a));
+            return;
+        }
+        try {
+            done(MultiStatus::parse(a.body, folder, urlFor(folder).path(QUrl::FullyDecoded)), nullptr);
+        } catch (...) {
+            done({}, std::current_exception());
+        }
+    });
+}
+
+QFuture<QList<WebDavEntry>> WebDavClient::list(const QString &remoteFolder)
+{
+    auto promise = startedPromise<QList<WebDavEntry>>();
+    listInto(remoteFolder, [promise](QList<WebDavEntry> entries, std::exception_ptr error) {
+        if (error)
+            return fail(promise, error);
+        promise->addResult(std::move(entries));
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<void> WebDavClient::upload(const QString &localFile, const QString &remotePath, Progress progress)
+{
+    auto promise = startedPromise<void>();
+    const QFileInfo local(localFile);
+    if (!local.isFile()) {
+        fail(promise, std::make_exception_ptr(WebDavError(WebDavError::Kind::LocalFile,
+                                                          QStringLiteral("%1 is not a file").arg(localFile))));
+        return promise->future();
+    }
+    const qint64 size = local.size();
+    const QString folder = folderPart(remotePath);
+    const QString name = fileName(remotePath);
+
+    // Whatever went wrong once bytes were sent, the partial remote file goes before the failure is told.
+    auto removeThenFail = [this, promise, remotePath](std::exception_ptr error) {
+        Call del{"DELETE", remotePath, {}, {}, {}, nullptr, {}};
+        send(del, [promise, error](const Answer &) { fail(promise, error); });
+    };
+    auto verify = [this, promise, folder, name, size, removeThenFail] {
+        listInto(folder,
+                 [promise, name, size, folder, removeThenFail](QList<WebDavEntry> entries, std::exception_ptr error) {
+                     if (error)
+                         return removeThenFail(error);
+                     for (const WebDavEntry &e : entries) {
+                         if (!e.isDir && e.name == name && e.size == size) {
+                             promise->finish();
+                             return;
+                         }
+                     }
+                     removeThenFail(std::make_exception_ptr(WebDavError(
+                         WebDavError::Kind::NotVerified,
+                         QStringLiteral("%1 is not listed in /%2 with its %3 bytes").arg(name, folder).arg(size))));
+                 });
+    };
+    auto put = [this, promise, localFile, remotePath, progress, verify, removeThenFail] {
+        Call call{"PUT", remotePath, {}, {}, localFile, nullptr, progress};
+        send(call, [this, call, verify, removeThenFail](const Answer &a) {
+            if (a.status == 200 || a.status == 201 || a.status == 204)
+                verify();
+            else
+                removeThenFail(failure(call, a));
+        });
+    };
+    Call options{"OPTIONS", remotePath, {{"Depth", "0"}}, {}, {}, nullptr, {}};
+    send(options, [this, options, promise, folder, put](const Answer &a) {
+        if (a.status != 200 && a.status != 204)
+            return fail(promise, failure(options, a));
+        ensureFolder(folder, [promise, put](std::exception_ptr error) {
+            if (error)
+                return fail(promise, error);
+            put();
+        });
+    });
+    return promise->future();
+}
+
+QFuture<void> WebDavClient::download(const QString &remotePath, const QString &localFile, Progress progress)
+{
+    auto promise = startedPromise<void>();
+    Call options{"OPTIONS", remotePath, {{"Depth", "0"}}, {}, {}, nullptr, {}};
+    send(options, [this, options, promise, remotePath, localFile, progress](const Answer &a) {
+        if (a.status != 200 && a.status != 204)
+            return fail(promise, failure(options, a));
+        auto file = std::make_shared<QFile>(localFile);
+        QDir().mkpath(QFileInfo(localFile).absolutePath());
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return fail(promise, std::make_exception_ptr(WebDavError(
+                                     WebDavError::Kind::LocalFile,
+                                     QStringLiteral("cannot write %1: %2").arg(localFile, file->errorString()))));
+        }
+        Call get{"GET", remotePath, {}, {}, {}, file.get(), progress};
+        send(get, [this, get, promise, file](const Answer &answer) {
+            const bool flushed = answer.status == 200 && file->flush();
+            file->close();
+            if (answer.status == 200 && flushed) {
+                promise->finish();
+                return;
+            }
+            file->remove();
+            if (answer.status == 200) // the last bytes did not reach the disk
+                return fail(promise,
+                            std::make_exception_ptr(WebDavError(
+                                WebDavError::Kind::LocalFile,
+                                QStringLiteral("cannot write %1: %2").arg(file->fileName(), file->errorString()))));
+            fail(promise, failure(get, answer));
+        });
+    });
+    return promise->future();
+}
+
+QFuture<void> WebDavClient::remove(const QString &remotePath)
+{
+    auto promise = startedPromise<void>();
+    Call call{"DELETE", remotePath, {}, {}, {}, nullptr, {}};
+    send(call, [this, call, promise](const Answer &a) {
+        if (a.status == 200 || a.status == 204 || a.status == 404)
+            promise->finish();
+        else
+            fail(promise, failure(call, a));
+    });
+    return promise->future();
+}

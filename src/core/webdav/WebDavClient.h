@@ -1,0 +1,117 @@
+#pragma once
+
+#include "webdav/WebDavAuth.h"
+#include "webdav/WebDavEntry.h"
+
+#include <QEventLoop>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QFile;
+class QNetworkAccessManager;
+
+// A WebDAV client for one account over QNetworkAccessManager. It lives in the thread that made it
+// and answers through futures that finish in that thread's event loop (await() runs one for code
+// on a worker thread or in a command). The first request goes without credentials; a 401 is
+// answered once with Basic or Digest as the challenge asks, and later requests carry them.
+// Redirects are not followed. A transfer that makes no progress for stallTimeout() fails with
+// WebDavError (TimedOut). Failures are WebDavError with the request and the server's status.
+class WebDavClient final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Account
+    {
+        QString url;
+        QString username;
+        QString password;
+    };
+    // Bytes done and the total (-1 when unknown).
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
+    explicit WebDavClient(Account account, QObject *parent = nullptr);
+    ~WebDavClient() override;
+    Q_DISABLE_COPY_MOVE(WebDavClient)
+
+    // Whether `url` can be an account URL: http or https with a host.
+    static bool isUsableUrl(const QString &url);
+
+    // `url` for messages and logs: any user name and password written into it are left out.
+    static QString displayUrl(const QString &url);
+
+    // The account URL and `path` joined with exactly one "/", each segment of `path` percent-encoded.
+    QUrl urlFor(const QString &path) const;
+
+    // OPTIONS, MKCOL of the folder part (each level on 409), PUT with content-length; then the
+    // folder is listed and the file must be there with the local size. When the PUT or that check
+    // fails, the remote file is deleted before the future fails.
+    QFuture<void> upload(const QString &localFile, const QString &remotePath, Progress progress = {});
+    // PROPFIND depth 1 on the folder: its entries, the folder itself left out.
+    QFuture<QList<WebDavEntry>> list(const QString &remoteFolder);
+    // OPTIONS, then GET streamed into `localFile` (created with its parents, or emptied). A failed
+    // download removes the partial file.
+    QFuture<void> download(const QString &remotePath, const QString &localFile, Progress progress = {});
+    // DELETE; a file that is not there counts as deleted.
+    QFuture<void> remove(const QString &remotePath);
+
+    // The no-progress time-out of every request; 60 s unless a test shortens it.
+    static int stallTimeoutMs();
+    static void setStallTimeoutMs(int ms);
+
+    // Runs an event loop in the calling thread until `future` has finished; returns its result or
+    // rethrows its failure.
+    template <typename T> static T await(QFuture<T> future)
+    {
+        if (!future.isFinished()) {
+            QEventLoop loop;
+            QFutureWatcher<T> watcher;
+            connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+            watcher.setFuture(future);
+            if (!future.isFinished())
+                loop.exec();
+        }
+        if constexpr (std::is_void_v<T>)
+            future.waitForFinished();
+        else
+            return future.result();
+    }
+
+private:
+    struct Call
+    {
+        QByteArray method;
+        QString path;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        QString uploadFile;      // PUT: the file whose bytes are sent
+        QFile *saveTo = nullptr; // GET: the file a 200 body streams into
+        Progress progress;
+    };
+    struct Answer
+    {
+        int status = 0;
+        QByteArray body;
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        QString errorText;
+        bool timedOut = false;
+    };
+    using Done = std::function<void(const Answer &)>;
+
+    void send(const Call &call, Done done, int authRetries = 2);
+    // The error for an answer that is not one of `accepted`.
+    std::exception_ptr failure(const Call &call, const Answer &answer) const;
+    void makeFolders(const QStringList &levels, int index, std::function<void(std::exception_ptr)> done);
+    void ensureFolder(const QString &folder, std::function<void(std::exception_ptr)> done);
+    void listInto(const QString &remoteFolder, std::function<void(QList<WebDavEntry>, std::exception_ptr)> done);
+
+    Account m_account;
+    QNetworkAccessManager *m_nam;
+    WebDavAuth m_auth;
+};

@@ -1,0 +1,163 @@
+#include "cloud/CloudWebdavItemWidget.h"
+
+#include "backup/WebdavManager.h"
+#include "base/DateUtil.h"
+#include "base/Errors.h"
+#include "cloud/CloudDialogUtil.h"
+#include "controls/SnakeUtil.h"
+#include "prefs/NoteHive.h"
+#include "theme/Theme.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *makeButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(36);
+    return button;
+}
+
+void paint(QPushButton *button, const QColor &background, const QColor &foreground)
+{
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
+                                         " padding: 6px 16px; font-size: 14px; }"
+                                         "QPushButton:pressed { background: %3; }")
+                              .arg(background.name(), foreground.name(), background.darker(108).name()));
+}
+
+} // namespace
+
+CloudWebdavItemWidget::CloudWebdavItemWidget(const CloudInfo &info, WebdavManager *manager, QWidget *parent)
+    : CloudCardWidget(info, parent), m_manager(manager)
+{
+    m_account = makeButton(QString(), this);
+    m_account->setObjectName(QStringLiteral("webdavAccount"));
+    m_lastLogin = new QLabel(this);
+    m_lastLogin->setObjectName(QStringLiteral("webdavLastLogin"));
+    m_lastLogin->setAlignment(Qt::AlignCenter);
+    QFont f = m_lastLogin->font();
+    f.setPixelSize(12);
+    m_lastLogin->setFont(f);
+    m_lastLogin->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::palette().secondaryText)));
+    QSizePolicy keep = m_lastLogin->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_lastLogin->setSizePolicy(keep);
+    actionLayout()->addWidget(m_account);
+    actionLayout()->addWidget(m_lastLogin);
+
+    m_backup = makeButton(QStringLiteral("备份"), this);
+    m_restore = makeButton(QStringLiteral("还原"), this);
+    for (QPushButton *b : {m_backup, m_restore})
+        paint(b, Theme::palette().pageBackground, Theme::palette().secondaryText);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(m_backup, 1);
+    row->addWidget(m_restore, 1);
+    actionLayout()->addLayout(row);
+
+    connect(m_account, &QPushButton::clicked, this, &CloudWebdavItemWidget::showLoginLogic);
+    connect(m_backup, &QPushButton::clicked, this, &CloudWebdavItemWidget::doBackup);
+    connect(m_restore, &QPushButton::clicked, this, &CloudWebdavItemWidget::doRestore);
+    connect(m_manager, &WebdavManager::reported, this,
+            [this](const QString &message, bool) { SnakeUtil::show(this, message); });
+    refresh();
+}
+
+void CloudWebdavItemWidget::refresh()
+{
+    const std::optional<WebDavInfo> stored = NoteHive::instance().getWebDav();
+    if (!stored) {
+        m_account->setText(QStringLiteral("登录WebDav"));
+        paint(m_account, Theme::palette().accent, Theme::palette().onAccent);
+        m_lastLogin->clear();
+        m_lastLogin->setVisible(false);
+        return;
+    }
+    m_account->setText(QStringLiteral("已登录"));
+    paint(m_account, Theme::palette().accentTint, Theme::palette().accent);
+    const QString when =
+        stored->lastLoginTime < 0 ? QStringLiteral("从未") : DateUtil::getTimeText(stored->lastLoginTime);
+    m_lastLogin->setText(QStringLiteral("上次登录时间:") + when);
+    m_lastLogin->setVisible(true);
+}
+
+void CloudWebdavItemWidget::showLoginLogic()
+{
+    qInfo().noquote() << QStringLiteral("登录");
+    QPointer<CloudWebdavItemWidget> self(this);
+    CloudDialogUtil::showWebDavLoginDialog(
+        this, NoteHive::instance().getWebDav(), [self](std::optional<WebDavInfo> info) {
+            if (!self)
+                return;
+            if (!info) {
+                SnakeUtil::show(self, QStringLiteral("登录信息为空，登录Webdav失败"));
+                return;
+            }
+            NoteHive::instance().putWebDav(*info);
+            self->refresh();
+        });
+}
+
+bool CloudWebdavItemWidget::doLogin()
+{
+    bool ok = false;
+    try {
+        ok = m_manager->doLogin(NoteHive::instance());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "webdav_login_failed = " + errorMessage(e);
+    }
+    refresh();
+    if (!ok)
+        SnakeUtil::show(this, QStringLiteral("登录失败"));
+    return ok;
+}
+
+void CloudWebdavItemWidget::doBackup()
+{
+    if (!doLogin())
+        return;
+    m_manager->runBackup();
+}
+
+void CloudWebdavItemWidget::doRestore()
+{
+    if (!doLogin())
+        return;
+    QPointer<CloudWebdavItemWidget> self(this);
+    m_manager->fetch()
+        .then(this,
+              [self](const QList<AssetItem> &items) {
+                  if (items.isEmpty())
+                      return; // nothing to restore from
+                  CloudDialogUtil::showWebdavList(self, items, [self](std::optional<AssetItem> item) {
+                      if (!self)
+                          return;
+                      if (!item) {
+                          qInfo().noquote() << "assetItem is null";
+                          return;
+                      }
+                      CloudDialogUtil::showConfirmRestoreDialog(self, [self, chosen = *item](bool confirmed) {
+                          if (!self)
+                              return;
+                          if (!confirmed) {
+                              SnakeUtil::show(self, QStringLiteral("取消恢复"));
+                              return;
+                          }
+                          self->m_manager->runRestore(chosen);
+                      });
+                  });
+              })
+        .onFailed(this, [self](const std::exception &e) {
+            qWarning().noquote() << "webdav_list_failed = " + errorMessage(e);
+            if (self)
+                SnakeUtil::show(self, QStringLiteral("还原失败：") + WebdavManager::describe(e));
+        });
+}

@@ -1,0 +1,638 @@
+// The WebDAV client, the WebDAV backup and restore chains, against a real Apache server and a
+// scripted socket for the answers Apache does not give.
+#include "ApacheWebDav.h"
+#include "AppInstanceFixture.h"
+#include "GateInterceptor.h"
+#include "Records.h"
+#include "backup/BackupInterceptor.h"
+#include "backup/CopyInterceptor.h"
+#include "backup/InterceptorChain.h"
+#include "backup/LocalManager.h"
+#include "backup/RestoreInterceptor.h"
+#include "backup/UnzipInterceptor.h"
+#include "backup/WebDavImpl.h"
+#include "backup/WebdavDownloadInterceptor.h"
+#include "backup/WebdavManager.h"
+#include "backup/WebdavUploadInterceptor.h"
+#include "backup/ZipInterceptor.h"
+#include "paths/AppPath.h"
+#include "prefs/NoteHive.h"
+#include "store/AppDB.h"
+#include "webdav/MultiStatus.h"
+#include "webdav/WebDavAuth.h"
+#include "webdav/WebDavClient.h"
+#include "webdav/WebDavError.h"
+
+#include <QRandomGenerator>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <optional>
+
+using Auth = ApacheWebDav::Auth;
+Q_DECLARE_METATYPE(ApacheWebDav::Auth)
+
+namespace {
+
+// Answers each request with the raw response given for its method (nothing at all for a method
+// mapped to an empty answer, so the client's stall time-out has to end it) and records the
+// request lines.
+class ScriptedServer final : public QTcpServer
+{
+public:
+    explicit ScriptedServer(QHash<QByteArray, QByteArray> answers) : m_answers(std::move(answers))
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    QByteArray &buffer = m_buffers[socket];
+                    buffer += socket->readAll();
+                    const int end = buffer.indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    qsizetype length = 0;
+                    for (const QByteArray &line : buffer.left(end).split('\n')) {
+                        if (line.toLower().startsWith("content-length:"))
+                            length = line.mid(15).trimmed().toLongLong();
+                    }
+                    if (buffer.size() < end + 4 + length)
+                        return;
+                    const QByteArray requestLine = buffer.left(buffer.indexOf("\r\n"));
+                    buffer.remove(0, end + 4 + length);
+                    requests.append(requestLine);
+                    const QByteArray answer = m_answers.value(requestLine.split(' ').value(0));
+                    if (!answer.isEmpty())
+                        socket->write(answer);
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/dav").arg(serverPort()); }
+    QByteArrayList requests;
+
+private:
+    QHash<QByteArray, QByteArray> m_answers;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+QByteArray answer(int status, const QByteArray &extraHeaders = {})
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: 0\r\n" + extraHeaders + "\r\n";
+}
+
+QByteArray randomBytes(int n)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        bytes[i] = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+WebDavError::Kind failureKind(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const WebDavError &e) {
+        return e.kind();
+    }
+    return WebDavError::Kind(-1);
+}
+
+} // namespace
+
+class TestWebDav : public QObject
+{
+    Q_OBJECT
+
+private:
+    ApacheWebDav m_apache;
+    std::optional<AppInstanceFixture> m_app;
+
+    WebDavClient::Account account(Auth auth, const QString &password = ApacheWebDav::password()) const
+    {
+        return {m_apache.url(auth), ApacheWebDav::user(), password};
+    }
+    WebDavImpl impl(Auth auth, const QString &password = ApacheWebDav::password()) const
+    {
+        WebDavImpl i(WebDavInfo{m_apache.url(auth), ApacheWebDav::user(), password, -1});
+        [&] { QVERIFY(i.login()); }();
+        return i;
+    }
+    QString remoteFile(Auth auth, const QString &relative) const
+    {
+        return m_apache.storagePath(auth) + QLatin1Char('/') + relative;
+    }
+    void fillDiary();
+    QList<int64_t> liveNoteIds() const { return Records::idsOf(AppDB::instance().noteDao().getByTimeDesc().result()); }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void login_withoutAUsableAccount_failsAndSendsNothing_data();
+    void login_withoutAUsableAccount_failsAndSendsNothing();
+    void urlFor_joinsWithOneSlashAndEncodesEachSegment_data();
+    void urlFor_joinsWithOneSlashAndEncodesEachSegment();
+    void digest_matchesTheWorkedExampleOfTheStandard();
+    void multiStatus_readsByNamespaceAndKeepsOnlyGoodPropsets();
+    void multiStatus_notAMultistatus_fails_data();
+    void multiStatus_notAMultistatus_fails();
+    void list_sortsNewestFirst_undatedLast();
+
+    void upload_createsMissingFolders_andRoundTripsByteForByte_data();
+    void upload_createsMissingFolders_andRoundTripsByteForByte();
+    void list_showsSubfolderAndTextFileBesideArchives_newestFirst();
+    void wrongPassword_isRefused_data();
+    void wrongPassword_isRefused();
+    void put_refusedForSpace_deletesTheRemoteFile();
+    void stalledServer_timesOut();
+    void redirect_isNotFollowed();
+
+    void backupThenRestore_throughTheManager_data();
+    void backupThenRestore_throughTheManager();
+    void backup_withWrongPassword_reportsFailureWithTheReason();
+    void serverStoppedMidway_failsAndKeepsTheLocalDiary_data();
+    void serverStoppedMidway_failsAndKeepsTheLocalDiary();
+};
+
+void TestWebDav::initTestCase()
+{
+    if (!ApacheWebDav::isInstalled())
+        QSKIP("apache2 with its dav and auth modules is not installed (scripts/setup.sh installs it)");
+    QVERIFY2(m_apache.start(), qPrintable(m_apache.errorText()));
+}
+
+void TestWebDav::init()
+{
+    m_app.emplace();
+    if (!m_apache.isRunning())
+        QVERIFY2(m_apache.start(), qPrintable(m_apache.errorText()));
+    for (Auth auth : {Auth::Basic, Auth::Digest}) {
+        QDir(m_apache.storagePath(auth) + QStringLiteral("/orvalen")).removeRecursively();
+    }
+}
+
+void TestWebDav::cleanup()
+{
+    QTRY_VERIFY(!InterceptorChain::isRunning());
+    WebDavClient::setStallTimeoutMs(60 * 1000);
+    m_app.reset();
+}
+
+void TestWebDav::fillDiary()
+{
+    AppInstanceFixture::addNote(QStringLiteral("第一篇"), 30, QStringLiteral("正文 ![](assets:///image/a.png)"));
+    AppInstanceFixture::addNote(QStringLiteral("second"), 20);
+    writeFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png"), randomBytes(50000));
+}
+
+void TestWebDav::login_withoutAUsableAccount_failsAndSendsNothing_data()
+{
+    QTest::addColumn<bool>("hasRecord");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("expected");
+    const QString url = QStringLiteral("http://127.0.0.1:9/dav");
+    QTest::addRow("no record") << false << url << "u"
+                               << "p" << false;
+    QTest::addRow("empty url") << true << QString() << "u"
+                               << "p" << false;
+    QTest::addRow("empty user") << true << url << QString() << "p" << false;
+    QTest::addRow("empty password") << true << url << "u" << QString() << false;
+    QTest::addRow("not http") << true << QStringLiteral("ftp://127.0.0.1/dav") << "u"
+                              << "p" << false;
+    QTest::addRow("no host") << true << QStringLiteral("dav.example") << "u"
+                             << "p" << false;
+    QTest::addRow("blanks count as filled") << true << url << " "
+                                            << " " << true;
+}
+
+void TestWebDav::login_withoutAUsableAccount_failsAndSendsNothing()
+{
+    QFETCH(bool, hasRecord);
+    QFETCH(QString, url);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, expected);
+    ScriptedServer server({});
+    const QString target = url.replace(QStringLiteral(":9/"), QStringLiteral(":%1/").arg(server.serverPort()));
+    WebDavImpl impl(hasRecord ? std::optional(WebDavInfo{target, user, password, -1}) : std::nullopt);
+    QCOMPARE(impl.login(), expected);
+    QCOMPARE(impl.hasClient(), expected);
+    QCoreApplication::processEvents();
+    QVERIFY(server.requests.isEmpty());
+    if (!expected) {
+        QCOMPARE(failureKind([&] { WebDavClient::await(impl.list()); }), WebDavError::Kind::Refused);
+        QVERIFY(server.requests.isEmpty());
+    }
+}
+
+void TestWebDav::urlFor_joinsWithOneSlashAndEncodesEachSegment_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("base without slash") << "http://h/dav"
+                                        << "orvalen/a.zip"
+                                        << "http://h/dav/orvalen/a.zip";
+    QTest::addRow("base with slash") << "http://h/dav/"
+                                     << "orvalen/a.zip"
+                                     << "http://h/dav/orvalen/a.zip";
+    QTest::addRow("both slashes") << "http://h/dav//"
+                                  << "/orvalen/a.zip"
+                                  << "http://h/dav/orvalen/a.zip";
+    QTest::addRow("folder keeps its slash") << "http://h/dav"
+                                            << "orvalen/"
+                                            << "http://h/dav/orvalen/";
+    QTest::addRow("blanks and CJK") << "http://h/dav"
+                                    << "orvalen/备份 1.zip"
+                                    << "http://h/dav/orvalen/%E5%A4%87%E4%BB%BD%201.zip";
+    QTest::addRow("reserved characters") << "http://h/dav"
+                                         << "orvalen/a#b?c%d.zip"
+                                         << "http://h/dav/orvalen/a%23b%3Fc%25d.zip";
+    QTest::addRow("user info dropped") << "http://me:pw@h/dav"
+                                       << "a"
+                                       << "http://h/dav/a";
+}
+
+void TestWebDav::urlFor_joinsWithOneSlashAndEncodesEachSegment()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    const WebDavClient client({base, QStringLiteral("u"), QStringLiteral("p")});
+    QCOMPARE(QString::fromLatin1(client.urlFor(path).toEncoded()), expected);
+}
+
+void TestWebDav::digest_matchesTheWorkedExampleOfTheStandard()
+{
+    const QByteArray ha1 =
+        QCryptographicHash::hash("Mufasa:testrealm@host.com:Circle Of Life", QCryptographicHash::Md5).toHex();
+    QCOMPARE(WebDavAuth::digestResponse(ha1, "dcd98b7102dd2f0e8b11d0f600bfb0c093", "00000001", "0a4f113b", "GET",
+                                        "/dir/index.html"),
+             QByteArray("6629fae49393a05397450978507c4ef1"));
+
+    const QByteArray header = "Basic realm=\"b\", Digest realm=\"r, with comma\", nonce=\"n1\", "
+                              "qop=\"auth,auth-int\", opaque=\"o\", algorithm=MD5";
+    const auto digest = WebDavAuth::parseChallenge(header, "digest");
+    QCOMPARE(digest.value("realm"), QByteArray("r, with comma"));
+    QCOMPARE(digest.value("nonce"), QByteArray("n1"));
+    QCOMPARE(digest.value("opaque"), QByteArray("o"));
+    QVERIFY(!WebDavAuth::parseChallenge(header, "basic").isEmpty());
+
+    // Digest is preferred when both are offered; the answer carries what the server asked for.
+    WebDavAuth auth(QStringLiteral("Mufasa"), QStringLiteral("Circle Of Life"));
+    QVERIFY(auth.takeChallenge(header));
+    QCOMPARE(auth.scheme(), WebDavAuth::Scheme::Digest);
+    const QByteArray value = auth.authorization("PUT", "/dav/a%20b.zip");
+    QVERIFY(value.startsWith("Digest "));
+    QVERIFY(value.contains("uri=\"/dav/a%20b.zip\""));
+    QVERIFY(value.contains("qop=auth, nc=00000001"));
+    QVERIFY(value.contains("opaque=\"o\""));
+    QVERIFY(!value.contains("Circle"));
+    QVERIFY(
+        !WebDavAuth(QStringLiteral("u"), QStringLiteral("p")).takeChallenge("Digest nonce=\"x\", qop=\"auth-int\""));
+    QVERIFY(!WebDavAuth(QStringLiteral("u"), QStringLiteral("p")).takeChallenge("Bearer realm=\"x\""));
+}
+
+void TestWebDav::multiStatus_readsByNamespaceAndKeepsOnlyGoodPropsets()
+{
+    const QByteArray body = R"(<?xml version="1.0"?>
+<x:multistatus xmlns:x="DAV:" xmlns:o="urn:other">
+ <x:response><x:href>http://h/dav/orvalen/</x:href>
+  <x:propstat><x:prop><x:resourcetype><x:collection/></x:resourcetype></x:prop><x:status>HTTP/1.1 200 OK</x:status></x:propstat>
+ </x:response>
+ <x:response><x:href>/dav/orvalen/%E5%A4%87%E4%BB%BD%201.zip</x:href>
+  <x:propstat><x:prop><x:getcontentlength>123</x:getcontentlength>
+   <x:getlastmodified>Tue, 15 Dec 2026 10:00:00 GMT</x:getlastmodified><o:getcontentlength>9</o:getcontentlength>
+   <x:resourcetype/></x:prop><x:status>HTTP/1.1 200 OK</x:status></x:propstat>
+  <x:propstat><x:prop><x:getetag>"bad"</x:getetag></x:prop><x:status>HTTP/1.1 404 Not Found</x:status></x:propstat>
+ </x:response>
+ <x:response><x:href>sub/</x:href>
+  <x:propstat><x:prop><x:resourcetype><x:collection/></x:resourcetype>
+   <x:getlastmodified>not a date</x:getlastmodified></x:prop><x:status>HTTP/1.1 200 OK</x:status></x:propstat>
+ </x:response>
+ <x:response><x:href>/dav/orvalen/gone.zip</x:href>
+  <x:propstat><x:prop><x:getcontentlength>1</x:getcontentlength></x:prop><x:status>HTTP/1.1 403 Forbidden</x:status></x:propstat>
+ </x:response>
+</x:multistatus>)";
+    const QList<WebDavEntry> entries =
+        MultiStatus::parse(body, QStringLiteral("orvalen/"), QStringLiteral("/dav/orvalen/"));
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].name, QStringLiteral("备份 1.zip"));
+    QCOMPARE(entries[0].path, QStringLiteral("/orvalen/备份 1.zip"));
+    QCOMPARE(entries[0].size, 123);
+    QVERIFY(!entries[0].isDir);
+    QVERIFY(entries[0].etag.isEmpty());
+    QCOMPARE(entries[0].modified, QDateTime(QDate(2026, 12, 15), QTime(10, 0), QTimeZone::utc()));
+    QCOMPARE(entries[1].name, QStringLiteral("sub"));
+    QCOMPARE(entries[1].path, QStringLiteral("/orvalen/sub/"));
+    QVERIFY(entries[1].isDir);
+    QVERIFY(!entries[1].modified.isValid());
+}
+
+void TestWebDav::multiStatus_notAMultistatus_fails_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addRow("html") << QByteArray("<html><body>hello</body></html>");
+    QTest::addRow("wrong namespace") << QByteArray("<d:multistatus xmlns:d=\"urn:x\"/>");
+    QTest::addRow("cut short") << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/a</d:href>");
+    QTest::addRow("empty") << QByteArray();
+}
+
+void TestWebDav::multiStatus_notAMultistatus_fails()
+{
+    QFETCH(QByteArray, body);
+    QCOMPARE(failureKind([&] { MultiStatus::parse(body, QStringLiteral("orvalen/"), QStringLiteral("/orvalen/")); }),
+             WebDavError::Kind::BadAnswer);
+}
+
+void TestWebDav::list_sortsNewestFirst_undatedLast()
+{
+    QList<AssetItem> items;
+    for (int64_t t : {0, 300, 0, 100, 200}) {
+        AssetItem item;
+        item.name = QString::number(t) + QStringLiteral("-") + QString::number(items.size());
+        item.modifyTime = t;
+        items.append(item);
+    }
+    WebDavImpl::sortNewestFirst(items);
+    QStringList names;
+    for (const AssetItem &i : items)
+        names << i.name;
+    QCOMPARE(names, (QStringList{"300-1", "200-4", "100-3", "0-0", "0-2"}));
+}
+
+void TestWebDav::upload_createsMissingFolders_andRoundTripsByteForByte_data()
+{
+    QTest::addColumn<Auth>("auth");
+    QTest::addColumn<bool>("trailingSlash");
+    QTest::addColumn<QString>("remote");
+    QTest::addRow("basic") << Auth::Basic << false << QStringLiteral("orvalen/2026-12-15-10-00-backup.zip");
+    QTest::addRow("digest") << Auth::Digest << false << QStringLiteral("orvalen/2026-12-15-10-00-backup.zip");
+    QTest::addRow("basic, account URL ending in /") << Auth::Basic << true << QStringLiteral("orvalen/a.zip");
+    QTest::addRow("digest, blanks and CJK, nested")
+        << Auth::Digest << true << QStringLiteral("orvalen/深 层/备份 文件#1.zip");
+}
+
+void TestWebDav::upload_createsMissingFolders_andRoundTripsByteForByte()
+{
+    QFETCH(Auth, auth);
+    QFETCH(bool, trailingSlash);
+    QFETCH(QString, remote);
+    WebDavClient::Account acc = account(auth);
+    if (trailingSlash)
+        acc.url += QLatin1Char('/');
+    WebDavClient client(acc);
+    const QByteArray bytes = randomBytes(300000);
+    const QString local = m_app->dir().filePath(QStringLiteral("up.zip"));
+    writeFile(local, bytes);
+    QVERIFY(!QFileInfo::exists(remoteFile(auth, QStringLiteral("orvalen"))));
+
+    qint64 lastDone = 0;
+    WebDavClient::await(client.upload(local, remote, [&](qint64 done, qint64) { lastDone = done; }));
+    QCOMPARE(lastDone, bytes.size());
+    // Stored under the decoded name, exactly once encoded on the wire.
+    QCOMPARE(readFile(remoteFile(auth, remote)), bytes);
+
+    const QString folder = remote.left(remote.lastIndexOf(QLatin1Char('/')) + 1);
+    const QList<WebDavEntry> entries = WebDavClient::await(client.list(folder));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].name, remote.mid(remote.lastIndexOf(QLatin1Char('/')) + 1));
+    QCOMPARE(entries[0].path, QLatin1Char('/') + remote);
+    QCOMPARE(entries[0].size, bytes.size());
+
+    const QString back = m_app->dir().filePath(QStringLiteral("down/nested/back.zip"));
+    writeFile(back, "old content that is longer than nothing");
+    WebDavClient::await(client.download(entries[0].path, back));
+    QCOMPARE(readFile(back), bytes);
+
+    QCOMPARE(failureKind([&] { WebDavClient::await(client.download(QStringLiteral("orvalen/none.zip"), back)); }),
+             WebDavError::Kind::NotFound);
+    QVERIFY(!QFileInfo::exists(back)); // no partial file left
+}
+
+void TestWebDav::list_showsSubfolderAndTextFileBesideArchives_newestFirst()
+{
+    // Times after now, so the folder "sub" (changed just now) is older than the archives.
+    const QDateTime soon = QDateTime::currentDateTimeUtc().addDays(10);
+    const QDateTime base(soon.date(), QTime(8, 0), QTimeZone::utc());
+    m_apache.plantFile(Auth::Basic, QStringLiteral("orvalen/2026-03-01-08-00-backup.zip"), "old", base);
+    m_apache.plantFile(Auth::Basic, QStringLiteral("orvalen/2026-03-03-08-00-backup.zip"), "new", base.addDays(2));
+    m_apache.plantFile(Auth::Basic, QStringLiteral("orvalen/notes.txt"), "text", base.addDays(1));
+    m_apache.plantFile(Auth::Basic, QStringLiteral("orvalen/sub/inner.zip"), "inner", base.addDays(3));
+
+    WebDavImpl dav = impl(Auth::Basic);
+    const QList<AssetItem> items = WebDavClient::await(dav.list());
+    QStringList names;
+    for (const AssetItem &item : items)
+        names << item.name;
+    // Every file and folder is listed (not the folder's own entry, not the inner file).
+    QCOMPARE(names.size(), 4);
+    QCOMPARE(names.first(), QStringLiteral("2026-03-03-08-00-backup.zip"));
+    QCOMPARE(QSet<QString>(names.begin(), names.end()),
+             (QSet<QString>{"2026-03-01-08-00-backup.zip", "2026-03-03-08-00-backup.zip", "notes.txt", "sub"}));
+    for (int i = 1; i < items.size(); ++i)
+        QVERIFY(items[i - 1].modifyTime >= items[i].modifyTime);
+    QCOMPARE(items.first().modifyTime, base.addDays(2).toMSecsSinceEpoch());
+    QCOMPARE(items.first().cloudPath, QStringLiteral("/orvalen/2026-03-03-08-00-backup.zip"));
+    QCOMPARE(items.first().localPath, AppPath::getRestoreDir() + QStringLiteral("2026-03-03-08-00-backup.zip"));
+    QCOMPARE(items.first().unzipPath, AppPath::getUnzipDir());
+    const auto sub = std::find_if(items.begin(), items.end(), [](const AssetItem &i) { return i.name == "sub"; });
+    QCOMPARE(sub->cloudPath, QStringLiteral("/orvalen/sub/"));
+}
+
+void TestWebDav::wrongPassword_isRefused_data()
+{
+    QTest::addColumn<Auth>("auth");
+    QTest::addRow("basic") << Auth::Basic;
+    QTest::addRow("digest") << Auth::Digest;
+}
+
+void TestWebDav::wrongPassword_isRefused()
+{
+    QFETCH(Auth, auth);
+    WebDavClient client(account(auth, QStringLiteral("wrong")));
+    const QString local = m_app->dir().filePath(QStringLiteral("up.zip"));
+    writeFile(local, "bytes");
+    try {
+        WebDavClient::await(client.upload(local, QStringLiteral("orvalen/a.zip")));
+        QFAIL("the upload succeeded with a wrong password");
+    } catch (const WebDavError &e) {
+        QCOMPARE(e.kind(), WebDavError::Kind::Refused);
+        QVERIFY(!e.message().contains(QStringLiteral("wrong")));
+    }
+    QVERIFY(!QFileInfo::exists(remoteFile(auth, QStringLiteral("orvalen"))));
+    QCOMPARE(failureKind([&] { WebDavClient::await(client.list(QStringLiteral("orvalen/"))); }),
+             WebDavError::Kind::Refused);
+}
+
+void TestWebDav::put_refusedForSpace_deletesTheRemoteFile()
+{
+    ScriptedServer server(
+        {{"OPTIONS", answer(200)}, {"MKCOL", answer(405)}, {"PUT", answer(507)}, {"DELETE", answer(204)}});
+    WebDavClient client({server.url(), QStringLiteral("u"), QStringLiteral("p")});
+    const QString local = m_app->dir().filePath(QStringLiteral("up.zip"));
+    writeFile(local, randomBytes(5000));
+    QCOMPARE(failureKind([&] { WebDavClient::await(client.upload(local, QStringLiteral("orvalen/a.zip"))); }),
+             WebDavError::Kind::NoSpace);
+    QCOMPARE(server.requests,
+             (QByteArrayList{"OPTIONS /dav/orvalen/a.zip HTTP/1.1", "MKCOL /dav/orvalen/ HTTP/1.1",
+                             "PUT /dav/orvalen/a.zip HTTP/1.1", "DELETE /dav/orvalen/a.zip HTTP/1.1"}));
+
+    // A PUT the server accepted but does not list at the full size is not a finished upload either.
+    ScriptedServer liar({{"OPTIONS", answer(200)},
+                         {"MKCOL", answer(201)},
+                         {"PUT", answer(201)},
+                         {"PROPFIND", "HTTP/1.1 207 Multi-Status\r\nContent-Length: 0\r\n\r\n"},
+                         {"DELETE", answer(204)}});
+    WebDavClient second({liar.url(), QStringLiteral("u"), QStringLiteral("p")});
+    const WebDavError::Kind kind =
+        failureKind([&] { WebDavClient::await(second.upload(local, QStringLiteral("orvalen/a.zip"))); });
+    QVERIFY(kind == WebDavError::Kind::BadAnswer || kind == WebDavError::Kind::NotVerified);
+    QCOMPARE(liar.requests.last(), QByteArray("DELETE /dav/orvalen/a.zip HTTP/1.1"));
+}
+
+void TestWebDav::stalledServer_timesOut()
+{
+    ScriptedServer server({}); // accepts and never answers
+    WebDavClient::setStallTimeoutMs(200);
+    WebDavClient client({server.url(), QStringLiteral("u"), QStringLiteral("p")});
+    QCOMPARE(failureKind([&] { WebDavClient::await(client.list(QStringLiteral("orvalen/"))); }),
+             WebDavError::Kind::TimedOut);
+}
+
+void TestWebDav::redirect_isNotFollowed()
+{
+    ScriptedServer server({{"PROPFIND", answer(301, "Location: http://127.0.0.1:9/elsewhere/\r\n")}});
+    WebDavClient client({server.url(), QStringLiteral("u"), QStringLiteral("p")});
+    QCOMPARE(failureKind([&] { WebDavClient::await(client.list(QStringLiteral("orvalen/"))); }),
+             WebDavError::Kind::BadAnswer);
+    QCOMPARE(server.requests.size(), 1);
+}
+
+void TestWebDav::backupThenRestore_throughTheManager_data()
+{
+    QTest::addColumn<Auth>("auth");
+    QTest::addRow("basic") << Auth::Basic;
+    QTest::addRow("digest") << Auth::Digest;
+}
+
+void TestWebDav::backupThenRestore_throughTheManager()
+{
+    QFETCH(Auth, auth);
+    fillDiary();
+    const QList<int64_t> before = liveNoteIds();
+    const QByteArray picture = readFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png"));
+    NoteHive::instance().putWebDav(WebDavInfo{m_apache.url(auth), ApacheWebDav::user(), ApacheWebDav::password(), -1});
+
+    WebdavManager manager;
+    QVERIFY(manager.doLogin(NoteHive::instance()));
+    QVERIFY(NoteHive::instance().getWebDav()->lastLoginTime > 0);
+    QSignalSpy reported(&manager, &WebdavManager::reported);
+    manager.runBackup();
+    QVERIFY(reported.wait(60000));
+    QCOMPARE(reported.at(0).at(0).toString(), QStringLiteral("备份成功"));
+    QCOMPARE(reported.at(0).at(1).toBool(), true);
+    // The archive is on the server and no copy of it stays in the work folder.
+    const QStringList remote = QDir(remoteFile(auth, QStringLiteral("orvalen"))).entryList(QDir::Files);
+    QCOMPARE(remote.size(), 1);
+    QVERIFY(remote.first().endsWith(QStringLiteral("-backup.zip")));
+    QVERIFY(!QFileInfo::exists(AppPath::getTempDir() + QLatin1Char('/') + remote.first()));
+
+    // The diary changes, then the restore brings back what the archive holds.
+    AppInstanceFixture::addNote(QStringLiteral("after the backup"), 1);
+    QVERIFY(QFile::remove(AppPath::getAssetsDir() + QStringLiteral("image/a.png")));
+    const QList<AssetItem> items = WebDavClient::await(manager.fetch());
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().name, remote.first());
+    manager.runRestore(items.first());
+    QVERIFY(reported.wait(60000));
+    QCOMPARE(reported.at(1).at(0).toString(), QStringLiteral("还原成功"));
+    QCOMPARE(liveNoteIds(), before);
+    QCOMPARE(readFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png")), picture);
+    QVERIFY(!QFileInfo::exists(items.first().localPath)); // the download does not stay behind
+}
+
+void TestWebDav::backup_withWrongPassword_reportsFailureWithTheReason()
+{
+    fillDiary();
+    NoteHive::instance().putWebDav(
+        WebDavInfo{m_apache.url(Auth::Digest), ApacheWebDav::user(), QStringLiteral("nope"), -1});
+    WebdavManager manager;
+    QVERIFY(manager.doLogin(NoteHive::instance())); // nothing is sent at login
+    QSignalSpy reported(&manager, &WebdavManager::reported);
+    manager.runBackup();
+    QVERIFY(reported.wait(60000));
+    const QString message = reported.at(0).at(0).toString();
+    QVERIFY2(message.startsWith(QStringLiteral("备份失败：用户名或密码错误")), qPrintable(message));
+    QVERIFY(!message.contains(QStringLiteral("nope")));
+    QCOMPARE(reported.at(0).at(1).toBool(), false);
+    QVERIFY(QDir(AppPath::getTempDir()).entryList(QStringList{QStringLiteral("*.zip")}, QDir::Files).isEmpty());
+}
+
+void TestWebDav::serverStoppedMidway_failsAndKeepsTheLocalDiary_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addRow("backup") << false;
+    QTest::addRow("restore") << true;
+}
+
+void TestWebDav::serverStoppedMidway_failsAndKeepsTheLocalDiary()
+{
+    QFETCH(bool, restore);
+    fillDiary();
+    const WebDavImpl dav = impl(Auth::Basic);
+    AssetItem item = WebdavManager::backupItem();
+    if (restore) { // an archive to restore, made while the server still runs
+        WebdavManager manager(dav);
+        WebDavClient::await(manager.backup(item));
+        item = WebDavClient::await(manager.fetch()).first();
+        AppInstanceFixture::addNote(QStringLiteral("after the backup"), 1);
+    }
+    const QList<int64_t> before = liveNoteIds();
+    const QByteArray picture = readFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png"));
+
+    QSemaphore gate;
+    InterceptorChain::Stages stages;
+    if (restore) {
+        stages = {std::make_shared<GateInterceptor>(&gate), std::make_shared<WebdavDownloadInterceptor>(dav),
+                  std::make_shared<UnzipInterceptor>(), std::make_shared<RestoreInterceptor>()};
+    } else {
+        stages = {std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>(),
+                  std::make_shared<ZipInterceptor>(), std::make_shared<GateInterceptor>(&gate),
+                  std::make_shared<WebdavUploadInterceptor>(dav)};
+    }
+    QFuture<InterceptorResp> job =
+        InterceptorChain::run(item, stages, restore ? LocalManager::fillRestorePaths : LocalManager::fillBackupPaths);
+    m_apache.stop();
+    gate.release();
+    QCOMPARE(failureKind([&] { WebDavClient::await(job); }), WebDavError::Kind::Unreachable);
+    QCOMPARE(liveNoteIds(), before);
+    QCOMPARE(readFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png")), picture);
+    QVERIFY(!QFileInfo::exists(item.backupInfo.backupZipPath));
+    QVERIFY(!QFileInfo::exists(item.localPath));
+}
+
+QTEST_GUILESS_MAIN(TestWebDav)
+#include "tst_webdav.moc"
