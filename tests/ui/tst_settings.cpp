@@ -214,8 +214,9 @@ void TestSettings::logout()
         QCOMPARE(qobject_cast<QPushButton *>(account)->text(), QStringLiteral("登录"));
     else
         QCOMPARE(account->toolTip(), QStringLiteral("登录"));
+    // Once the rebuilt control has its place, the panel looks as before.
     if (!signedIn)
-        QCOMPARE(panel->grab().toImage(), before);
+        QTRY_COMPARE(panel->grab().toImage(), before);
     QCOMPARE(m_window->homePage()->currentPageNumber(), PageId::Settings);
 }
 

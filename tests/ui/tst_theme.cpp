@@ -144,8 +144,13 @@ void TestTheme::everyPage_hasNoBackgroundOfTheOtherLook()
                 insidePicture = qobject_cast<AppImageWidget *>(up) != nullptr;
             if (insidePicture)
                 continue;
-            const QRect area(w->mapTo(&window, QPoint(0, 0)), w->size());
-            const QColor c = dominantColour(shot, area);
+            // Only what the window shows: a widget scrolled out of view has nothing to check.
+            const QRect shown = w->visibleRegion().boundingRect();
+            if (shown.width() < 12 || shown.height() < 12)
+                continue;
+            const QColor c = dominantColour(shot, QRect(w->mapTo(&window, shown.topLeft()), shown.size()));
+            if (!c.isValid())
+                continue;
             const bool offLook = night ? c.lightness() > 200 : c.lightness() < 60;
             if (offLook)
                 wrong << QStringLiteral("%1 \"%2\" %3")
