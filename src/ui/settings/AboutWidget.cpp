@@ -127,12 +127,11 @@ QWidget *AboutWidget::introCard()
     row->addWidget(new LogoWidget(c), 0, Qt::AlignTop);
 
     // Each line indented by ten spaces, at size 16 with a line height of 2.5.
-    QString html = QStringLiteral("<div style=\"white-space: pre-wrap;\">");
+    QString html;
     for (const QString &line : introduction()) {
-        html += QStringLiteral("<p style=\"line-height: 250%; margin: 0;\">%1%2</p>")
-                    .arg(QString(10, QLatin1Char(' ')), line.toHtmlEscaped());
+        html += QStringLiteral("<p style=\"line-height: 40px; margin: 0;\">%1%2</p>")
+                    .arg(QStringLiteral("&nbsp;").repeated(10), line.toHtmlEscaped());
     }
-    html += QStringLiteral("</div>");
     QLabel *text = LabelUtil::make(html, 16, Theme::palette().text, c);
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);
