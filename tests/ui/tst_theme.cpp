@@ -177,7 +177,8 @@ void TestTheme::icons_areRecolouredFromTheSameSvg()
     QFETCH(bool, night);
     QFETCH(bool, select);
     Theme::setMode(night ? ThemeMode::Night : ThemeMode::Light);
-    const QString plain = QStringLiteral("assets/images/ic_timeline.svg");
+    // A grey line icon without a packaged "_select" picture.
+    const QString plain = QStringLiteral("assets/images/ic_login_setting.svg");
     const QString path = select ? IconUtil::selectVariant(plain) : plain;
     QCOMPARE(QFile::exists(QStringLiteral(":/") + path), !select);
 
@@ -186,7 +187,7 @@ void TestTheme::icons_areRecolouredFromTheSameSvg()
     const QColor expected = select ? Theme::palette().accent : Theme::palette().secondaryText;
     QCOMPARE(dominantColour(image, image.rect(), true).name(), expected.name());
     // Both looks draw the same shape.
-    QVERIFY(IconUtil::svgSource(path).contains("M6 7v3M6 14v3"));
+    QVERIFY(IconUtil::svgSource(path).contains("M9.67 5.40"));
 }
 
 QTEST_MAIN(TestTheme)
