@@ -78,6 +78,9 @@ int main(int argc, char *argv[])
                       QStringLiteral("N"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("size"), QStringLiteral("Window size for --screenshot."), QStringLiteral("WxH"),
                       QStringLiteral("1280x800")});
+    parser.addOption({QStringLiteral("theme"),
+                      QStringLiteral("Look for this run, not stored: light, dark or system (default: the stored one)."),
+                      QStringLiteral("LOOK")});
     parser.process(args);
     if (!parser.positionalArguments().isEmpty()) {
         return CliCommands::unknownCommand(parser.positionalArguments().constFirst());
@@ -107,6 +110,18 @@ int main(int argc, char *argv[])
 
     auto *settings = new SettingProvider(&app);
     auto *user = new UserProvider(&app);
+    // The look is in force before the window draws its first frame.
+    settings->initThemeMode();
+    if (parser.isSet(QStringLiteral("theme"))) {
+        const QString look = parser.value(QStringLiteral("theme"));
+        const QStringList looks{QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("system")};
+        if (!looks.contains(look)) {
+            CliCommands::err(QStringLiteral("orvalen: --theme takes light, dark or system"));
+            return 2;
+        }
+        settings->overrideThemeMode(int(looks.indexOf(look)));
+    }
+    Theme::setMode(ThemeMode(settings->getThemeMode()));
     MyApp window(settings, user);
 
     if (!screenshot.isEmpty()) {

@@ -1,42 +1,27 @@
 // The theme: a second palette recolours the pages without touching a widget's code.
 #include "AppInstanceFixture.h"
+#include "ImageColours.h"
 
+#include "image/AppImageWidget.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
 #include "notes/TimelineWidget.h"
+#include "settings/SettingWidget.h"
+#include "settings/SettingWrapWidget.h"
 #include "shell/HomeLeftPanel.h"
 #include "shell/HomePage.h"
 #include "shell/MyApp.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
+#include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-// The colour that covers most of `area` of `image`.
-QColor dominantColour(const QImage &image, const QRect &area)
-{
-    QHash<QRgb, int> counts;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return QColor::fromRgb(best);
-}
-} // namespace
 
 class TestTheme : public QObject
 {
@@ -45,11 +30,15 @@ class TestTheme : public QObject
 private Q_SLOTS:
     void cleanup();
     void nightPalette_beforeHomePage_recoloursPageCardAndPanel();
+    void everyPage_hasNoBackgroundOfTheOtherLook_data();
+    void everyPage_hasNoBackgroundOfTheOtherLook();
+    void icons_areRecolouredFromTheSameSvg_data();
+    void icons_areRecolouredFromTheSameSvg();
 };
 
 void TestTheme::cleanup()
 {
-    Theme::setPalette(Palette::light());
+    Theme::setMode(ThemeMode::Light);
 }
 
 void TestTheme::nightPalette_beforeHomePage_recoloursPageCardAndPanel()
@@ -93,6 +82,112 @@ void TestTheme::nightPalette_beforeHomePage_recoloursPageCardAndPanel()
     }
     QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestTheme::everyPage_hasNoBackgroundOfTheOtherLook_data()
+{
+    QTest::addColumn<bool>("night");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("about");
+    for (bool night : {true, false}) {
+        const char *look = night ? "night" : "light";
+        for (int page = 1; page <= 8; ++page)
+            QTest::addRow("%s, page %d", look, page) << night << page << false;
+        QTest::addRow("%s, about", look) << night << 5 << true;
+    }
+}
+
+// Every visible widget of the page, the panel included, is drawn mostly in a colour of its own
+// look: no light surface stays in the night look, no dark one in the light look. Pictures keep
+// their own colours and are left out.
+void TestTheme::everyPage_hasNoBackgroundOfTheOtherLook()
+{
+    QFETCH(bool, night);
+    QFETCH(int, page);
+    QFETCH(bool, about);
+    Theme::setMode(night ? ThemeMode::Night : ThemeMode::Light);
+
+    auto store = std::make_unique<AppInstanceFixture>();
+    AppInstanceFixture::addCategory(QStringLiteral("旅行"), QStringLiteral("路上的事"), 1);
+    AppInstanceFixture::addNote(QStringLiteral("删掉的"), 2, QStringLiteral("旧的"), 1);
+    SettingProvider settings;
+    UserProvider user;
+    {
+        MyApp window(&settings, &user);
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        HomePage *home = window.homePage();
+        QVERIFY(QTest::qWaitFor([home] { return home->isStyleLoaded(); }));
+        QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }, 20000));
+        home->getItemFunctions(PageId(page));
+        if (about) {
+            auto *wrap = qobject_cast<SettingWrapWidget *>(home->currentPage());
+            QVERIFY(wrap);
+            wrap->setMode(0);
+        }
+        QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }, 20000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(); // lets the pages apply what the store answered
+        QVERIFY(home->currentPage()->isVisible());
+
+        const QImage shot = window.grab().toImage();
+        QStringList wrong;
+        for (QWidget *w : home->findChildren<QWidget *>()) {
+            if (!w->isVisible() || w->width() < 12 || w->height() < 12)
+                continue;
+            const auto *label = qobject_cast<QLabel *>(w);
+            if ((label && !label->pixmap().isNull()) || qobject_cast<AppImageWidget *>(w))
+                continue;
+            bool insidePicture = false;
+            for (QWidget *up = w->parentWidget(); up && !insidePicture; up = up->parentWidget())
+                insidePicture = qobject_cast<AppImageWidget *>(up) != nullptr;
+            if (insidePicture)
+                continue;
+            // Only what the window shows: a widget scrolled out of view has nothing to check.
+            const QRect shown = w->visibleRegion().boundingRect();
+            if (shown.width() < 12 || shown.height() < 12)
+                continue;
+            const QColor c = dominantColour(shot, QRect(w->mapTo(&window, shown.topLeft()), shown.size()));
+            if (!c.isValid())
+                continue;
+            const bool offLook = night ? c.lightness() > 200 : c.lightness() < 60;
+            if (offLook)
+                wrong << QStringLiteral("%1 \"%2\" %3")
+                             .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), c.name());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+    QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestTheme::icons_areRecolouredFromTheSameSvg_data()
+{
+    QTest::addColumn<bool>("night");
+    QTest::addColumn<bool>("select");
+    QTest::addRow("light plain") << false << false;
+    QTest::addRow("light select") << false << true;
+    QTest::addRow("night plain") << true << false;
+    QTest::addRow("night select") << true << true;
+}
+
+void TestTheme::icons_areRecolouredFromTheSameSvg()
+{
+    QFETCH(bool, night);
+    QFETCH(bool, select);
+    Theme::setMode(night ? ThemeMode::Night : ThemeMode::Light);
+    // A grey line icon without a packaged "_select" picture.
+    const QString plain = QStringLiteral("assets/images/ic_login_setting.svg");
+    const QString path = select ? IconUtil::selectVariant(plain) : plain;
+    QCOMPARE(QFile::exists(QStringLiteral(":/") + path), !select);
+
+    // The strokes are drawn in the palette's grey, or its accent for the selected entry.
+    const QImage image = IconUtil::pixmap(path, {48, 48}).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor expected = select ? Theme::palette().accent : Theme::palette().secondaryText;
+    QCOMPARE(dominantColour(image, image.rect(), true).name(), expected.name());
+    // Both looks draw the same shape.
+    QVERIFY(IconUtil::svgSource(path).contains("M9.67 5.40"));
 }
 
 QTEST_MAIN(TestTheme)

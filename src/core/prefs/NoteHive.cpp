@@ -20,6 +20,7 @@ const QString kWebdavBox = QStringLiteral("webdav");
 
 const QString kFirst = QStringLiteral("first");
 const QString kExpand = QStringLiteral("expand");
+const QString kThemeMode = QStringLiteral("theme_mode");
 const QString kDayGoal = QStringLiteral("day_goal");
 const QString kDeviceId = QStringLiteral("deviceId");
 const QString kUserInfo = QStringLiteral("user_info");
@@ -149,6 +150,16 @@ int NoteHive::getSettingExpand()
 void NoteHive::putSettingExpand(int expand)
 {
     getSettingBox().put(kExpand, BoxValue::integer(expand));
+}
+
+int NoteHive::getSettingThemeMode()
+{
+    return toIntSetting(getSettingBox().getInt(kThemeMode, 0), kThemeMode);
+}
+
+void NoteHive::putSettingThemeMode(int mode)
+{
+    getSettingBox().put(kThemeMode, BoxValue::integer(mode));
 }
 
 int NoteHive::getDayGoal()

@@ -48,6 +48,9 @@ public:
     void setFirst();
     int getSettingExpand();
     void putSettingExpand(int expand);
+    // The look: 0 light, 1 night, 2 following the system (0 when absent).
+    int getSettingThemeMode();
+    void putSettingThemeMode(int mode);
     int getDayGoal();
     void putDayGoal(int goal);
     // Created (a random version-4 UUID) and stored on the first call.

@@ -29,7 +29,7 @@ HomePage::HomePage(SettingProvider *settings, UserProvider *user, QWidget *paren
     : QWidget(parent), m_settings(settings), m_user(user)
 {
     Q_ASSERT(m_settings && m_user);
-    connect(m_settings, &SettingProvider::changed, this, &HomePage::rebuildPanel);
+    connect(m_settings, &SettingProvider::changed, this, [this] { rebuildPanel(); });
     m_allNotes.titleInfo.title = QStringLiteral("全部日记");
     m_allNotes.titleInfo.type = NoteTitleInfo::All;
 
@@ -40,6 +40,7 @@ HomePage::HomePage(SettingProvider *settings, UserProvider *user, QWidget *paren
     line->setFixedWidth(1);
     line->setStyleSheet(Theme::qss(QStringLiteral("background: @divider; border: none;")));
     m_row->addWidget(line);
+    m_divider = line;
     rebuildPanel();
 
     setPage(new TimelineWidget(m_allNotes, this), PageId::Timeline);
@@ -87,10 +88,10 @@ void HomePage::afterFirstFrame()
     rebuildPanel();
 }
 
-void HomePage::rebuildPanel()
+void HomePage::rebuildPanel(bool force)
 {
     const bool wide = m_settings->getHomePanelExpand() != 0;
-    if (m_panel && m_panel->isWide() == wide)
+    if (m_panel && m_panel->isWide() == wide && !force)
         return;
     // The new panel highlights what the old one did: the entry of the page shown, or, while
     // settings, feedback or the personal page is shown, the entry the user came from.
@@ -122,7 +123,7 @@ QWidget *HomePage::createPage(PageId number)
     case PageId::Trash:
         return new TrashWidget(this);
     case PageId::Settings:
-        return new SettingWrapWidget(this);
+        return new SettingWrapWidget(1, m_settings, m_user, this);
     case PageId::Feedback:
         return new FeedbackWidget(this);
     case PageId::Personal:
@@ -154,9 +155,19 @@ void HomePage::getItemFunctions(PageId page)
         update();
         return;
     }
-    if (page != m_pageNumber)
+    // The settings page opens on its settings view again, even from its about view.
+    if (page != m_pageNumber || page == PageId::Settings)
         setPage(createPage(page), page);
     update();
+}
+
+void HomePage::restyle()
+{
+    m_divider->setStyleSheet(Theme::qss(QStringLiteral("background: @divider; border: none;")));
+    rebuildPanel(true);
+    setPage(createPage(m_pageNumber), m_pageNumber);
+    if (m_pageNumber == PageId::Timeline)
+        loadOrRefresh();
 }
 
 void HomePage::setPage(QWidget *page, PageId number)

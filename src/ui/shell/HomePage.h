@@ -34,6 +34,8 @@ public:
     HomeLeftPanel *panel() const { return m_panel; }
     // True once the stored panel style has been applied after the first frame.
     bool isStyleLoaded() const { return m_styleLoaded; }
+    // Builds the panel and the page shown again, in the palette now in force.
+    void restyle();
 
 Q_SIGNALS:
     // A panel of the other style took the place of the old one.
@@ -44,7 +46,7 @@ protected:
 
 private:
     void afterFirstFrame();
-    void rebuildPanel();
+    void rebuildPanel(bool force = false);
     void setPage(QWidget *page, PageId number);
     QWidget *createPage(PageId number);
 
@@ -52,6 +54,7 @@ private:
     UserProvider *m_user;
     NoteListWrap m_allNotes;
     QHBoxLayout *m_row;
+    QWidget *m_divider;
     HomeLeftPanel *m_panel = nullptr;
     QWidget *m_page = nullptr;
     PageId m_pageNumber = PageId::Timeline;

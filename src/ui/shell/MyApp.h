@@ -32,6 +32,8 @@ protected:
 private:
     // The least window width for the panel shown.
     void updateMinimumSize();
+    // Draws everything again in the palette now in force.
+    void restyle();
 
     SettingProvider *m_settings;
     UserProvider *m_user;

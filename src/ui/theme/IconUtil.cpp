@@ -1,18 +1,68 @@
 #include "theme/IconUtil.h"
 
+#include "theme/Theme.h"
+
+#include <QFile>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
+namespace {
+const QLatin1String kSelectSuffix("_select.svg");
+
+QByteArray hex(const QColor &colour)
+{
+    return colour.name(QColor::HexRgb).toUpper().toLatin1();
+}
+
+// Writes every occurrence of the colour `from` as `to`, whatever the case of its hex digits.
+void replaceColour(QByteArray &svg, const QColor &from, const QColor &to)
+{
+    const QByteArray a = hex(from);
+    const QByteArray b = hex(to);
+    if (a == b)
+        return;
+    svg.replace(a, b);
+    svg.replace(a.toLower(), b);
+}
+} // namespace
+
+QByteArray IconUtil::svgSource(const QString &assetPath)
+{
+    QByteArray svg;
+    bool select = false;
+    QFile file(QStringLiteral(":/") + assetPath);
+    if (file.open(QIODevice::ReadOnly)) {
+        svg = file.readAll();
+    } else if (assetPath.endsWith(kSelectSuffix)) {
+        QFile plain(QStringLiteral(":/") + assetPath.chopped(kSelectSuffix.size()) + QStringLiteral(".svg"));
+        if (!plain.open(QIODevice::ReadOnly))
+            return {};
+        svg = plain.readAll();
+        select = true;
+    } else {
+        return {};
+    }
+    // Grey and purple become the roles of the palette in force; text on purple stays as drawn.
+    const Palette &from = Palette::light();
+    const Palette &to = Theme::palette();
+    replaceColour(svg, from.accent, to.accent);
+    replaceColour(svg, from.secondaryText, select ? to.accent : to.secondaryText);
+    replaceColour(svg, from.hintText, to.hintText);
+    replaceColour(svg, from.text, to.text);
+    return svg;
+}
+
 QPixmap IconUtil::pixmap(const QString &assetPath, const QSize &size, qreal dpr, const QColor &tint, bool grey)
 {
-    const QString key = QStringLiteral("icon|%1|%2x%3|%4|%5|%6")
+    const QString key = QStringLiteral("icon|%1|%2x%3|%4|%5|%6|%7")
                             .arg(assetPath)
                             .arg(size.width())
                             .arg(size.height())
                             .arg(dpr)
                             .arg(tint.isValid() ? tint.rgba() : 0)
-                            .arg(grey);
+                            .arg(grey)
+                            .arg(Theme::palette().dark);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
@@ -22,7 +72,7 @@ QPixmap IconUtil::pixmap(const QString &assetPath, const QSize &size, qreal dpr,
     QImage image(px, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (assetPath.endsWith(QLatin1String(".svg"))) {
-        QSvgRenderer renderer(file);
+        QSvgRenderer renderer(svgSource(assetPath));
         QPainter p(&image);
         renderer.render(&p);
     } else {
@@ -58,7 +108,10 @@ QPixmap IconUtil::pixmap(const QString &assetPath, const QSize &size, qreal dpr,
 
 QIcon IconUtil::icon(const QString &assetPath)
 {
-    return QIcon(QStringLiteral(":/") + assetPath);
+    QIcon result;
+    for (int side : {16, 20, 24, 32, 48})
+        result.addPixmap(pixmap(assetPath, {side, side}));
+    return result;
 }
 
 QString IconUtil::selectVariant(const QString &assetPath)

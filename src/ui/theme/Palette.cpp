@@ -20,6 +20,7 @@ const Palette &Palette::light()
         l.text = rgb(0xFF1F1F1F);
         l.secondaryText = rgb(0xFF70787F);
         l.hintText = rgb(0xFFA0A6AC);
+        l.brandText = rgb(0xFF1C2B5A);
         l.pageBackground = rgb(0xFFF7F7F7);
         l.card = rgb(0xFFFFFFFF);
         l.inputBackground = rgb(0xFFFAFAFA);
@@ -50,6 +51,7 @@ const Palette &Palette::night()
         d.text = rgb(0xFFE8E8EC);
         d.secondaryText = rgb(0xFF9BA2A9);
         d.hintText = rgb(0xFF6B7178);
+        d.brandText = rgb(0xFFC9D3F5);
         d.pageBackground = rgb(0xFF17171C);
         d.card = rgb(0xFF222228);
         d.inputBackground = rgb(0xFF2A2A31);

@@ -16,6 +16,7 @@ struct Palette
     QColor text;          // body text and titles
     QColor secondaryText; // dates, descriptions, placeholders
     QColor hintText;      // disabled text, faint hints
+    QColor brandText;     // the product name beside the logo
 
     QColor pageBackground;  // the grey behind cards and lists
     QColor card;            // cards, dialogs, panels, the editor

@@ -1,5 +1,7 @@
 #include "theme/Theme.h"
 
+#include "theme/ThemeNotifier.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QGraphicsDropShadowEffect>
@@ -7,8 +9,48 @@
 #include <QRegularExpression>
 #include <QStyleFactory>
 
+#include <optional>
+
 namespace {
 const Palette *g_palette = nullptr;
+ThemeMode g_mode = ThemeMode::Light;
+std::optional<bool> g_systemDark;
+
+QPalette qtPalette(const Palette &p)
+{
+    QPalette pal;
+    pal.setColor(QPalette::Window, p.card);
+    pal.setColor(QPalette::Base, p.card);
+    pal.setColor(QPalette::AlternateBase, p.pageBackground);
+    pal.setColor(QPalette::Button, p.card);
+    pal.setColor(QPalette::Text, p.text);
+    pal.setColor(QPalette::WindowText, p.text);
+    pal.setColor(QPalette::ButtonText, p.text);
+    pal.setColor(QPalette::BrightText, p.onAccent);
+    pal.setColor(QPalette::PlaceholderText, p.secondaryText);
+    pal.setColor(QPalette::Highlight, p.accent);
+    pal.setColor(QPalette::HighlightedText, p.onAccent);
+    pal.setColor(QPalette::Link, p.accent);
+    pal.setColor(QPalette::LinkVisited, p.accent);
+    pal.setColor(QPalette::ToolTipBase, p.inverseSurface);
+    pal.setColor(QPalette::ToolTipText, p.onInverseSurface);
+    // The shades Fusion draws frames, bevels and scroll bars with.
+    pal.setColor(QPalette::Light, p.card);
+    pal.setColor(QPalette::Midlight, p.hoverRow);
+    pal.setColor(QPalette::Mid, p.divider);
+    pal.setColor(QPalette::Dark, p.divider);
+    pal.setColor(QPalette::Shadow, p.shadow);
+    pal.setColor(QPalette::Disabled, QPalette::Text, p.hintText);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, p.hintText);
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, p.hintText);
+    return pal;
+}
+
+void applyQtPalette(const Palette &p)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::setPalette(qtPalette(p));
+}
 
 QColor roleColour(const Palette &p, QStringView role, bool *found)
 {
@@ -31,6 +73,8 @@ QColor roleColour(const Palette &p, QStringView role, bool *found)
         return p.secondaryText;
     if (role == u"hintText")
         return p.hintText;
+    if (role == u"brandText")
+        return p.brandText;
     if (role == u"pageBackground")
         return p.pageBackground;
     if (role == u"card")
@@ -65,7 +109,52 @@ const Palette &Theme::palette()
 
 void Theme::setPalette(const Palette &palette)
 {
+    const bool other = &palette != &Theme::palette();
     g_palette = &palette;
+    applyQtPalette(palette);
+    if (other)
+        Q_EMIT ThemeNotifier::instance().changed();
+}
+
+ThemeMode Theme::mode()
+{
+    return g_mode;
+}
+
+void Theme::setMode(ThemeMode mode)
+{
+    g_mode = mode;
+    const bool night = mode == ThemeMode::Night || (mode == ThemeMode::System && systemPrefersDark());
+    setPalette(night ? Palette::night() : Palette::light());
+}
+
+bool Theme::systemPrefersDark()
+{
+    if (!g_systemDark)
+        g_systemDark = readSystemPrefersDark();
+    return *g_systemDark;
+}
+
+void Theme::setSystemPrefersDark(bool dark)
+{
+    g_systemDark = dark;
+    if (g_mode == ThemeMode::System)
+        setMode(ThemeMode::System);
+}
+
+bool Theme::readSystemPrefersDark()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    const QPalette current = QGuiApplication::palette();
+    QColor window = current.color(QPalette::Window);
+    if (current.resolveMask() != 0) {
+        // Our own palette is in force: an empty one lets the platform's show through for a moment.
+        QGuiApplication::setPalette(QPalette());
+        window = QGuiApplication::palette().color(QPalette::Window);
+        QGuiApplication::setPalette(current);
+    }
+    return window.lightness() < 128;
 }
 
 QString Theme::css(const QColor &c)
@@ -126,20 +215,9 @@ void Theme::apply(QApplication &app)
 
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
-    const Palette &p = palette();
-    QPalette pal;
-    pal.setColor(QPalette::Window, p.card);
-    pal.setColor(QPalette::Base, p.card);
-    pal.setColor(QPalette::AlternateBase, p.pageBackground);
-    pal.setColor(QPalette::Button, p.card);
-    pal.setColor(QPalette::Text, p.text);
-    pal.setColor(QPalette::WindowText, p.text);
-    pal.setColor(QPalette::ButtonText, p.text);
-    pal.setColor(QPalette::PlaceholderText, p.secondaryText);
-    pal.setColor(QPalette::Highlight, p.accent);
-    pal.setColor(QPalette::HighlightedText, p.onAccent);
-    pal.setColor(QPalette::Link, p.accent);
-    pal.setColor(QPalette::ToolTipBase, p.inverseSurface);
-    pal.setColor(QPalette::ToolTipText, p.onInverseSurface);
-    app.setPalette(pal);
+    // Read before our palette hides the platform's.
+    if (!g_systemDark)
+        g_systemDark = readSystemPrefersDark();
+    applyQtPalette(palette());
+    ThemeNotifier::instance(); // starts watching the system's look
 }

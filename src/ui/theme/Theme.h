@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/Palette.h"
+#include "theme/ThemeMode.h"
 
 #include <QString>
 
@@ -13,8 +14,21 @@ class Theme final
 {
 public:
     static const Palette &palette();
-    // Makes `palette` the one in force. Widgets built afterwards take its colours.
+    // Makes `palette` the one in force, for Qt's own widgets too, and tells ThemeNotifier when it
+    // is another one. Widgets built afterwards take its colours.
     static void setPalette(const Palette &palette);
+
+    // The look chosen; Light until set.
+    static ThemeMode mode();
+    // Chooses the look and puts its palette in force: Light the light table, Night the night table,
+    // System the one that matches systemPrefersDark().
+    static void setMode(ThemeMode mode);
+    // Whether the system's own look is dark, as last read (read once on first use).
+    static bool systemPrefersDark();
+    // Records the system's look; while the mode is System its palette follows at once.
+    static void setSystemPrefersDark(bool dark);
+    // Reads the platform's palette: dark when its window colour is dark. Needs a QGuiApplication.
+    static bool readSystemPrefersDark();
 
     // Corner radii in pixels.
     static constexpr int radiusSmall = 4;
@@ -31,7 +45,7 @@ public:
     // "#rrggbb", or "rgba(r,g,b,a)" for a translucent colour, for style sheets.
     static QString css(const QColor &colour);
     // Replaces each "@role" (accent, accentHover, accentTint, accentTintStrong, selectedRow, onAccent, text,
-    // secondaryText, hintText, pageBackground, card, inputBackground, divider, hoverRow, placeholder,
+    // secondaryText, hintText, brandText, pageBackground, card, inputBackground, divider, hoverRow, placeholder,
     // danger, positive, shadow, inverseSurface, onInverseSurface) and "@radius", "@radiusSmall", "@radiusLarge" by its
     // value.
     static QString qss(QString sheet);
