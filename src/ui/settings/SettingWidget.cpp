@@ -4,6 +4,7 @@
 #include "controls/LabelUtil.h"
 #include "settings/SegmentSwitchWidget.h"
 #include "settings/SettingPageUtil.h"
+#include "settings/WeatherPlaceCard.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "theme/Theme.h"
@@ -68,5 +69,9 @@ SettingWidget::SettingWidget(std::function<void()> onAbout, SettingProvider *set
     rows->addWidget(m_logout, 2, 1, Qt::AlignLeft);
 
     column->addLayout(rows);
+    column->addSpacing(30);
+    auto *weather = new WeatherPlaceCard(content);
+    weather->setMaximumWidth(560);
+    column->addWidget(weather);
     column->addStretch(1);
 }
