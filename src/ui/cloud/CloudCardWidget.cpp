@@ -1,5 +1,6 @@
 #include "cloud/CloudCardWidget.h"
 
+#include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -21,7 +22,7 @@ CloudCardWidget::CloudCardWidget(const CloudInfo &info, QWidget *parent) : QFram
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("cardIcon"));
     icon->setFixedSize(35, 35);
-    icon->setPixmap(QIcon(QStringLiteral(":/") + info.iconPath).pixmap(QSize(35, 35), devicePixelRatioF()));
+    icon->setPixmap(IconUtil::pixmap(info.iconPath, QSize(35, 35), devicePixelRatioF()));
     layout->addWidget(icon);
     layout->addSpacing(14);
 

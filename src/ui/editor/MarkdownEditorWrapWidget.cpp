@@ -13,6 +13,7 @@
 #include "notetext/PictureUtil.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
+#include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
 #include <QClipboard>
@@ -198,12 +199,12 @@ QWidget *MarkdownEditorWrapWidget::buildTopRow()
     layout->addSpacing(33);
 
     m_moreButton = iconButton(row, QStringLiteral("moreButton"), 20);
-    m_moreButton->setIcon(QIcon(QStringLiteral(":/assets/images/ic_edit_more.svg")));
+    m_moreButton->setIcon(IconUtil::icon(QStringLiteral("assets/images/ic_edit_more.svg")));
     m_moreButton->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_moreButton);
     menu->setObjectName(QStringLiteral("moreMenu"));
     QAction *time =
-        menu->addAction(QIcon(QStringLiteral(":/assets/images/ic_edit_time.svg")), QStringLiteral("修改时间"));
+        menu->addAction(IconUtil::icon(QStringLiteral("assets/images/ic_edit_time.svg")), QStringLiteral("修改时间"));
     time->setData(QStringLiteral("time"));
     time->setObjectName(QStringLiteral("timeAction"));
     connect(time, &QAction::triggered, this, &MarkdownEditorWrapWidget::openCalendarDialog);
@@ -227,7 +228,7 @@ QWidget *MarkdownEditorWrapWidget::buildLocation()
     m_locationRow->setFlat(true);
     m_locationRow->setCursor(Qt::PointingHandCursor);
     m_locationRow->setFocusPolicy(Qt::NoFocus);
-    m_locationRow->setIcon(QIcon(QStringLiteral(":/assets/images/ic_location.svg")));
+    m_locationRow->setIcon(IconUtil::icon(QStringLiteral("assets/images/ic_location.svg")));
     m_locationRow->setIconSize(QSize(15, 15));
     m_locationRow->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { text-align: left; border: none;"
                                                            " color: @secondaryText; font-size: 12px; padding-left: 0; }"
@@ -259,8 +260,8 @@ void MarkdownEditorWrapWidget::fillFromNote()
 void MarkdownEditorWrapWidget::refreshAttributes()
 {
     const bool preview = m_editMode == Preview;
-    m_modeButton->setIcon(QIcon(preview ? QStringLiteral(":/assets/images/ic_edit.svg")
-                                        : QStringLiteral(":/assets/images/ic_preview.svg")));
+    m_modeButton->setIcon(IconUtil::icon(preview ? QStringLiteral("assets/images/ic_edit.svg")
+                                                 : QStringLiteral("assets/images/ic_preview.svg")));
     m_weatherButton->setIcon(QIcon(
         MarkdownDialogUtil::resourcePath(AssetImages::weather().getWeather(m_note.weather, m_note.weatherLevel))));
     m_moodButton->setIcon(

@@ -163,7 +163,7 @@ MarkdownToolbarWidget::MarkdownToolbarWidget(QWidget *parent) : QWidget(parent)
         if (!m_buttons.isEmpty())
             row->addWidget(getDivider(editRow));
         auto *b = toolButton(editRow, QStringLiteral("toolbarButton%1").arg(int(which)),
-                             which == Button::Table ? QIcon(QStringLiteral(":/assets/images/ic_sheet.svg"))
+                             which == Button::Table ? IconUtil::icon(QStringLiteral("assets/images/ic_sheet.svg"))
                                                     : drawnIcon(which),
                              tipOf(which));
         connect(b, &QToolButton::clicked, this, [this, which] { Q_EMIT buttonClicked(which); });
