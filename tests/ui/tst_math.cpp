@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QtTest>
 
 #include <optional>
@@ -199,6 +200,13 @@ void TestMath::badFormula_showsItsSourceInTheErrorColour_withTheMessage()
     cursor.setPosition(red[0].position + int(source.size()), QTextCursor::KeepAnchor);
     QCOMPARE(cursor.selectedText(), source);
     QVERIFY2(red[0].format.toolTip().contains(message), qPrintable(red[0].format.toolTip()));
+    // Resting the pointer on the source shows the message.
+    cursor.setPosition(red[0].position + 2);
+    const QPoint at = m_preview->cursorRect(cursor).center();
+    QHelpEvent help(QEvent::ToolTip, at, m_preview->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(m_preview->viewport(), &help);
+    QTRY_VERIFY2(QToolTip::text().contains(message), qPrintable(QToolTip::text()));
+    QToolTip::hideText();
     // The good formula beside it is still a picture.
     QCOMPARE(pieces(true).size(), 1);
 }
