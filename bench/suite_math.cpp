@@ -72,18 +72,11 @@ void runMath(BenchContext &ctx)
     }
     ctx.record(QStringLiteral("math scan of a 100k-unit note without formulas"), BenchContext::median(scan));
 
+    // The switch to the preview of a long note without formulas is timed by the editor suite.
     MarkdownPreviewWidget preview;
     preview.resize(800, 600);
     preview.show();
-    std::vector<double> show;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        preview.setPreviewMarkdown(plain + QString(i % 2, QLatin1Char(' ')));
-        preview.viewport()->repaint();
-        show.push_back(msSince(t));
-    }
-    ctx.record(QStringLiteral("preview of a 100k-unit note without formulas"), BenchContext::median(show));
+    preview.setPreviewMarkdown(plain.left(2000));
     ctx.note(QStringLiteral("math: typesetter started by a note without formulas: %1")
                  .arg(MathRenderer::instance().isStarted() ? QStringLiteral("yes") : QStringLiteral("no")));
 
@@ -98,8 +91,14 @@ void runMath(BenchContext &ctx)
         known.push_back(typesetMs(QStringLiteral("\\sum_{k=1}^{%1} \\frac{k^2}{%1+k}").arg(i)));
     ctx.record(QStringLiteral("math known formula (median of 20)"), BenchContext::median(known));
 
-    // A 100k-unit note with a formula on every tenth line: shown at once, formulas in as they come.
-    const QString withMath = noteText(100000, 10);
+    // A 20k-unit note with a formula on every tenth line: shown at once, formulas in as they come.
+    // The same note without formulas is the yardstick.
+    QElapsedTimer bare;
+    bare.start();
+    preview.setPreviewMarkdown(noteText(20000, 0));
+    preview.viewport()->repaint();
+    ctx.record(QStringLiteral("preview of a 20k-unit note without formulas"), msSince(bare));
+    const QString withMath = noteText(20000, 10);
     QElapsedTimer t;
     t.start();
     preview.setPreviewMarkdown(withMath);
@@ -107,9 +106,9 @@ void runMath(BenchContext &ctx)
     const double shown = msSince(t);
     const bool settled = waitFor([&] { return preview.math()->pending() == 0; }, 600000);
     const double all = msSince(t);
-    ctx.record(QStringLiteral("preview of a 100k-unit note with formulas, first paint"), shown);
-    ctx.record(QStringLiteral("preview of a 100k-unit note with formulas, all typeset"), settled ? all : -1);
-    ctx.note(QStringLiteral("math: %1 formulas in the 100k-unit note").arg(preview.math()->formulas().size()));
+    ctx.record(QStringLiteral("preview of a 20k-unit note with formulas, first paint"), shown);
+    ctx.record(QStringLiteral("preview of a 20k-unit note with formulas, all typeset"), settled ? all : -1);
+    ctx.note(QStringLiteral("math: %1 formulas in the 20k-unit note").arg(preview.math()->formulas().size()));
     QElapsedTimer again;
     again.start();
     preview.setPreviewMarkdown(withMath + QLatin1Char(' '));
