@@ -19,7 +19,7 @@ struct MathRequest
 
 inline size_t qHash(const MathRequest &r, size_t seed = 0)
 {
-    return qHashMulti(seed, r.tex, r.display, r.colour.rgba(), r.emPixels, r.pixelRatio);
+    return qHashMulti(seed, r.tex, r.display, r.colour.name(QColor::HexArgb), r.emPixels, r.pixelRatio);
 }
 
 // A typeset formula: a picture at the screen's pixel ratio, or the parser's message.
