@@ -11,20 +11,34 @@ PACKAGES=(
   apache2 zip unzip xauth clang-format
   libicu-dev
   curl
+  qt6-declarative-dev qt6-declarative-dev-tools nodejs
 )
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm comes with some builds of nodejs and as a package of its own with Debian's.
+command -v npm >/dev/null || missing+=(npm)
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: every package is installed"
-  exit 0
+else
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "setup: installing ${missing[*]}"
-$SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# The formula typesetter of the preview (npm mathjax-full, Apache-2.0) at its locked version, into
+# the build tree, where CMake joins it into the binary. Nothing is fetched at run time.
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir=${BUILD_DIR:-build}
+case "$build_dir" in /*) ;; *) build_dir="$root/$build_dir" ;; esac
+npm_dir="$build_dir/_npm"
+if [ ! -f "$npm_dir/node_modules/mathjax-full/es5/core.js" ]; then
+  mkdir -p "$npm_dir"
+  cp "$root/src/ui/math/js/package.json" "$root/src/ui/math/js/package-lock.json" "$npm_dir/"
+  npm ci --no-audit --no-fund --prefix "$npm_dir"
+fi

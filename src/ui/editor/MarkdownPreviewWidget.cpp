@@ -2,6 +2,7 @@
 
 #include "base/BusyTracker.h"
 #include "image/AppImage.h"
+#include "math/PreviewMath.h"
 #include "notetext/EmojiUtil.h"
 #include "theme/Theme.h"
 
@@ -104,7 +105,7 @@ void styleTables(QTextFrame *frame)
 
 } // namespace
 
-MarkdownPreviewWidget::MarkdownPreviewWidget(QWidget *parent) : QTextBrowser(parent)
+MarkdownPreviewWidget::MarkdownPreviewWidget(QWidget *parent) : QTextBrowser(parent), m_math(new PreviewMath(this))
 {
     setObjectName(QStringLiteral("markdownPreview"));
     setFrameShape(QFrame::NoFrame);
@@ -144,9 +145,10 @@ void MarkdownPreviewWidget::setPreviewMarkdown(const QString &markdown)
     const int scroll = verticalScrollBar()->value();
     // The document is filled in place: a document filled apart and swapped in crashed Qt 6.4's
     // layout when it held pictures.
-    document()->setMarkdown(separatePictureLines(EmojiUtil::prepareForPreview(markdown)),
+    document()->setMarkdown(separatePictureLines(EmojiUtil::prepareForPreview(m_math->place(markdown))),
                             QTextDocument::MarkdownDialectGitHub);
     styleTables(document()->rootFrame());
+    m_math->apply();
     verticalScrollBar()->setValue(scroll);
     // Every picture starts loading now, not when it first scrolls into view.
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -178,6 +180,8 @@ QVariant MarkdownPreviewWidget::loadResource(int type, const QUrl &name)
 {
     if (type != QTextDocument::ImageResource)
         return QTextBrowser::loadResource(type, name);
+    if (PreviewMath::isMathUrl(name))
+        return m_math->resource(name);
     const auto known = m_pictures.constFind(name);
     if (known != m_pictures.cend())
         return fitted(known.value());

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class PreviewMath;
 
 // The rendered view of a note: GitHub-flavoured Markdown with emoji short codes. Local
 // ("file:") and web ("http", "https") pictures load off the UI thread and appear when they
@@ -33,6 +34,9 @@ public:
     // Opens a clicked link; tests swap it for a recorder.
     static void setLinkOpener(std::function<void(const QUrl &)> opener);
 
+    // The formulas of the note ("$…$", "$$…$$"), typeset off the UI thread.
+    PreviewMath *math() const { return m_math; }
+
 Q_SIGNALS:
     void pictureLoaded(const QUrl &url);
 
@@ -53,4 +57,5 @@ private:
     QSet<QUrl> m_loading;
     QHash<QUrl, QImage> m_pictures; // as loaded, before fitting to the width
     int m_fittedWidth = 0;
+    PreviewMath *m_math;
 };
