@@ -34,6 +34,8 @@ public:
     HomeLeftPanel *panel() const { return m_panel; }
     // True once the stored panel style has been applied after the first frame.
     bool isStyleLoaded() const { return m_styleLoaded; }
+    // True once the first load of the timeline's notes has ended (with notes or with a failure).
+    bool isFirstLoadDone() const { return m_firstLoadDone; }
 
 Q_SIGNALS:
     // A panel of the other style took the place of the old one.
@@ -57,5 +59,6 @@ private:
     PageId m_pageNumber = PageId::Timeline;
     bool m_firstFrameScheduled = false;
     bool m_styleLoaded = false;
+    bool m_firstLoadDone = false;
     int m_loadToken = 0;
 };
