@@ -1,8 +1,10 @@
 #include "notes/TimelineWidget.h"
 
+#include "base/Errors.h"
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
+#include "store/AppDB.h"
 #include "theme/Theme.h"
 
 #include <QDebug>
@@ -25,16 +27,22 @@ TimelineWidget::TimelineWidget(const NoteListWrap &wrap, QWidget *parent, std::f
     connect(m_list, &NoteListWidget::noteAltered, this, [this](const Note &note) {
         if (note.id != m_selected.id)
             return;
-        m_editor->setNote(note);
+        // A light row takes its text from the editor, which holds the whole note.
+        Note whole = note;
+        if (note.partial) {
+            whole.content = m_editor->note().content;
+            whole.partial = false;
+        }
+        m_editor->setNote(whole);
         m_selected = m_editor->note();
     });
 
     // The editor starts on the note the list highlights, or on a blank note that cannot be
-    // written to while the list is empty.
+    // written to while the list is empty (or while the highlighted note is read in whole).
+    if (wrap.noteList.isEmpty() || wrap.noteList.first().partial)
+        showNote(m_selected, false);
     if (!wrap.noteList.isEmpty())
         showNote(wrap.noteList.first(), true);
-    else
-        showNote(m_selected, false);
 }
 
 void TimelineWidget::setNotes(const QList<Note> &notes)
@@ -70,6 +78,22 @@ void TimelineWidget::onNoteSelected(int index)
 
 void TimelineWidget::showNote(const Note &note, bool editable)
 {
+    const int fetch = ++m_fetchToken;
+    if (note.partial) {
+        // The list holds the start of the text only: the editor gets the whole note, read by id.
+        // A later choice supersedes the read; a note gone meanwhile leaves the editor as it is.
+        AppDB::instance()
+            .noteDao()
+            .getById(note.id)
+            .then(this,
+                  [this, fetch, editable](const std::optional<Note> &whole) {
+                      if (fetch == m_fetchToken && whole)
+                          showNote(*whole, editable);
+                  })
+            .onFailed(this,
+                      [](const std::exception &e) { qWarning().noquote() << "getById error = " + errorMessage(e); });
+        return;
+    }
     m_selected = note;
     m_editable = editable;
     if (m_editor && m_editor->noteId() == note.id) {

@@ -40,4 +40,5 @@ private:
     QHBoxLayout *m_row;
     Note m_selected;
     bool m_editable = false;
+    int m_fetchToken = 0; // the latest choice of a note to show
 };
