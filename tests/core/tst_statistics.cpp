@@ -87,6 +87,7 @@ private slots:
         QCOMPARE(previous.result(), 0);
         QCOMPARE(dao.noteRepository()->statReads(), before + 1);
 
+        // Still back to back with the five: the rows read for them serve this one too.
         auto first = dao.getTodayWordCount();
         auto write = dao.update(sized(2, kNow - 2 * kMinute, 60));
         auto second = dao.getTodayWordCount();
@@ -95,7 +96,7 @@ private slots:
         QCOMPARE(first.result(), 130);
         QCOMPARE(second.result(), 160);
         QCOMPARE(third.result(), 160);
-        QCOMPARE(dao.noteRepository()->statReads(), before + 3);
+        QCOMPARE(dao.noteRepository()->statReads(), before + 2);
     }
 
     void emptyDiary_seriesHaveTheirLengthsAndLabels()

@@ -19,6 +19,13 @@ WalCheckpointer::WalCheckpointer(DbWorker *worker, const QString &path)
     }
     // A truncating checkpoint waits for a write under way to end.
     sqlite3_busy_timeout(m_db, 5000);
+    // Until it has read the database once, a connection does not know the file is in WAL mode, and
+    // a checkpoint on it does nothing.
+    if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_close(m_db);
+        throw DatabaseError(QStringLiteral("cannot open database %1 for checkpoints: %2").arg(path, reason));
+    }
     m_thread = std::thread([this] { loop(); });
 }
 
