@@ -149,8 +149,8 @@ private slots:
         const QString wal = db.databasePath() + QStringLiteral("-wal");
         db.noteDao().restore(notes).waitForFinished();
         QVERIFY(QFileInfo(wal).size() > WalCheckpointer::limitBytes);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return QFileInfo(wal).size() == 0 && db.checkpointer()->checkpoints() > 0; }, 20000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return QFileInfo(wal).size() == 0 && db.checkpointer()->checkpoints() > 0; }, 20000));
         QCOMPARE(db.noteDao().getByTimeDesc().result().size(), 500);
     }
 

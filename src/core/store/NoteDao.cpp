@@ -287,11 +287,17 @@ template <typename F> auto NoteDao::statistics(F &&compute)
         }
         if (!run->rows)
             run->rows = m_repository->liveStatRowsNow();
-        return compute(*run->rows, now);
+        auto result = compute(*run->rows, now);
+        // The last waiting request of the run lets its rows go; a later request reads again.
+        QMutexLocker runLock(&m_statMutex);
+        if (--run->waiting == 0)
+            run->rows.reset();
+        return result;
     });
     const uint64_t after = m_worker->issued();
-    if (!m_statRun || before != m_statRunEnd || after != before + 1)
+    if (!m_statRun || m_statRun->waiting == 0 || before != m_statRunEnd || after != before + 1)
         m_statRun = std::make_shared<StatRun>();
+    ++m_statRun->waiting;
     *slot = m_statRun;
     m_statRunEnd = after;
     return future;

@@ -76,7 +76,7 @@ public:
 
     // The writing statistics over the live notes, "now" read from Clock when called; windows are
     // whole local days (see NoteStatistics). Requests issued back to back (nothing else issued on the
-    // worker between them) share one read of the live notes.
+    // worker between them) while the earlier ones still wait share one read of the live notes.
     QFuture<int> getTodayWordCount();
     QFuture<int> getCurWeekWordCount();
     QFuture<int> getPreWeekWordCount();
@@ -111,11 +111,12 @@ private:
     QHash<int64_t, std::shared_ptr<std::atomic<bool>>> m_updateRun;
     uint64_t m_runEnd = 0;
 
-    // The current run of back-to-back statistics requests and the rows its first request reads
-    // (filled on the worker, used only there); m_statRunEnd as m_runEnd.
+    // The current run of back-to-back statistics requests still waiting in the worker's queue, and
+    // the rows its first request reads (filled on the worker, used only there); m_statRunEnd as m_runEnd.
     struct StatRun
     {
         std::optional<QList<NoteStatRow>> rows;
+        int waiting = 0; // requests of the run not yet finished (under m_statMutex)
     };
     QMutex m_statMutex;
     std::shared_ptr<StatRun> m_statRun;
