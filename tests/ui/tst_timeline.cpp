@@ -470,14 +470,16 @@ void TestTimeline::lightRows_editorReadsTheWholeNote_andCardChangesKeepIt()
         return AppDB::instance().noteDao().getById(id).result().value_or(Note());
     };
 
+    // A card change made while the whole note is still being read reaches the editor all the same.
     TimelineWidget *page = makeTimeline(cards);
+    NoteListWidget *list = page->noteList();
+    QCOMPARE(page->editor()->noteId(), whole.id);
+    list->changeCategory(0, work.id);
     QVERIFY(QTest::qWaitForWindowExposed(page));
     QTRY_COMPARE(page->editor()->note().content, text);
-    QCOMPARE(page->editor()->noteId(), whole.id);
+    QCOMPARE(page->editor()->note().categoryId, work.id);
     QVERIFY(!page->editor()->contentField()->isReadOnly());
 
-    NoteListWidget *list = page->noteList();
-    list->changeCategory(0, work.id);
     QTRY_COMPARE(stored(whole.id).categoryId, work.id);
     QCOMPARE(page->editor()->note().content, text);
 

@@ -54,5 +54,5 @@ QFuture<QList<Note>> FirstRunNote::loadAllNotes(NoteHive &hive, NoteDao &dao, bo
     } catch (const std::exception &e) {
         qInfo().noquote() << "initFirstData error = " + errorMessage(e);
     }
-    return cards ? dao.getCardsByTimeDesc() : dao.getByTimeDesc();
+    return cards ? dao.getCardsByTimeDesc(true) : dao.getByTimeDesc();
 }

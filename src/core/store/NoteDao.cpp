@@ -111,12 +111,16 @@ QFuture<QList<Note>> NoteDao::getByTimeDesc()
     });
 }
 
-QFuture<QList<Note>> NoteDao::getCardsByTimeDesc()
+QFuture<QList<Note>> NoteDao::getCardsByTimeDesc(bool firstWhole)
 {
-    return m_worker->run([repo = m_repository] {
+    return m_worker->run([repo = m_repository, firstWhole] {
         QList<Note> notes = repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 0; },
                                               &NoteRowTraits::lightFromRow);
         sortByTimeDesc(notes);
+        if (firstWhole && !notes.isEmpty() && notes.first().partial) {
+            if (std::optional<Note> whole = repo->getByIdNow(notes.first().id))
+                notes.first() = *whole;
+        }
         return notes;
     });
 }

@@ -33,7 +33,8 @@ public:
     QFuture<QList<Note>> getTrash();
     // getByTimeDesc in the light form of a note list (NoteRowTraits::lightFromRow): the same notes in
     // the same order, each holding only what its card shows.
-    QFuture<QList<Note>> getCardsByTimeDesc();
+    // With `firstWhole` the first note comes whole, ready for the editor that opens on it.
+    QFuture<QList<Note>> getCardsByTimeDesc(bool firstWhole = false);
     // The whole note `id`, or nothing when there is none.
     QFuture<std::optional<Note>> getById(int64_t id);
     // How many notes getByTimeDesc and getTrash would give, counted by the database.

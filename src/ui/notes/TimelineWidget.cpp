@@ -39,10 +39,17 @@ TimelineWidget::TimelineWidget(const NoteListWrap &wrap, QWidget *parent, std::f
 
     // The editor starts on the note the list highlights, or on a blank note that cannot be
     // written to while the list is empty (or while the highlighted note is read in whole).
-    if (wrap.noteList.isEmpty() || wrap.noteList.first().partial)
+    if (wrap.noteList.isEmpty()) {
         showNote(m_selected, false);
-    if (!wrap.noteList.isEmpty())
+    } else {
+        // A light row is shown at once, not editable, until its whole text has been read.
+        if (wrap.noteList.first().partial) {
+            Note start = wrap.noteList.first();
+            start.partial = false;
+            showNote(start, false);
+        }
         showNote(wrap.noteList.first(), true);
+    }
 }
 
 void TimelineWidget::setNotes(const QList<Note> &notes)
@@ -87,8 +94,22 @@ void TimelineWidget::showNote(const Note &note, bool editable)
             .getById(note.id)
             .then(this,
                   [this, fetch, editable](const std::optional<Note> &whole) {
-                      if (fetch == m_fetchToken && whole)
-                          showNote(*whole, editable);
+                      if (fetch != m_fetchToken || !whole)
+                          return;
+                      // The list's row already holds the card's changes made since the read was
+                      // issued; only the text comes from the read.
+                      const int row = m_list->model()->indexOfId(whole->id);
+                      Note shown = row >= 0 ? m_list->model()->noteAt(row) : *whole;
+                      shown.content = whole->content;
+                      shown.partial = false;
+                      // The editor keeps its text when given its own note again: the light start
+                      // gives way to a fresh editor.
+                      if (m_editor && m_editor->noteId() == shown.id) {
+                          m_editor->hide();
+                          m_editor->deleteLater();
+                          m_editor = nullptr;
+                      }
+                      showNote(shown, editable);
                   })
             .onFailed(this,
                       [](const std::exception &e) { qWarning().noquote() << "getById error = " + errorMessage(e); });
