@@ -1,7 +1,9 @@
 #include "BenchContext.h"
 #include "BenchRegistry.h"
+#include "OrvalenChild.h"
 
 #include "backup/AssetItem.h"
+#include "backup/DataDump.h"
 #include "backup/LocalManager.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
@@ -19,40 +21,6 @@ namespace {
 constexpr int kPictures = 200;
 constexpr int kPictureBytes = 200 * 1024; // 200 pictures of noise: about 40 MB that does not compress
 constexpr int kRepeats = 3;
-
-// The "VmHWM" (peak resident memory) of process `pid` in KiB, or -1.
-qint64 peakKbOf(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Runs `orvalen ARGS` (the command line built beside this program) and yields its peak resident
-// memory in KiB, read from /proc while it runs, or -1 when it cannot run or fails.
-qint64 childPeakKb(const QStringList &args)
-{
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/app/orvalen");
-    if (!QFileInfo(program).isExecutable())
-        return -1;
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, args);
-    if (!p.waitForStarted())
-        return -1;
-    const qint64 pid = p.processId();
-    qint64 peak = -1;
-    while (!p.waitForFinished(5))
-        peak = qMax(peak, peakKbOf(pid));
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return -1;
-    return peak;
-}
 
 double timeMs(const std::function<void()> &fn)
 {
@@ -114,22 +82,34 @@ void runBackup(BenchContext &ctx)
     AssetItem item;
     item.backupInfo.backupZipPath = work + QStringLiteral("/bench-backup.zip");
 
-    // Backup, beside `zip -r` of the very tree the backup zips.
+    // Backup, beside `zip -r` of what the backup zips: the dump and the pictures. The backup's own
+    // work folder is emptied when the job ends, so the floor zips a dump written here and the
+    // picture folder itself.
+    const QString floorTree = work + QStringLiteral("/floor");
+    QDir().mkpath(floorTree);
+    const QString floorDump = floorTree + QStringLiteral("/data.json");
+    {
+        QFile dump(floorDump);
+        if (!dump.open(QIODevice::WriteOnly))
+            qFatal("cannot write the bench dump");
+        DataDump::write(dump, AppDB::instance().noteDao().getByTimeDesc().result(),
+                        AppDB::instance().categoryDao().getByTimeDesc().result());
+    }
     std::vector<double> ours, zipTool;
     for (int i = 0; i < kRepeats; ++i) {
         ours.push_back(timeMs([&] { manager.backup(item).waitForFinished(); }));
         QFile::remove(work + QStringLiteral("/tool.zip"));
-        zipTool.push_back(runTool(
-            QStringLiteral("zip"),
-            {QStringLiteral("-r"), QStringLiteral("-q"), work + QStringLiteral("/tool.zip"), QStringLiteral("backup")},
-            AppPath::getBackupDir()));
+        zipTool.push_back(runTool(QStringLiteral("zip"),
+                                  {QStringLiteral("-r"), QStringLiteral("-q"), work + QStringLiteral("/tool.zip"),
+                                   floorDump, AppPath::getAssetsDir() + QStringLiteral("image")},
+                                  work));
     }
     const double backupMs = BenchContext::median(ours);
     const double zipMs = BenchContext::median(zipTool);
     ctx.record(QStringLiteral("backup (dump + copy + zip)"), backupMs, backupMs / zipMs);
-    ctx.record(QStringLiteral("zip -r of the same tree"), zipMs);
+    ctx.record(QStringLiteral("zip -r of the dump and the pictures"), zipMs);
     const qint64 archiveBytes = QFileInfo(item.backupInfo.backupZipPath).size();
-    const qint64 dumpBytes = QFileInfo(AppPath::getBackupJsonPath()).size();
+    const qint64 dumpBytes = QFileInfo(floorDump).size();
     ctx.note(QStringLiteral("backup: archive %1 MB (zip -r: %2 MB), dump %3 MB; backup / zip -r = %4 (goal <= 1.3)")
                  .arg(double(archiveBytes) / 1048576.0, 0, 'f', 1)
                  .arg(double(QFileInfo(work + QStringLiteral("/tool.zip")).size()) / 1048576.0, 0, 'f', 1)
@@ -170,23 +150,24 @@ void runBackup(BenchContext &ctx)
         QStringLiteral("restore / (unzip + table restore) = %1 (goal <= 1.3)").arg(restoreMs / floorMs, 0, 'f', 2));
 
     // Peak memory of the command line doing the same work, above its peak for `info` (start-up alone).
-    const qint64 goalKb = (2 * qint64(kPictureBytes) + dumpBytes) / 1024;
     // A diary of its own: this process holds the generated one open.
     const QStringList data{QStringLiteral("--data-dir"), work + QStringLiteral("/child-diary")};
-    const qint64 baseKb = childPeakKb(data + QStringList{QStringLiteral("info")});
-    const qint64 restoreKb = childPeakKb(data + QStringList{QStringLiteral("restore"), restoreItem.localPath});
-    const qint64 backupKb = childPeakKb(data + QStringList{QStringLiteral("backup"), work});
+    const qint64 baseKb = OrvalenChild::peakKbOfRun(data + QStringList{QStringLiteral("info")});
+    const qint64 restoreKb =
+        OrvalenChild::peakKbOfRun(data + QStringList{QStringLiteral("restore"), restoreItem.localPath});
+    const qint64 backupKb = OrvalenChild::peakKbOfRun(data + QStringList{QStringLiteral("backup"), work});
     if (baseKb < 0 || backupKb < 0 || restoreKb < 0) {
         ctx.note(QStringLiteral("peak memory: not measured (the orvalen command line did not run)"));
     } else {
         for (const auto &[label, kb] :
-             {std::pair{QStringLiteral("backup"), backupKb}, std::pair{QStringLiteral("restore"), restoreKb}})
-            ctx.note(QStringLiteral("%1 peak memory: +%2 MB over start-up (%3 MB peak; goal < 2 x largest "
-                                    "picture + dump = %4 MB)")
+             {std::pair{QStringLiteral("backup"), backupKb}, std::pair{QStringLiteral("restore"), restoreKb}}) {
+            ctx.record(QStringLiteral("%1 peak memory growth (MB)").arg(label), double(kb - baseKb) / 1024.0);
+            ctx.note(QStringLiteral("%1 peak memory: +%2 MB over start-up (%3 MB peak; dump %4 MB; goal <= 32 MB)")
                          .arg(label)
                          .arg(double(kb - baseKb) / 1024.0, 0, 'f', 1)
                          .arg(double(kb) / 1024.0, 0, 'f', 1)
-                         .arg(double(goalKb) / 1024.0, 0, 'f', 1));
+                         .arg(double(dumpBytes) / 1048576.0, 0, 'f', 1));
+        }
     }
 
     QDir(work).removeRecursively();

@@ -1,7 +1,10 @@
 #include "BenchContext.h"
 #include "BenchRegistry.h"
+#include "DiaryGenerator.h"
 
 #include "model/NoteListWrap.h"
+#include "model/SearchInfo.h"
+#include "notes/NoteAction.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
 #include "notes/TimelineWidget.h"
@@ -82,8 +85,39 @@ ScrollResult scrollOnce(QListView *view)
     return {timer.nsecsElapsed() / 1e6, cards};
 }
 
+// From Enter in the search bar of the timeline to the painted list of hits, as the window does it.
+double searchInWindowMs(const QList<Note> &cards)
+{
+    TimelineWidget page(timelineWrap(cards));
+    page.resize(1280 - 72, 800);
+    page.show();
+    NoteListWidget *list = page.noteList();
+    PaintCounter counter;
+    list->view()->viewport()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    AppDB::instance().worker().waitForDone();
+    list->actionCallback(SearchInfo{}, NoteActionId::OpenSearch);
+    QCoreApplication::processEvents();
+    const int before = list->model()->rowCount();
+    QElapsedTimer timer;
+    timer.start();
+    list->actionCallback(SearchInfo{DiaryGenerator::rareKeyword(), std::nullopt, std::nullopt}, NoteActionId::Search);
+    while (list->model()->rowCount() == before)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    counter.paints = 0;
+    while (counter.paints == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return timer.nsecsElapsed() / 1e6;
+}
+
 void runUi(BenchContext &ctx)
 {
+    const QList<Note> cards = AppDB::instance().noteDao().getCardsByTimeDesc().result();
+    std::vector<double> searches;
+    for (int i = 0; i < 5; ++i)
+        searches.push_back(searchInWindowMs(cards));
+    ctx.record(QStringLiteral("search in the window, rare word (Enter to list shown)"), BenchContext::median(searches));
+
     const QList<Note> notes = AppDB::instance().noteDao().getByTimeDesc().result();
     ctx.note(QStringLiteral("ui: timeline of %1 live notes").arg(notes.size()));
 

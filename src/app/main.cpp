@@ -1,6 +1,8 @@
 #include "app/CoreStartup.h"
 #include "base/BusyTracker.h"
+#include "base/StartupProfile.h"
 #include "cli/CliCommands.h"
+#include "shell/HomePage.h"
 #include "shell/MyApp.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
@@ -10,9 +12,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDebug>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -38,10 +42,49 @@ void scheduleScreenshot(MyApp *window, const QString &file)
     timer->start(50);
 }
 
+// Writes "ready" to stderr once the window shows its first screen of notes and the event loop is
+// idle: the first load has ended, nothing waits on the database or in the background, the window
+// has painted after that, and the events queued by then have run.
+class ReadyWatcher final : public QObject
+{
+public:
+    explicit ReadyWatcher(MyApp *window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == m_window && settled())
+            QTimer::singleShot(0, this, &ReadyWatcher::check);
+        return false;
+    }
+
+private:
+    bool settled() const
+    {
+        return m_window->homePage()->isFirstLoadDone() && m_window->homePage()->isStyleLoaded() &&
+               AppDB::instance().worker().pending() == 0 && BusyTracker::pending() == 0;
+    }
+
+    void check()
+    {
+        if (m_done || !settled())
+            return;
+        m_done = true;
+        qApp->removeEventFilter(this);
+        StartupProfile::mark("ready");
+        std::fputs("ready\n", stderr);
+        std::fflush(stderr);
+    }
+
+    MyApp *m_window;
+    bool m_done = false;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    StartupProfile::mark("main");
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -59,6 +102,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    StartupProfile::mark("application made");
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvalen"));
     QGuiApplication::setDesktopFileName(QStringLiteral("orvalen"));
@@ -96,11 +140,13 @@ int main(int argc, char *argv[])
     };
 
     Theme::apply(app);
+    StartupProfile::mark("theme applied");
 
     try {
         CoreStartup::prepareDataPaths(dataDir);
         // The storage work is small and happens once, before anything is shown.
         CoreStartup::startBlocking();
+        StartupProfile::mark("storage open");
     } catch (const StartupError &e) {
         return fail(QStringLiteral("Orvalen cannot start"),
                     QStringLiteral("%1\n\nPath: %2\nReason: %3").arg(e.step(), e.path(), e.reason()));
@@ -123,6 +169,9 @@ int main(int argc, char *argv[])
     }
     Theme::setMode(ThemeMode(settings->getThemeMode()));
     MyApp window(settings, user);
+    StartupProfile::mark("window made");
+    if (qEnvironmentVariableIntValue("ORVALEN_READY_SIGNAL") == 1)
+        new ReadyWatcher(&window);
 
     if (!screenshot.isEmpty()) {
         const QStringList wh = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
@@ -131,6 +180,7 @@ int main(int argc, char *argv[])
         window.setAttribute(Qt::WA_DontShowOnScreen);
     }
     window.show();
+    StartupProfile::mark("window shown");
     // The window opens on the timeline; an unknown number keeps it.
     const std::optional<PageId> page = pageIdFromNumber(parser.value(QStringLiteral("page")).toInt());
     if (page && *page != PageId::Timeline)

@@ -83,6 +83,16 @@ void TestBackupFormat::read_data()
     edges.replace(R"("id":1,)", R"("id":9223372036854775807,)");
     QTest::addRow("integers at the edges of their range") << dump("[" + noteTable(edges) + "]") << true << 1 << -1;
     QTest::addRow("no platform") << QByteArray(R"({"tables":[]})") << true << -1 << -1;
+    // Rows are read as they are parsed; a table that names itself after its rows is read as well.
+    QTest::addRow("data before name") << dump("[" + QByteArray(R"({"data":[)") + noteRow() + "," + noteRow() +
+                                              R"(],"name":"note"})" + "]")
+                                      << true << 2 << -1;
+    QTest::addRow("rows holding the key names of a table")
+        << dump("[" + noteTable(noteRow(R"(,"name":"category","data":[{"tables":1}])")) + "]") << true << 1 << -1;
+    QTest::addRow("later table of the same name wins")
+        << dump("[" + noteTable(noteRow() + "," + noteRow()) + "," + noteTable(noteRow()) + "]") << true << 1 << -1;
+    QTest::addRow("unknown table before its name, not looked at")
+        << dump(R"([{"data":[1,{"x":[]}],"name":"music"}])") << true << -1 << -1;
 
     auto bad = [](const char *name, const QByteArray &json) { QTest::addRow("%s", name) << json << false << 0 << 0; };
     QByteArray missingTitle = noteRow();
@@ -130,6 +140,10 @@ void TestBackupFormat::read_data()
     bad("bad category row after a good note table",
         dump("[" + noteTable(noteRow()) + "," + categoryTable(categoryRow() + ",3") + "]"));
     bad("data not an array", dump(R"([{"name":"note","data":{}}])"));
+    bad("data not an array, before the name", dump(R"([{"data":"x","name":"category"}])"));
+    bad("bad row before the name", dump(R"([{"data":[{"id":1}],"name":"note"}])"));
+    bad("tables not an array, after good rows",
+        QByteArray(R"({"version":2,"x":[)") + noteTable(noteRow()) + R"(],"tables":5})");
     bad("table element not an object", dump("[1]"));
     bad("tables missing", R"({"version":2})");
     bad("tables not an array", R"({"tables":{}})");

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -124,6 +125,33 @@ private slots:
         reader.close();
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
+    }
+
+    // Commits never copy the write-ahead log; once the worker is idle the log is copied, and emptied
+    // when it has grown past its bound.
+    void writeAheadLog_isCheckpointedWhileIdleAndBounded()
+    {
+        PrivateDatabaseFixture f;
+        AppDB &db = f.db();
+        const int64_t pages = db.worker()
+                                  .run([&db] {
+                                      Statement st = db.getDB().prepare(QStringLiteral("PRAGMA wal_autocheckpoint"));
+                                      st.step();
+                                      return st.intAt(0);
+                                  })
+                                  .result();
+        QCOMPARE(pages, int64_t(0));
+
+        QList<Note> notes;
+        const QString text(20000, QLatin1Char('w'));
+        for (int i = 1; i <= 500; ++i)
+            notes << Records::note(i, i, QString(), text);
+        const QString wal = db.databasePath() + QStringLiteral("-wal");
+        db.noteDao().restore(notes).waitForFinished();
+        QVERIFY(QFileInfo(wal).size() > WalCheckpointer::limitBytes);
+        QVERIFY(
+            QTest::qWaitFor([&] { return QFileInfo(wal).size() == 0 && db.checkpointer()->checkpoints() > 0; }, 20000));
+        QCOMPARE(db.noteDao().getByTimeDesc().result().size(), 500);
     }
 
     void notADatabase_failsOpenAndIsLeftUnchanged()

@@ -2,6 +2,8 @@
 #include "PrivateDatabaseFixture.h"
 
 #include "base/Errors.h"
+#include "model/NoteTitleInfo.h"
+#include "notetext/NoteImageUtil.h"
 
 #include <QTest>
 
@@ -205,6 +207,97 @@ private slots:
         const QList<Note> last = f.notes().getByTimeDesc().result();
         QCOMPARE(last.value(0).title, QStringLiteral("y"));
         QCOMPARE(last.value(1).title, QStringLiteral("49"));
+    }
+
+    // The light rows of a note list: the same notes in the same order, every field but the text as
+    // stored, and of the text what a card reads (its start, and its first picture).
+    void cards_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("partial");
+        const int units = NoteRowTraits::cardContentUnits;
+        QTest::addRow("empty") << QString() << false;
+        QTest::addRow("exactly the kept units") << QString(units, QLatin1Char('a')) << false;
+        QTest::addRow("one unit more") << QString(units + 1, QLatin1Char('a')) << true;
+        QTest::addRow("three-byte characters, whole") << QString(units, QChar(u'字')) << false;
+        QTest::addRow("three-byte characters, cut") << QString(3 * units, QChar(u'字')) << true;
+        QTest::addRow("surrogate pair across the cut")
+            << QString(units - 1, QLatin1Char('a')) + QStringLiteral("😀") + QString(50, QLatin1Char('b')) << true;
+        QTest::addRow("picture far beyond the cut")
+            << QString(5000, QChar(u'字')) + QStringLiteral("\nx ![p](assets:///image/far.png) y\n") << true;
+        QTest::addRow("picture cut in the middle")
+            << QString(units - 10, QLatin1Char('a')) + QStringLiteral("![p](assets:///image/mid.png)") +
+                   QString(400, QLatin1Char('c'))
+            << true;
+        QTest::addRow("broken picture before a whole one")
+            << QString(units - 3, QLatin1Char('a')) + QStringLiteral("![x\n") + QString(300, QLatin1Char('c')) +
+                   QStringLiteral("\n![q](b.png)")
+            << true;
+        QTest::addRow("picture inside the kept units")
+            << QStringLiteral("![p](first.png)") + QString(600, QLatin1Char('c')) + QStringLiteral("![s](second.png)")
+            << true;
+    }
+
+    void cards()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, partial);
+        PrivateDatabaseFixture f;
+        const Note whole = Records::note(2, 2000, QStringLiteral("标题"), content, 7);
+        f.add({Records::note(1, 1000, QStringLiteral("other"), QStringLiteral("short")), whole,
+               Records::note(3, 2000, {}, {}, -1, 1)});
+
+        const QList<Note> cards = f.notes().getCardsByTimeDesc().result();
+        QCOMPARE(idsOf(cards), idsOf(f.notes().getByTimeDesc().result()));
+        const Note card = cards.first();
+        QCOMPARE(card.partial, partial);
+        Note expected = whole;
+        expected.content = card.content;
+        expected.partial = partial;
+        QCOMPARE(card, expected); // every other field as stored
+        const int units = NoteRowTraits::cardContentUnits;
+        QCOMPARE(card.content.left(units), whole.content.left(units));
+        QCOMPARE(card.content.size() > 240, whole.content.size() > 240);
+        QCOMPARE(NoteImageUtil::extractImage(card.content), NoteImageUtil::extractImage(whole.content));
+        if (!partial)
+            QCOMPARE(card.content, whole.content);
+
+        // The whole note is read by id; the light one is never written back.
+        QCOMPARE(f.notes().getById(2).result(), std::optional<Note>(whole));
+        QVERIFY(!f.notes().getById(99).result().has_value());
+        if (partial) {
+            QVERIFY_THROWS_EXCEPTION(TypeError, f.notes().update(card).waitForFinished());
+            QCOMPARE(f.notes().getById(2).result(), std::optional<Note>(whole));
+        }
+    }
+
+    void cards_searchFindsTheSameNotes()
+    {
+        PrivateDatabaseFixture f;
+        f.add(searchNotes());
+        QCOMPARE(idsOf(f.notes().searchCards(QStringLiteral("park"), 2023, std::nullopt).result()),
+                 idsOf(f.notes().search(QStringLiteral("park"), 2023, std::nullopt).result()));
+        QCOMPARE(idsOf(f.notes().searchCategoryCards(5, QStringLiteral("park"), std::nullopt, std::nullopt).result()),
+                 (Ids{1, 3, 7}));
+    }
+
+    // A list's card changes one column; the text it holds only the start of stays whole.
+    void columnWrites_keepTheRestOfALightNote()
+    {
+        PrivateDatabaseFixture f;
+        const Note whole = Records::note(1, 1000, QStringLiteral("t"), QString(5000, QLatin1Char('z')), 3);
+        f.add(whole);
+        const Note card = f.notes().getCardsByTimeDesc().result().first();
+        QVERIFY(card.partial);
+
+        f.notes().setCategory(card.id, 8).waitForFinished();
+        Note expected = whole;
+        expected.categoryId = 8;
+        QCOMPARE(f.notes().getById(1).result(), std::optional<Note>(expected));
+
+        f.notes().deleteFromList(card, NoteTitleInfo::All).waitForFinished();
+        expected.isRemove = 1;
+        QCOMPARE(f.notes().getTrash().result(), QList<Note>{expected});
     }
 
     void nullInAReadColumn_failsEveryListQuery()

@@ -2,7 +2,9 @@
 #include "PrivateDatabaseFixture.h"
 
 #include "base/Clock.h"
+#include "store/DbWorker.h"
 
+#include <QSemaphore>
 #include <QTest>
 
 using F = PrivateDatabaseFixture;
@@ -65,6 +67,44 @@ private slots:
             for (const auto &e : series)
                 total += e.value.value_or(0);
         QCOMPARE(total, 400); // only the fresh note, once in each series
+    }
+
+    // The statistics page asks five things at once: they share one read of the table, and a write
+    // issued between two requests is seen by the later one.
+    void requestsBackToBack_shareOneReadAndSeeEveryEarlierWrite()
+    {
+        F f;
+        f.add({sized(1, kNow - kMinute, 100, QStringLiteral("MOOD_SAD")), sized(2, kNow - 2 * kMinute, 30)});
+        NoteDao &dao = f.notes();
+        const int before = dao.noteRepository()->statReads();
+        // The worker is held while the requests are issued, so that they all wait in its queue.
+        QSemaphore gate;
+        dao.worker()->run([&gate] { gate.acquire(); });
+        auto today = dao.getTodayWordCount();
+        auto week = dao.getCurWeekWordCount();
+        auto last30 = dao.getLast30WordCount();
+        auto top = dao.getTop3Emoji(2592000000);
+        auto previous = dao.getPreWeekWordCount();
+        gate.release();
+        QCOMPARE(today.result(), 130);
+        QCOMPARE(week.result(), 130);
+        QCOMPARE(last30.result().last().value, std::optional<int64_t>(130));
+        QCOMPARE(top.result(), (QStringList{QStringLiteral("MOOD_SAD"), QStringLiteral("MOOD_HAPPY")}));
+        QCOMPARE(previous.result(), 0);
+        QCOMPARE(dao.noteRepository()->statReads(), before + 1);
+
+        // The five are done: a new request reads again.
+        dao.worker()->run([&gate] { gate.acquire(); });
+        auto first = dao.getTodayWordCount();
+        auto write = dao.update(sized(2, kNow - 2 * kMinute, 60));
+        auto second = dao.getTodayWordCount();
+        auto third = dao.getCurWeekWordCount();
+        gate.release();
+        write.waitForFinished();
+        QCOMPARE(first.result(), 130);
+        QCOMPARE(second.result(), 160);
+        QCOMPARE(third.result(), 160);
+        QCOMPARE(dao.noteRepository()->statReads(), before + 3);
     }
 
     void emptyDiary_seriesHaveTheirLengthsAndLabels()

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void deleteKeyInTrash_asksBeforePurging_data();
     void deleteKeyInTrash_asksBeforePurging();
     void failedInsert_takesTheCardBackAndSaysSo();
+    void lightRows_paintTheCardsOfTheWholeNotes_data();
+    void lightRows_paintTheCardsOfTheWholeNotes();
 
 private:
     NoteListWidget *makeList(int type, const QList<Note> &notes, std::optional<int64_t> categoryId = {});
@@ -520,3 +522,30 @@ void TestNoteList::keys_addSearchEscapeArrowsAndDelete()
 
 QTEST_MAIN(TestNoteList)
 #include "tst_notelist.moc"
+
+void TestNoteList::lightRows_paintTheCardsOfTheWholeNotes_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addRow("short") << QStringLiteral("一行\n二行");
+    QTest::addRow("long, lines wrapped") << QString(4000, QChar(u'长'));
+    QTest::addRow("long, many short lines") << QStringLiteral("a\n").repeated(900);
+    QTest::addRow("picture far down") << QString(3000, QLatin1Char('x')) +
+                                             QStringLiteral("\n![p](assets:///image/deep.png)\n");
+    QTest::addRow("picture across the cut") << QString(240, QLatin1Char('x')) +
+                                                   QStringLiteral("![p](assets:///image/cut.png)") +
+                                                   QString(500, QLatin1Char('y'));
+}
+
+// The timeline holds light rows; each card shows what the card of the whole note shows.
+void TestNoteList::lightRows_paintTheCardsOfTheWholeNotes()
+{
+    QFETCH(QString, content);
+    const Note whole = AppInstanceFixture::addNote(QStringLiteral("标题"), 1, content);
+    const QList<Note> cards = AppDB::instance().noteDao().getCardsByTimeDesc().result();
+    QCOMPARE(cards.size(), 1);
+    makeList(NoteTitleInfo::All, cards);
+    NoteCardDelegate wholeCards;
+    const int width = 300;
+    QCOMPARE(m_list->delegate()->contentLines(cards.first(), width), wholeCards.contentLines(whole, width));
+    QCOMPARE(m_list->delegate()->imagePath(cards.first()), wholeCards.imagePath(whole));
+}

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void searchThenPages_timelineReopensAsAllNotes();
     void changeCategory_ofTheEditedNote_survivesTheNextKeystroke();
     void highlight_followsTheEditorNoteThroughSearchesAndReloads();
+    void lightRows_editorReadsTheWholeNote_andCardChangesKeepIt();
 
 private:
     TimelineWidget *makeTimeline(const QList<Note> &notes);
@@ -450,3 +451,55 @@ void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
 
 QTEST_MAIN(TestTimeline)
 #include "tst_timeline.moc"
+
+// The timeline as the home page opens it, on light rows: the editor reads the whole note by id,
+// and neither a card's change nor the next keystroke cuts the text.
+void TestTimeline::lightRows_editorReadsTheWholeNote_andCardChangesKeepIt()
+{
+    Category work;
+    work.id = 77;
+    work.categoryName = QStringLiteral("工作");
+    AppDB::instance().categoryDao().insert(work).waitForFinished();
+    const QString text = QString(3000, QChar(u'长')) + QStringLiteral("\n尾");
+    const Note whole = AppInstanceFixture::addNote(QStringLiteral("长"), 1, text);
+    const Note other = AppInstanceFixture::addNote(QStringLiteral("短"), 2, QStringLiteral("短文"));
+    const QList<Note> cards = AppDB::instance().noteDao().getCardsByTimeDesc().result();
+    QVERIFY(cards.first().partial);
+    const auto stored = [](int64_t id) {
+        AppDB::instance().worker().waitForDone();
+        return AppDB::instance().noteDao().getById(id).result().value_or(Note());
+    };
+
+    // A card change made while the whole note is still being read reaches the editor all the same.
+    TimelineWidget *page = makeTimeline(cards);
+    NoteListWidget *list = page->noteList();
+    QCOMPARE(page->editor()->noteId(), whole.id);
+    list->changeCategory(0, work.id);
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QTRY_COMPARE(page->editor()->note().content, text);
+    QCOMPARE(page->editor()->note().categoryId, work.id);
+    QVERIFY(!page->editor()->contentField()->isReadOnly());
+
+    QTRY_COMPARE(stored(whole.id).categoryId, work.id);
+    QCOMPARE(page->editor()->note().content, text);
+
+    QPlainTextEdit *content = page->editor()->contentField();
+    content->setFocus();
+    content->moveCursor(QTextCursor::End);
+    QTest::keyClicks(content, QStringLiteral("!"));
+    Note expected = whole;
+    expected.categoryId = work.id;
+    expected.content = text + QStringLiteral("!");
+    QTRY_COMPARE(stored(whole.id), expected);
+
+    // Away and back: the card, a light row once more after a reload, again opens the whole text.
+    list->selectNote(1);
+    QTRY_COMPARE(page->editor()->noteId(), other.id);
+    page->setNotes(AppDB::instance().noteDao().getCardsByTimeDesc().result());
+    list->selectNote(0);
+    QTRY_COMPARE(page->editor()->note().content, expected.content);
+
+    list->deleteNoteAt(0);
+    expected.isRemove = 1;
+    QTRY_COMPARE(AppDB::instance().noteDao().getTrash().result(), QList<Note>{expected});
+}

@@ -47,12 +47,12 @@ bool FirstRunNote::initFirstData(NoteHive &hive, NoteDao &dao)
     return true;
 }
 
-QFuture<QList<Note>> FirstRunNote::loadAllNotes(NoteHive &hive, NoteDao &dao)
+QFuture<QList<Note>> FirstRunNote::loadAllNotes(NoteHive &hive, NoteDao &dao, bool cards)
 {
     try {
         initFirstData(hive, dao);
     } catch (const std::exception &e) {
         qInfo().noquote() << "initFirstData error = " + errorMessage(e);
     }
-    return dao.getByTimeDesc();
+    return cards ? dao.getCardsByTimeDesc(true) : dao.getByTimeDesc();
 }

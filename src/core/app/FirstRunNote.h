@@ -27,5 +27,7 @@ public:
     // The timeline's load: initFirstData, then the live notes newest first. The insert is issued
     // before the query and the database runs them in order, so the first list already holds the note.
     // A flag that cannot be read costs the welcome note, never the list.
-    static QFuture<QList<Note>> loadAllNotes(NoteHive &hive, NoteDao &dao);
+    // With `cards` the notes come in the light form of a note list, the first one whole
+    // (NoteDao::getCardsByTimeDesc).
+    static QFuture<QList<Note>> loadAllNotes(NoteHive &hive, NoteDao &dao, bool cards = false);
 };

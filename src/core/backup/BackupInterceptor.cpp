@@ -20,9 +20,7 @@ InterceptorResp BackupInterceptor::process(const AssetItem &item, const Progress
     const QString path = item.backupInfo.backupJsonPath;
     qInfo().noquote() << "BackupInterceptor jsonPath = " + path;
     AppDB &db = AppDB::instance();
-    const QList<Note> notes = db.noteDao().getByTimeDesc().result();
     const QList<Category> categories = db.categoryDao().getByTimeDesc().result();
-    progress(0.5);
 
     PrivateDir::makePath(item.backupInfo.backupPath, QFileInfo(path).absolutePath());
     PrivateDir::refuseLink(path);
@@ -30,7 +28,16 @@ InterceptorResp BackupInterceptor::process(const AssetItem &item, const Progress
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         FileFailure::throwOpen(file, path);
     PrivateDir::ownerOnly(path);
-    DataDump::write(file, notes, categories);
+    // The notes go into the file as they are read, on the database worker, one at a time.
+    NoteRepositoryImpl *notes = db.noteDao().noteRepository();
+    db.worker()
+        .run([&] {
+            DataDump::write(
+                file, [notes](const std::function<void(const Note &)> &each) { notes->forEachLiveNow(each); },
+                DataDump::rowsOf(categories));
+        })
+        .waitForFinished();
+    progress(0.5);
     if (!file.flush())
         FileFailure::throwWrite(file, path);
     file.close();

@@ -7,6 +7,13 @@
 #include "base/PlatformUtil.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -48,37 +55,19 @@ private:
     QByteArray m_buf;
 };
 
-template <typename T> void writeTable(DumpWriter &w, const char *name, const QList<T> &rows)
+template <typename T> void writeTable(DumpWriter &w, const char *name, const DataDump::RowSource<T> &rows)
 {
     w.text("{\"name\":");
     w.json(Json(name));
     w.text(",\"data\":[");
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    rows([&](const T &row) {
+        if (!first)
             w.text(",");
-        w.json(rows[i].toJson());
-    }
+        first = false;
+        w.json(row.toJson());
+    });
     w.text("]}");
-}
-
-template <typename T> QList<T> readRows(const Json &data, const char *table)
-{
-    if (!data.is_array())
-        throw BackupError(BackupError::Kind::BadDump,
-                          QStringLiteral("the \"data\" of table %1 is not an array").arg(QLatin1String(table)));
-    QList<T> out;
-    out.reserve(qsizetype(data.size()));
-    qsizetype index = 0;
-    for (const Json &row : data) {
-        ++index;
-        try {
-            out.append(T::fromJson(row));
-        } catch (const OrvalenError &e) {
-            throw BackupError(BackupError::Kind::BadDump,
-                              QStringLiteral("%1 row %2: %3").arg(QLatin1String(table)).arg(index).arg(e.message()));
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -103,6 +92,11 @@ Json DataDump::toJson(const QList<Note> &notes, const QList<Category> &categorie
 
 void DataDump::write(QIODevice &out, const QList<Note> &notes, const QList<Category> &categories)
 {
+    write(out, rowsOf(notes), rowsOf(categories));
+}
+
+void DataDump::write(QIODevice &out, const RowSource<Note> &notes, const RowSource<Category> &categories)
+{
     DumpWriter w(out);
     w.text("{\"version\":");
     w.json(Json(version));
@@ -116,76 +110,371 @@ void DataDump::write(QIODevice &out, const QList<Note> &notes, const QList<Categ
     w.flush();
 }
 
-QList<Note> DataDump::readNotes(const Json &data)
-{
-    return readRows<Note>(data, "note");
-}
-
-QList<Category> DataDump::readCategories(const Json &data)
-{
-    return readRows<Category>(data, "category");
-}
-
 namespace {
 
-Json parseDump(const QByteArray &utf8)
+// Reads a dump as it is parsed: every note and category row is checked and handed to the sink
+// the moment its closing brace is read, so no more than one row is held at a time. A table whose
+// "data" comes before its "name" is kept until the name is known. Faults are BadDump errors with
+// the same wording as a check of the whole decoded object would give.
+class DumpReader
 {
-    try {
-        return Json::parse(utf8.cbegin(), utf8.cend());
-    } catch (const Json::exception &e) {
+public:
+    explicit DumpReader(const DataDump::Sink &sink) : m_sink(sink) {}
+
+    // The SAX events of nlohmann::json.
+    bool null() { return scalar(Json(nullptr)); }
+    bool boolean(bool v) { return scalar(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return scalar(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return scalar(Json(v)); }
+    bool number_float(Json::number_float_t v, const std::string &) { return scalar(Json(v)); }
+    bool string(std::string &v) { return scalar(Json(std::move(v))); }
+    bool binary(Json::binary_t &v) { return scalar(Json(std::move(v))); }
+
+    bool start_object(std::size_t)
+    {
+        if (building())
+            return open(Json::object());
+        if (m_skipDepth > 0)
+            return skip();
+        switch (m_at) {
+        case At::Top:
+            m_at = At::Root;
+            return true;
+        case At::Tables:
+            m_table = Table{};
+            m_at = At::Table;
+            return true;
+        case At::Rows:
+            return open(Json::object());
+        case At::TableData:
+            // "data" not an array: checked once the table's name is known.
+            m_table.held = Json::object();
+            return open(Json::object(), &*m_table.held);
+        default:
+            return skip();
+        }
+    }
+
+    bool end_object()
+    {
+        if (building())
+            return close();
+        if (m_skipDepth > 0)
+            return unskip();
+        if (m_at == At::Root) {
+            m_at = At::Done;
+            if (!m_sawTables)
+                fail(QStringLiteral("data.json has no \"tables\" array"));
+            return true;
+        }
+        if (m_at == At::Table) {
+            endTable();
+            m_at = At::Tables;
+        }
+        return true;
+    }
+
+    bool start_array(std::size_t)
+    {
+        if (building())
+            return open(Json::array());
+        if (m_skipDepth > 0)
+            return skip();
+        switch (m_at) {
+        case At::Rows:
+            return open(Json::array());
+        case At::Top:
+            fail(QStringLiteral("data.json is not a JSON object"));
+        case At::RootValue:
+            if (m_key == "tables") {
+                m_sawTables = true;
+                m_at = At::Tables;
+                return true;
+            }
+            return skip();
+        case At::Tables:
+            fail(QStringLiteral("a table of data.json is not an object"));
+        case At::TableData:
+            startRows();
+            return true;
+        default:
+            return skip();
+        }
+    }
+
+    bool end_array()
+    {
+        if (building())
+            return close();
+        if (m_skipDepth > 0)
+            return unskip();
+        if (m_at == At::Tables) {
+            m_at = At::Root;
+        } else if (m_at == At::Rows) {
+            m_table.rowsDone = true;
+            m_at = At::Table;
+        }
+        return true;
+    }
+
+    bool key(std::string &k)
+    {
+        if (building()) {
+            m_nextKey = std::move(k);
+            return true;
+        }
+        if (m_skipDepth > 0)
+            return true;
+        if (m_at == At::Root) {
+            m_key = std::move(k);
+            m_at = At::RootValue;
+        } else if (m_at == At::Table) {
+            m_key = std::move(k);
+            m_at = m_key == "data" ? At::TableData : At::TableValue;
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e)
+    {
         throw BackupError(BackupError::Kind::BadDump,
                           QStringLiteral("data.json is not valid JSON: %1").arg(QString::fromUtf8(e.what())));
     }
-}
 
-// Converts the tables of a decoded dump, dropping each table's JSON rows once they are records.
-DataDump::Tables tablesOf(Json root)
-{
-    if (!root.is_object())
-        throw BackupError(BackupError::Kind::BadDump, QStringLiteral("data.json is not a JSON object"));
-    const auto tables = root.find("tables");
-    if (tables == root.end() || !tables->is_array())
-        throw BackupError(BackupError::Kind::BadDump, QStringLiteral("data.json has no \"tables\" array"));
+private:
+    enum class At { Top, Root, RootValue, Tables, Table, TableValue, TableData, Rows, Done };
 
-    DataDump::Tables out;
-    for (Json &table : *tables) {
-        if (table.is_null())
-            continue;
-        if (!table.is_object())
-            throw BackupError(BackupError::Kind::BadDump, QStringLiteral("a table of data.json is not an object"));
-        const auto name = table.find("name");
-        const auto data = table.find("data");
-        if (name == table.end() || !name->is_string() || data == table.end() || data->is_null())
-            continue;
-        if (*name == "note")
-            out.notes = DataDump::readNotes(*data);
-        else if (*name == "category")
-            out.categories = DataDump::readCategories(*data);
-        else
-            continue;
-        *data = nullptr;
+    struct Table
+    {
+        std::optional<Json> name; // the value of "name", once read
+        std::optional<Json> held; // "data" read before the name, or not an array
+        QString streamed;         // the table whose rows were handed out ("" for none)
+        bool rowsDone = false;
+    };
+
+    [[noreturn]] static void fail(const QString &what) { throw BackupError(BackupError::Kind::BadDump, what); }
+
+    static QString tableName(const std::optional<Json> &name)
+    {
+        return name && name->is_string() ? QString::fromStdString(name->get<std::string>()) : QString();
     }
-    return out;
-}
+    static bool known(const QString &name)
+    {
+        return name == QLatin1String("note") || name == QLatin1String("category");
+    }
+
+    bool building() const { return !m_stack.empty(); }
+
+    // A value outside any row or held table.
+    bool scalar(Json v)
+    {
+        if (building())
+            return add(std::move(v));
+        if (m_skipDepth > 0)
+            return true;
+        switch (m_at) {
+        case At::Top:
+            fail(QStringLiteral("data.json is not a JSON object"));
+        case At::RootValue:
+            if (m_key == "tables")
+                fail(QStringLiteral("data.json has no \"tables\" array"));
+            m_at = At::Root;
+            return true;
+        case At::Tables:
+            if (!v.is_null())
+                fail(QStringLiteral("a table of data.json is not an object"));
+            return true;
+        case At::TableValue:
+            if (m_key == "name")
+                m_table.name = std::move(v);
+            m_at = At::Table;
+            return true;
+        case At::TableData:
+            m_table.held = std::move(v);
+            m_table.rowsDone = false;
+            m_at = At::Table;
+            return true;
+        case At::Rows:
+            return row(std::move(v));
+        default:
+            return true;
+        }
+    }
+
+    // Builds a row (or a held table) value by value.
+    bool open(Json container, Json *root = nullptr)
+    {
+        if (root) {
+            *root = std::move(container);
+            m_stack.push_back(root);
+            return true;
+        }
+        if (m_stack.empty()) {
+            m_row = std::move(container);
+            m_stack.push_back(&m_row);
+            return true;
+        }
+        Json *parent = m_stack.back();
+        Json *child =
+            parent->is_array() ? &parent->emplace_back(std::move(container)) : &(*parent)[std::exchange(m_nextKey, {})];
+        if (!parent->is_array())
+            *child = std::move(container);
+        m_stack.push_back(child);
+        return true;
+    }
+
+    bool add(Json v)
+    {
+        Json *parent = m_stack.back();
+        if (parent->is_array())
+            parent->push_back(std::move(v));
+        else
+            (*parent)[std::exchange(m_nextKey, {})] = std::move(v);
+        return true;
+    }
+
+    bool close()
+    {
+        m_stack.pop_back();
+        if (!m_stack.empty())
+            return true;
+        if (m_at == At::Rows)
+            return row(std::move(m_row));
+        // A held "data" value is complete.
+        m_at = At::Table;
+        return true;
+    }
+
+    bool skip()
+    {
+        ++m_skipDepth;
+        return true;
+    }
+    bool unskip()
+    {
+        if (--m_skipDepth == 0 && m_at == At::RootValue)
+            m_at = At::Root;
+        else if (m_skipDepth == 0 && m_at == At::TableValue)
+            m_at = At::Table;
+        return true;
+    }
+
+    // The "data" array of a table begins: rows are streamed when the table is known by now.
+    void startRows()
+    {
+        const QString name = tableName(m_table.name);
+        m_table.held.reset();
+        if (m_table.name && !known(name)) {
+            // Another table: its rows are not looked at.
+            m_table.rowsDone = true;
+            m_at = At::TableValue;
+            skip();
+            return;
+        }
+        if (!m_table.name) {
+            m_table.held = Json::array();
+            m_stack.push_back(&*m_table.held);
+            m_at = At::TableData;
+            return;
+        }
+        begin(name);
+        m_at = At::Rows;
+    }
+
+    void begin(const QString &name)
+    {
+        m_table.streamed = name;
+        m_index = 0;
+        if (name == QLatin1String("note"))
+            m_sink.beginNotes();
+        else
+            m_sink.beginCategories();
+    }
+
+    bool row(Json value)
+    {
+        ++m_index;
+        const bool note = m_table.streamed == QLatin1String("note");
+        try {
+            if (note)
+                m_sink.note(Note::fromJson(value));
+            else
+                m_sink.category(Category::fromJson(value));
+        } catch (const BackupError &) {
+            throw;
+        } catch (const OrvalenError &e) {
+            fail(QStringLiteral("%1 row %2: %3").arg(m_table.streamed).arg(m_index).arg(e.message()));
+        }
+        return true;
+    }
+
+    // A table object ends: a held "data" is checked and handed out now that the name is known.
+    void endTable()
+    {
+        const QString name = tableName(m_table.name);
+        if (!m_table.held || !known(name))
+            return;
+        Json data = std::move(*m_table.held);
+        m_table.held.reset();
+        if (data.is_null())
+            return;
+        if (!data.is_array())
+            fail(QStringLiteral("the \"data\" of table %1 is not an array").arg(name));
+        begin(name);
+        for (Json &r : data)
+            row(std::move(r));
+    }
+
+    const DataDump::Sink &m_sink;
+    At m_at = At::Top;
+    std::string m_key;
+    std::string m_nextKey;
+    bool m_sawTables = false;
+    int m_skipDepth = 0;
+    Table m_table;
+    Json m_row;
+    std::vector<Json *> m_stack;
+    qsizetype m_index = 0;
+};
 
 } // namespace
 
+DataDump::Sink DataDump::collectInto(Tables &tables)
+{
+    Sink sink;
+    sink.beginNotes = [&tables] { tables.notes.emplace(); };
+    sink.note = [&tables](const Note &n) { tables.notes->append(n); };
+    sink.beginCategories = [&tables] { tables.categories.emplace(); };
+    sink.category = [&tables](const Category &c) { tables.categories->append(c); };
+    return sink;
+}
+
 DataDump::Tables DataDump::read(const QByteArray &utf8)
 {
-    return tablesOf(parseDump(utf8));
+    Tables tables;
+    const Sink sink = collectInto(tables);
+    DumpReader reader(sink);
+    Json::sax_parse(utf8.cbegin(), utf8.cend(), &reader);
+    return tables;
 }
 
 DataDump::Tables DataDump::readFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.exists())
+    Tables tables;
+    readFile(path, collectInto(tables));
+    return tables;
+}
+
+void DataDump::readFile(const QString &path, const Sink &sink)
+{
+    if (!QFileInfo::exists(path))
         throw BackupError(BackupError::Kind::NoDump, QStringLiteral("%1 does not exist").arg(path));
-    if (!f.open(QIODevice::ReadOnly))
-        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
-    Json root;
-    {
-        const QByteArray bytes = f.readAll();
-        root = parseDump(bytes);
-    }
-    return tablesOf(std::move(root));
+    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    if (!in)
+        throw BackupError(BackupError::Kind::FileIo,
+                          QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    DumpReader reader(sink);
+    Json::sax_parse(in, &reader);
+    if (in.bad())
+        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot read %1").arg(path));
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -34,6 +35,29 @@ public:
     // Writes the same text as toJson(…).dump(), row by row, without building the whole object.
     // Throws BackupError (DiskFull / FileIo) when the device refuses the bytes.
     static void write(QIODevice &out, const QList<Note> &notes, const QList<Category> &categories);
+    // Hands each row of a table to the function it is given, in the dump's order.
+    template <typename T> using RowSource = std::function<void(const std::function<void(const T &)> &)>;
+    // The same text again, each row written as the source hands it over, so that the rows never
+    // need to be held all at once.
+    static void write(QIODevice &out, const RowSource<Note> &notes, const RowSource<Category> &categories);
+    // The rows of `list`; the list must outlive the source.
+    template <typename T> static RowSource<T> rowsOf(const QList<T> &list)
+    {
+        return [&list](const std::function<void(const T &)> &each) {
+            for (const T &row : list)
+                each(row);
+        };
+    }
+
+    // Where the rows of a dump go as they are read. `beginNotes` tells that the dump holds a note
+    // table (its rows follow; a later note table begins again); likewise for categories.
+    struct Sink
+    {
+        std::function<void()> beginNotes;
+        std::function<void(const Note &)> note;
+        std::function<void()> beginCategories;
+        std::function<void(const Category &)> category;
+    };
 
     // Decodes and checks every row of every table; throws BackupError (BadDump) naming the
     // first fault. Unknown keys are ignored, null table elements skipped, "version" and
@@ -41,7 +65,10 @@ public:
     static Tables read(const QByteArray &utf8);
     // read() of a file; a missing file is BackupError (NoDump).
     static Tables readFile(const QString &path);
+    // read() of a file that hands each row to `sink` as soon as it is parsed and checked, holding
+    // one row at a time. A fault can come after rows were handed out: the caller undoes them.
+    static void readFile(const QString &path, const Sink &sink);
 
-    static QList<Note> readNotes(const Json &data);
-    static QList<Category> readCategories(const Json &data);
+private:
+    static Sink collectInto(Tables &tables);
 };

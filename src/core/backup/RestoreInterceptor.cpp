@@ -31,7 +31,6 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
 {
     if (!QFileInfo(dumpPath).isFile())
         throw BackupError(BackupError::Kind::NoDump, QStringLiteral("no backup/data.json in the archive"));
-    const DataDump::Tables tables = DataDump::readFile(dumpPath);
     if (progress)
         progress(0.3);
 
@@ -53,16 +52,35 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
     if (progress)
         progress(0.6);
 
+    // The dump is read inside the transaction, each row inserted as soon as it is parsed and
+    // checked; a fault anywhere in the file rolls every row back.
+    std::optional<qsizetype> notes, categories;
     auto replace = db.worker().run([&] {
         SqliteDb &sql = db.getDB();
+        NoteRepositoryImpl *noteRows = db.noteDao().noteRepository();
+        CategoryRepositoryImpl *categoryRows = db.categoryDao().categoryRepository();
+        DataDump::Sink sink;
+        sink.beginNotes = [&] {
+            noteRows->replaceAllNow({});
+            notes = 0;
+        };
+        sink.note = [&](const Note &n) {
+            noteRows->insertNow(n);
+            ++*notes;
+        };
+        sink.beginCategories = [&] {
+            categoryRows->replaceAllNow({});
+            categories = 0;
+        };
+        sink.category = [&](const Category &c) {
+            categoryRows->insertNow(c);
+            ++*categories;
+        };
         // The commit must reach the disk before the old pictures may go.
         sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
         try {
             sql.transaction([&] {
-                if (tables.notes)
-                    db.noteDao().noteRepository()->replaceAllNow(*tables.notes);
-                if (tables.categories)
-                    db.categoryDao().categoryRepository()->replaceAllNow(*tables.categories);
+                DataDump::readFile(dumpPath, sink);
                 if (withPictures)
                     AssetSwap::markCommitted(sql, restoreId);
                 AssetSwap::step("tables");
@@ -83,10 +101,8 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
     AssetSwap::step("committed");
     if (withPictures)
         swap.complete();
-    qInfo().noquote() << "restore_notes = " +
-                             (tables.notes ? QString::number(tables.notes->size()) : QStringLiteral("kept"));
-    qInfo().noquote() << "restore_categories = " +
-                             (tables.categories ? QString::number(tables.categories->size()) : QStringLiteral("kept"));
+    qInfo().noquote() << "restore_notes = " + (notes ? QString::number(*notes) : QStringLiteral("kept"));
+    qInfo().noquote() << "restore_categories = " + (categories ? QString::number(*categories) : QStringLiteral("kept"));
 }
 
 void RestoreInterceptor::recoverAtStartup()

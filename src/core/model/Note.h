@@ -23,6 +23,9 @@ struct Note
     QString mood = QStringLiteral("MOOD_HAPPY");
     QString moodLevel = QStringLiteral("LOW");
     int contentType = 2;
+    // Never stored: set on the light form a note list holds, whose `content` keeps only what a card
+    // shows (NoteRowTraits::lightFromRow). Such a note is never written back.
+    bool partial = false;
 
     // Every default; `id` and `time` are two separate readings of the clock, `id` first.
     Note();

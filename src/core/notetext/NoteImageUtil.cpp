@@ -6,13 +6,17 @@
 #include <QDebug>
 #include <QRegularExpression>
 
-QString NoteImageUtil::extractImage(const QString &content)
+QString NoteImageUtil::firstPictureMarkup(const QString &content)
 {
     static const QRegularExpression picture(QStringLiteral(R"(!\[[^\n\[\]]*\]\(.+\))"));
-    const QRegularExpressionMatch match = picture.match(content);
-    if (!match.hasMatch())
+    return picture.match(content).captured(0);
+}
+
+QString NoteImageUtil::extractImage(const QString &content)
+{
+    const QString text = firstPictureMarkup(content);
+    if (text.isEmpty())
         return {};
-    const QString text = match.captured(0);
     const qsizetype open = text.indexOf(QLatin1Char('('));
     const qsizetype close = text.indexOf(QLatin1Char(')'));
     if (open < 0 || close <= open)

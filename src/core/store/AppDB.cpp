@@ -57,6 +57,11 @@ QFuture<void> AppDB::open(const QString &databaseDir, OpenMode mode)
                 m_db->exec(QStringLiteral("PRAGMA user_version = 1"));
                 m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
                 m_db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+                // Commits never copy the log; the checkpointer does while the worker is idle.
+                m_db->exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+                m_db->exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(WalCheckpointer::limitBytes));
+                m_checkpointer = std::make_unique<WalCheckpointer>(m_worker.get(), path);
+                m_worker->setIdleHook([cp = m_checkpointer.get()] { cp->workerIdle(); });
             }
         } catch (const OrvalenError &e) {
             m_db->close();
@@ -72,6 +77,8 @@ QFuture<void> AppDB::open(const QString &databaseDir, OpenMode mode)
 void AppDB::close()
 {
     m_worker->waitForDone();
+    m_worker->setIdleHook({});
+    m_checkpointer.reset();
     m_noteDao.reset();
     m_categoryDao.reset();
     m_noteRepository.reset();

@@ -6,6 +6,7 @@
 #include "store/NoteDao.h"
 #include "store/NoteRepositoryImpl.h"
 #include "store/SqliteDb.h"
+#include "store/WalCheckpointer.h"
 
 #include <QFuture>
 #include <QString>
@@ -44,10 +45,13 @@ public:
     NoteDao &noteDao();
     CategoryDao &categoryDao();
     DbWorker &worker() { return *m_worker; }
+    // Copies the write-ahead log into the database while the worker is idle; null when read-only.
+    WalCheckpointer *checkpointer() const { return m_checkpointer.get(); }
 
 private:
     std::unique_ptr<DbWorker> m_worker;
     std::unique_ptr<SqliteDb> m_db;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
     std::unique_ptr<NoteRepositoryImpl> m_noteRepository;
     std::unique_ptr<CategoryRepositoryImpl> m_categoryRepository;
     std::unique_ptr<NoteDao> m_noteDao;

@@ -122,6 +122,9 @@ public:
 protected:
     int bindAll(Statement &st, const T &record)
     {
+        // Traits that bind a record's fields themselves skip its map form.
+        if constexpr (requires { Traits::bindAll(st, record); })
+            return Traits::bindAll(st, record);
         const Json map = record.toJson();
         int i = 0;
         for (const auto &item : map.items())

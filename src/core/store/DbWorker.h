@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -50,7 +51,8 @@ public:
                 promise->setException(std::current_exception());
             }
             promise->finish();
-            m_pending.fetch_sub(1);
+            if (m_pending.fetch_sub(1) == 1 && m_onIdle)
+                m_onIdle();
         });
         return future;
     }
@@ -60,9 +62,13 @@ public:
     // Tasks issued since the worker was made; lets a caller tell whether anything was issued in between.
     uint64_t issued() const { return m_issued.load(); }
     void waitForDone() { m_pool.waitForDone(); }
+    // Called on the worker thread each time it has run the last task queued. Set it from a task
+    // (or while no task runs); an empty function stops the calls.
+    void setIdleHook(std::function<void()> hook) { m_onIdle = std::move(hook); }
 
 private:
     QThreadPool m_pool;
     std::atomic<int> m_pending{0};
     std::atomic<uint64_t> m_issued{0};
+    std::function<void()> m_onIdle;
 };

@@ -1,6 +1,7 @@
 #include "store/NoteDao.h"
 
 #include "base/Clock.h"
+#include "base/Errors.h"
 #include "store/DbWorker.h"
 
 #include <QDateTime>
@@ -110,6 +111,25 @@ QFuture<QList<Note>> NoteDao::getByTimeDesc()
     });
 }
 
+QFuture<QList<Note>> NoteDao::getCardsByTimeDesc(bool firstWhole)
+{
+    return m_worker->run([repo = m_repository, firstWhole] {
+        QList<Note> notes = repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 0; },
+                                              &NoteRowTraits::lightFromRow);
+        sortByTimeDesc(notes);
+        if (firstWhole && !notes.isEmpty() && notes.first().partial) {
+            if (std::optional<Note> whole = repo->getByIdNow(notes.first().id))
+                notes.first() = *whole;
+        }
+        return notes;
+    });
+}
+
+QFuture<std::optional<Note>> NoteDao::getById(int64_t id)
+{
+    return m_worker->run([repo = m_repository, id] { return repo->getByIdNow(id); });
+}
+
 QFuture<QList<Note>> NoteDao::getByCategory(int64_t categoryId)
 {
     return m_worker->run([repo = m_repository, categoryId] {
@@ -145,6 +165,9 @@ QFuture<int64_t> NoteDao::insert(const Note &note)
 
 QFuture<void> NoteDao::update(const Note &note)
 {
+    if (note.partial)
+        return QtFuture::makeExceptionalFuture<void>(
+            TypeError(QStringLiteral("note %1 holds only the start of its text and cannot be written").arg(note.id)));
     QMutexLocker lock(&m_updateMutex);
     auto superseded = std::make_shared<std::atomic<bool>>(false);
     const uint64_t before = m_worker->issued();
@@ -180,8 +203,12 @@ QFuture<void> NoteDao::deleteFromList(Note note, NoteTitleInfo::Type listType)
         // The worker's count of purged rows is not part of this operation's result.
         return remove(note.id).then(QtFuture::Launch::Sync, [](int) {});
     }
-    note.isRemove = 1;
-    return update(note);
+    return m_worker->run([repo = m_repository, id = note.id] { repo->setRemovedNow(id, 1); });
+}
+
+QFuture<void> NoteDao::setCategory(int64_t id, int64_t categoryId)
+{
+    return m_worker->run([repo = m_repository, id, categoryId] { repo->setCategoryNow(id, categoryId); });
 }
 
 QFuture<void> NoteDao::purgeAll(const QList<int64_t> &ids)
@@ -204,7 +231,7 @@ QList<Note> NoteDao::filterByKeywords(const QList<Note> &notes, const QString &k
 }
 
 QList<Note> NoteDao::searchNow(std::optional<int64_t> categoryId, const QString &keywords, std::optional<int> year,
-                               std::optional<int> month)
+                               std::optional<int> month, bool cards)
 {
     const SearchWindow window = SearchWindow::of(year, month);
     if (year && month && !window.none)
@@ -213,15 +240,29 @@ QList<Note> NoteDao::searchNow(std::optional<int64_t> categoryId, const QString 
     if (window.none)
         return {};
     const KeywordMatcher matcher(keywords);
-    return m_repository->allNowWhere([&](const Statement &st) {
+    const auto keep = [&](const Statement &st) {
         return st.intAt(Col::IsRemove) == 0 && (!categoryId || st.intAt(Col::CategoryId) == *categoryId) &&
                window.contains(st.intAt(Col::Time)) && matcher.matches(st);
-    });
+    };
+    return cards ? m_repository->allNowWhere(keep, &NoteRowTraits::lightFromRow) : m_repository->allNowWhere(keep);
 }
 
 QFuture<QList<Note>> NoteDao::search(const QString &keywords, std::optional<int> year, std::optional<int> month)
 {
     return m_worker->run([this, keywords, year, month] { return searchNow(std::nullopt, keywords, year, month); });
+}
+
+QFuture<QList<Note>> NoteDao::searchCards(const QString &keywords, std::optional<int> year, std::optional<int> month)
+{
+    return m_worker->run(
+        [this, keywords, year, month] { return searchNow(std::nullopt, keywords, year, month, true); });
+}
+
+QFuture<QList<Note>> NoteDao::searchCategoryCards(int64_t categoryId, const QString &keywords, std::optional<int> year,
+                                                  std::optional<int> month)
+{
+    return m_worker->run(
+        [this, categoryId, keywords, year, month] { return searchNow(categoryId, keywords, year, month, true); });
 }
 
 QFuture<QList<Note>> NoteDao::searchCategory(int64_t categoryId, const QString &keywords, std::optional<int> year,
@@ -232,12 +273,38 @@ QFuture<QList<Note>> NoteDao::searchCategory(int64_t categoryId, const QString &
 }
 
 // Statistics: read the live notes on the worker, then aggregate there with "now" taken at the call.
+// A request that directly follows another in the worker's queue joins its run and uses the rows
+// the run's first request read: nothing that could change them ran in between.
 template <typename F> auto NoteDao::statistics(F &&compute)
 {
     const int64_t now = Clock::nowMs();
-    return m_worker->run([repo = m_repository, now, compute = std::forward<F>(compute)] {
-        return compute(repo->liveStatRowsNow(), now);
+    // Which run the request belongs to is known only once it is queued; the worker reads it under
+    // the same lock, so it waits for the decision.
+    auto slot = std::make_shared<std::shared_ptr<StatRun>>();
+    QMutexLocker lock(&m_statMutex);
+    const uint64_t before = m_worker->issued();
+    auto future = m_worker->run([this, slot, now, compute = std::forward<F>(compute)] {
+        std::shared_ptr<StatRun> run;
+        {
+            QMutexLocker runLock(&m_statMutex);
+            run = *slot;
+        }
+        if (!run->rows)
+            run->rows = m_repository->liveStatRowsNow();
+        auto result = compute(*run->rows, now);
+        // The last waiting request of the run lets its rows go; a later request reads again.
+        QMutexLocker runLock(&m_statMutex);
+        if (--run->waiting == 0)
+            run->rows.reset();
+        return result;
     });
+    const uint64_t after = m_worker->issued();
+    if (!m_statRun || m_statRun->waiting == 0 || before != m_statRunEnd || after != before + 1)
+        m_statRun = std::make_shared<StatRun>();
+    ++m_statRun->waiting;
+    *slot = m_statRun;
+    m_statRunEnd = after;
+    return future;
 }
 
 QFuture<int> NoteDao::getTodayWordCount()

@@ -32,6 +32,12 @@ public:
     QFuture<QList<Note>> getByCategory(int64_t categoryId);
     // Notes in the trash, in stored order.
     QFuture<QList<Note>> getTrash();
+    // getByTimeDesc in the light form of a note list (NoteRowTraits::lightFromRow): the same notes in
+    // the same order, each holding only what its card shows.
+    // With `firstWhole` the first note comes whole, ready for the editor that opens on it.
+    QFuture<QList<Note>> getCardsByTimeDesc(bool firstWhole = false);
+    // The whole note `id`, or nothing when there is none.
+    QFuture<std::optional<Note>> getById(int64_t id);
     // How many notes getByTimeDesc and getTrash would give, counted by the database.
     QFuture<int64_t> countLive();
     QFuture<int64_t> countTrash();
@@ -43,6 +49,10 @@ public:
     // `search`, restricted to one category.
     QFuture<QList<Note>> searchCategory(int64_t categoryId, const QString &keywords, std::optional<int> year,
                                         std::optional<int> month);
+    // `search` and `searchCategory` in the light form of a note list: the same notes, same order.
+    QFuture<QList<Note>> searchCards(const QString &keywords, std::optional<int> year, std::optional<int> month);
+    QFuture<QList<Note>> searchCategoryCards(int64_t categoryId, const QString &keywords, std::optional<int> year,
+                                             std::optional<int> month);
     // The notes of `notes` whose content, or else title, contains `keywords` (exact, case-sensitive).
     static QList<Note> filterByKeywords(const QList<Note> &notes, const QString &keywords);
 
@@ -50,21 +60,25 @@ public:
     // Writes the whole note. Updates issued back to back (nothing else issued on the worker between
     // them) are coalesced per note: an update whose note has a newer one waiting completes without
     // writing, so a burst of edits writes only the latest state. Every read still sees every update
-    // issued before it.
+    // issued before it. The light form of a note is refused with a TypeError: it would cut the text.
     QFuture<void> update(const Note &note);
+    // Writes only the category of the note `id`; its other columns stay as stored.
+    QFuture<void> setCategory(int64_t id, int64_t categoryId);
     // `delete` in the note API; writes "delete = <id>" to the console.
     QFuture<int> remove(int64_t id);
     QFuture<void> restore(const QList<Note> &notes);
 
     // "删除" in a note list of mode `listType`: in the trash list the note's row is purged; in any
-    // other list the note is written with `isRemove` 1, which moves it to the trash.
+    // other list the note's `isRemove` is written 1 (its other columns stay as stored), which moves
+    // it to the trash. Takes a note list's light form as well as a whole note.
     QFuture<void> deleteFromList(Note note, NoteTitleInfo::Type listType);
     // Empties the trash list: purges the notes `ids` one at a time, in the given order. Stops at the
     // first failure, which the future carries; the notes purged before it stay purged.
     QFuture<void> purgeAll(const QList<int64_t> &ids);
 
     // The writing statistics over the live notes, "now" read from Clock when called; windows are
-    // whole local days (see NoteStatistics).
+    // whole local days (see NoteStatistics). Requests issued back to back (nothing else issued on the
+    // worker between them) while the earlier ones still wait share one read of the live notes.
     QFuture<int> getTodayWordCount();
     QFuture<int> getCurWeekWordCount();
     QFuture<int> getPreWeekWordCount();
@@ -87,7 +101,7 @@ public:
 private:
     QFuture<int> _getWeekWordCount(bool current);
     QList<Note> searchNow(std::optional<int64_t> categoryId, const QString &keywords, std::optional<int> year,
-                          std::optional<int> month);
+                          std::optional<int> month, bool cards = false);
     template <typename F> auto statistics(F &&compute);
 
     DbWorker *m_worker;
@@ -99,6 +113,16 @@ private:
     QHash<int64_t, std::shared_ptr<std::atomic<bool>>> m_updateRun;
     uint64_t m_runEnd = 0;
 
+    // The current run of back-to-back statistics requests still waiting in the worker's queue, and
+    // the rows its first request reads (filled on the worker, used only there); m_statRunEnd as m_runEnd.
+    struct StatRun
+    {
+        std::optional<QList<NoteStatRow>> rows;
+        int waiting = 0; // requests of the run not yet finished (under m_statMutex)
+    };
+    QMutex m_statMutex;
+    std::shared_ptr<StatRun> m_statRun;
+    uint64_t m_statRunEnd = 0;
 public:
     // The characters written on each local day of one calendar month: day of the month (1..31) to the
     // content length of the live notes timed that day (titles excluded, as in the statistics). A day

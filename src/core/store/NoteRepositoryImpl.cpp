@@ -1,5 +1,7 @@
 #include "store/NoteRepositoryImpl.h"
 
+#include "notetext/NoteImageUtil.h"
+
 #include <algorithm>
 
 QStringList NoteRowTraits::columns()
@@ -19,6 +21,52 @@ Note NoteRowTraits::fromRow(const Statement &st)
     return Note::from(st.intAt(Id), st.textAt(Title), st.textAt(Content), st.intAt(CategoryId), int(st.intAt(Weather)),
                       int(st.intAt(WeatherLevel)), st.textAt(Location), int(st.intAt(IsRemove)), st.intAt(Time),
                       st.textAt(Mood), st.textAt(MoodLevel));
+}
+
+Note NoteRowTraits::lightFromRow(const Statement &st)
+{
+    bool shortened = false;
+    Note note =
+        Note::from(st.intAt(Id), st.textAt(Title), cardContent(st.textView(Content), &shortened), st.intAt(CategoryId),
+                   int(st.intAt(Weather)), int(st.intAt(WeatherLevel)), st.textAt(Location), int(st.intAt(IsRemove)),
+                   st.intAt(Time), st.textAt(Mood), st.textAt(MoodLevel));
+    note.partial = shortened;
+    return note;
+}
+
+QString NoteRowTraits::cardContent(QByteArrayView utf8, bool *shortened)
+{
+    // A UTF-16 code unit takes at most three UTF-8 bytes, so these bytes hold more than
+    // cardContentUnits whole units whenever the text is longer; a sequence cut at their end
+    // decodes past the units kept.
+    constexpr qsizetype enough = 3 * (cardContentUnits + 1);
+    if (utf8.size() <= enough) {
+        const QString whole = QString::fromUtf8(utf8);
+        if (whole.size() <= cardContentUnits)
+            return whole;
+    }
+    if (shortened)
+        *shortened = true;
+    QString out = QString::fromUtf8(utf8.first(qMin(utf8.size(), enough))).left(cardContentUnits);
+    // A picture reference lies on one line and starts with "![": its match in the whole text is
+    // found from the start of the line of the first "![". The kept units either hold that same
+    // match or none, since a match cannot start before it.
+    const qsizetype mark = utf8.indexOf(QByteArrayView("!["));
+    if (mark >= 0 && NoteImageUtil::firstPictureMarkup(out).isEmpty()) {
+        const qsizetype lineStart = utf8.first(mark).lastIndexOf('\n') + 1;
+        const QString picture = NoteImageUtil::firstPictureMarkup(QString::fromUtf8(utf8.sliced(lineStart)));
+        if (!picture.isEmpty())
+            out += QLatin1Char('\n') + picture;
+    }
+    return out;
+}
+
+int NoteRowTraits::bindAll(Statement &st, const Note &n)
+{
+    st.bind(1, n.id).bind(2, n.title).bind(3, n.content).bind(4, n.categoryId).bind(5, int64_t(n.weather));
+    st.bind(6, int64_t(n.weatherLevel)).bind(7, n.location).bind(8, int64_t(n.isRemove)).bind(9, n.time);
+    st.bind(10, n.mood).bind(11, n.moodLevel).bind(12, int64_t(n.contentType));
+    return 12;
 }
 
 void NoteRowTraits::checkRow(const Statement &st)
@@ -44,6 +92,7 @@ int NoteRepositoryImpl::utf16Length(QByteArrayView utf8)
 
 QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow()
 {
+    m_statReads.fetch_add(1);
     QList<NoteStatRow> out;
     QList<QPair<QByteArray, QString>> moods; // the few mood codes, shared between rows
     Statement st = m_db->prepare(m_selectSql);
@@ -65,4 +114,39 @@ QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow()
         return a.time != b.time ? a.time > b.time : a.id > b.id;
     });
     return out;
+}
+
+std::optional<Note> NoteRepositoryImpl::getByIdNow(int64_t id)
+{
+    Statement st = m_db->prepare(m_selectSql + QStringLiteral(" WHERE id = ?"));
+    st.bind(1, id);
+    if (!st.step())
+        return std::nullopt;
+    return NoteRowTraits::fromRow(st);
+}
+
+void NoteRepositoryImpl::setRemovedNow(int64_t id, int isRemove)
+{
+    Statement st = m_db->prepare(QStringLiteral("UPDATE OR FAIL `note` SET `isRemove` = ? WHERE id = ?"));
+    st.bind(1, int64_t(isRemove)).bind(2, id).exec();
+}
+
+void NoteRepositoryImpl::setCategoryNow(int64_t id, int64_t categoryId)
+{
+    Statement st = m_db->prepare(QStringLiteral("UPDATE OR FAIL `note` SET `categoryId` = ? WHERE id = ?"));
+    st.bind(1, categoryId).bind(2, id).exec();
+}
+
+void NoteRepositoryImpl::forEachLiveNow(const std::function<void(const Note &)> &each)
+{
+    // The order comes from the ids alone: sorting whole rows would hold every text in the sorter.
+    QList<int64_t> ids;
+    Statement order =
+        m_db->prepare(QStringLiteral("SELECT id FROM `note` WHERE `isRemove` = 0 ORDER BY `time` DESC, id DESC"));
+    while (order.step())
+        ids.append(order.intAt(0));
+    for (const int64_t id : std::as_const(ids)) {
+        if (const std::optional<Note> note = getByIdNow(id))
+            each(*note);
+    }
 }

@@ -4,6 +4,10 @@
 #include "store/BaseRepository.h"
 #include "store/NoteStatistics.h"
 
+#include <atomic>
+#include <functional>
+#include <optional>
+
 struct NoteRowTraits
 {
     // Positions of the read columns in a row.
@@ -13,6 +17,17 @@ struct NoteRowTraits
     static QStringList columns();     // the twelve columns of the map form
     static QStringList readColumns(); // the eleven columns a row is read from
     static Note fromRow(const Statement &st);
+    // The light form of a row for a note list (`partial` set when it differs from the note): the
+    // whole content when it has at most `cardContentUnits` UTF-16 code units, else its first
+    // `cardContentUnits` units, followed, when the first picture of the note lies beyond them, by a
+    // line holding that picture's reference; every other field as stored.
+    static Note lightFromRow(const Statement &st);
+    // The content of the light form; `shortened` tells whether it differs from the whole text.
+    static QString cardContent(QByteArrayView utf8, bool *shortened = nullptr);
+    // More than any note card reads of a note's text.
+    static constexpr int cardContentUnits = 256;
+    // Binds the twelve columns of the map form, in its order, as the map form would; yields 12.
+    static int bindAll(Statement &st, const Note &note);
     // Throws TypeError unless every read column holds a value of its kind.
     static void checkRow(const Statement &st);
 };
@@ -28,22 +43,38 @@ public:
     // Reads the whole table like allNowWhere() but turns only the rows that `keep` accepts into notes;
     // `keep` sees the raw row (NoteRowTraits::Column positions). Every row is still checked, so a row
     // with NULL in a read column fails the read whether it is kept or not.
-    template <typename Keep> QList<Note> allNowWhere(Keep &&keep)
+    // `make` turns a kept row into a note (the whole note unless told otherwise).
+    template <typename Keep, typename Make = Note (*)(const Statement &)>
+    QList<Note> allNowWhere(Keep &&keep, Make make = &NoteRowTraits::fromRow)
     {
         QList<Note> out;
         Statement st = m_db->prepare(m_selectSql);
         while (st.step()) {
             if (keep(st))
-                out.append(NoteRowTraits::fromRow(st));
+                out.append(make(st));
             else
                 NoteRowTraits::checkRow(st);
         }
         return out;
     }
 
+    // Hands the live notes to `each`, whole, one at a time in getByTimeDesc's order (newest `time`
+    // first, equal times larger id first); only one note is held at a time.
+    void forEachLiveNow(const std::function<void(const Note &)> &each);
+    // The note with `id`, whole, or nothing when there is none.
+    std::optional<Note> getByIdNow(int64_t id);
+    // Write one column of the note `id` (no row: nothing happens).
+    void setRemovedNow(int64_t id, int isRemove);
+    void setCategoryNow(int64_t id, int64_t categoryId);
+
     // The live notes as the statistics need them, newest first (equal times: larger id first).
     QList<NoteStatRow> liveStatRowsNow();
+    // How many times liveStatRowsNow has read the table.
+    int statReads() const { return m_statReads.load(); }
 
     // UTF-16 code units of valid UTF-8 text, counted without converting it.
     static int utf16Length(QByteArrayView utf8);
+
+private:
+    std::atomic<int> m_statReads{0};
 };

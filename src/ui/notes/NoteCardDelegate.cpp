@@ -7,6 +7,7 @@
 #include "model/Weather.h"
 #include "notes/NoteListModel.h"
 #include "notetext/NoteImageUtil.h"
+#include "store/NoteRepositoryImpl.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
@@ -28,6 +29,8 @@ constexpr int radius = 10;
 constexpr int iconSize = 16;
 // Enough raw text for two lines of a card; the rest is never looked at.
 constexpr int contentPrefix = 240;
+// A note list's light rows hold at least one unit more, so that a card still tells a longer text.
+static_assert(contentPrefix < NoteRowTraits::cardContentUnits);
 
 int textBlockHeight()
 {

@@ -228,13 +228,13 @@ void NoteListWidget::insertNote(const Note &created)
 
 void NoteListWidget::search(const SearchInfo &info)
 {
-    searchWith(AppDB::instance().noteDao().search(info.keywords, info.year, info.month), "search");
+    searchWith(AppDB::instance().noteDao().searchCards(info.keywords, info.year, info.month), "search");
 }
 
 void NoteListWidget::searchCategory(const SearchInfo &info)
 {
-    searchWith(AppDB::instance().noteDao().searchCategory(m_titleInfo.categoryId.value_or(-1), info.keywords, info.year,
-                                                          info.month),
+    searchWith(AppDB::instance().noteDao().searchCategoryCards(m_titleInfo.categoryId.value_or(-1), info.keywords,
+                                                               info.year, info.month),
                "searchCategory");
 }
 
@@ -263,7 +263,7 @@ void NoteListWidget::restoreAll()
 {
     AppDB::instance()
         .noteDao()
-        .getByTimeDesc()
+        .getCardsByTimeDesc()
         .then(this,
               [this](const QList<Note> &notes) {
                   m_titleInfo.type = m_initType;
@@ -379,7 +379,7 @@ void NoteListWidget::changeCategory(int row, int64_t categoryId)
     alterNote(id, [categoryId](Note &n) { n.categoryId = categoryId; });
     AppDB::instance()
         .noteDao()
-        .update(m_model->noteAt(row))
+        .setCategory(id, categoryId)
         .then(this, [this] { redraw(); })
         .onFailed(this, [this, id, before, categoryId](const std::exception &e) {
             SaveFailureUtil::report(this, "changeCategory", e);

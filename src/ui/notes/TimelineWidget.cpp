@@ -1,8 +1,10 @@
 #include "notes/TimelineWidget.h"
 
+#include "base/Errors.h"
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
+#include "store/AppDB.h"
 #include "theme/Theme.h"
 
 #include <QDebug>
@@ -25,16 +27,29 @@ TimelineWidget::TimelineWidget(const NoteListWrap &wrap, QWidget *parent, std::f
     connect(m_list, &NoteListWidget::noteAltered, this, [this](const Note &note) {
         if (note.id != m_selected.id)
             return;
-        m_editor->setNote(note);
+        // A light row takes its text from the editor, which holds the whole note.
+        Note whole = note;
+        if (note.partial) {
+            whole.content = m_editor->note().content;
+            whole.partial = false;
+        }
+        m_editor->setNote(whole);
         m_selected = m_editor->note();
     });
 
     // The editor starts on the note the list highlights, or on a blank note that cannot be
-    // written to while the list is empty.
-    if (!wrap.noteList.isEmpty())
-        showNote(wrap.noteList.first(), true);
-    else
+    // written to while the list is empty (or while the highlighted note is read in whole).
+    if (wrap.noteList.isEmpty()) {
         showNote(m_selected, false);
+    } else {
+        // A light row is shown at once, not editable, until its whole text has been read.
+        if (wrap.noteList.first().partial) {
+            Note start = wrap.noteList.first();
+            start.partial = false;
+            showNote(start, false);
+        }
+        showNote(wrap.noteList.first(), true);
+    }
 }
 
 void TimelineWidget::setNotes(const QList<Note> &notes)
@@ -70,6 +85,36 @@ void TimelineWidget::onNoteSelected(int index)
 
 void TimelineWidget::showNote(const Note &note, bool editable)
 {
+    const int fetch = ++m_fetchToken;
+    if (note.partial) {
+        // The list holds the start of the text only: the editor gets the whole note, read by id.
+        // A later choice supersedes the read; a note gone meanwhile leaves the editor as it is.
+        AppDB::instance()
+            .noteDao()
+            .getById(note.id)
+            .then(this,
+                  [this, fetch, editable](const std::optional<Note> &whole) {
+                      if (fetch != m_fetchToken || !whole)
+                          return;
+                      // The list's row already holds the card's changes made since the read was
+                      // issued; only the text comes from the read.
+                      const int row = m_list->model()->indexOfId(whole->id);
+                      Note shown = row >= 0 ? m_list->model()->noteAt(row) : *whole;
+                      shown.content = whole->content;
+                      shown.partial = false;
+                      // The editor keeps its text when given its own note again: the light start
+                      // gives way to a fresh editor.
+                      if (m_editor && m_editor->noteId() == shown.id) {
+                          m_editor->hide();
+                          m_editor->deleteLater();
+                          m_editor = nullptr;
+                      }
+                      showNote(shown, editable);
+                  })
+            .onFailed(this,
+                      [](const std::exception &e) { qWarning().noquote() << "getById error = " + errorMessage(e); });
+        return;
+    }
     m_selected = note;
     m_editable = editable;
     if (m_editor && m_editor->noteId() == note.id) {

@@ -41,6 +41,7 @@ private:
     QHBoxLayout *m_row;
     Note m_selected;
     bool m_editable = false;
+    int m_fetchToken = 0; // the latest choice of a note to show
 
 public:
     // Shows the newest note of the local day `day` (or of the nearest earlier day with notes) in the

@@ -3,6 +3,7 @@
 #include "account/PersonalWidget.h"
 #include "app/FirstRunNote.h"
 #include "base/Errors.h"
+#include "base/StartupProfile.h"
 #include "category/CategoryRouterWidget.h"
 #include "cloud/CloudWidget.h"
 #include "feedback/FeedbackWidget.h"
@@ -55,18 +56,22 @@ HomePage::HomePage(SettingProvider *settings, UserProvider *user, QWidget *paren
 void HomePage::loadOrRefresh()
 {
     const int token = ++m_loadToken;
-    FirstRunNote::loadAllNotes(NoteHive::instance(), AppDB::instance().noteDao())
+    FirstRunNote::loadAllNotes(NoteHive::instance(), AppDB::instance().noteDao(), true)
         .then(this,
               [this, token](const QList<Note> &notes) {
                   if (token != m_loadToken)
                       return; // a newer reload is on its way
+                  StartupProfile::mark("notes loaded");
+                  m_firstLoadDone = true;
                   m_allNotes.noteList = notes;
                   // Only the timeline takes the notes: a page chosen meanwhile stays.
                   if (m_pageNumber == PageId::Timeline)
                       setPage(new TimelineWidget(m_allNotes, this), PageId::Timeline);
               })
-        .onFailed(this,
-                  [](const std::exception &e) { qInfo().noquote() << "loadOrRefresh error = " + errorMessage(e); });
+        .onFailed(this, [this](const std::exception &e) {
+            m_firstLoadDone = true;
+            qInfo().noquote() << "loadOrRefresh error = " + errorMessage(e);
+        });
 }
 
 void HomePage::showEvent(QShowEvent *event)

@@ -36,6 +36,8 @@ public:
     bool isStyleLoaded() const { return m_styleLoaded; }
     // Builds the panel and the page shown again, in the palette now in force.
     void restyle();
+    // True once the first load of the timeline's notes has ended (with notes or with a failure).
+    bool isFirstLoadDone() const { return m_firstLoadDone; }
 
 Q_SIGNALS:
     // A panel of the other style took the place of the old one.
@@ -60,5 +62,6 @@ private:
     PageId m_pageNumber = PageId::Timeline;
     bool m_firstFrameScheduled = false;
     bool m_styleLoaded = false;
+    bool m_firstLoadDone = false;
     int m_loadToken = 0;
 };
