@@ -123,6 +123,7 @@ private:
     QMutex m_statMutex;
     std::shared_ptr<StatRun> m_statRun;
     uint64_t m_statRunEnd = 0;
+
 public:
     // The characters written on each local day of one calendar month: day of the month (1..31) to the
     // content length of the live notes timed that day (titles excluded, as in the statistics). A day
