@@ -49,6 +49,7 @@ WebDavLoginDialog::WebDavLoginDialog(const std::optional<WebDavInfo> &stored, QW
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
@@ -61,6 +62,9 @@ WebDavLoginDialog::WebDavLoginDialog(const std::optional<WebDavInfo> &stored, QW
     layout->addWidget(label(QStringLiteral("常用网址"), content));
     m_presets = new QComboBox(content);
     m_presets->setFixedHeight(32);
+    // A long preset address must not widen the dialog past its width.
+    m_presets->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_presets->setMinimumContentsLength(12);
     for (const auto &preset : presetList())
         m_presets->addItem(preset.key, preset.value.value_or(0));
     layout->addWidget(m_presets);
