@@ -9,12 +9,12 @@
 #include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QThreadPool>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <optional>
