@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -119,20 +120,45 @@ void runEditor(BenchContext &ctx)
                  .arg(busyMax, 0, 'f', 3));
     AppDB::instance().worker().waitForDone();
 
-    // Switching to the rendered preview and back, each painted once.
-    std::vector<double> toPreview, back;
+    // Switching to the rendered preview and back, each painted once. A long note is prepared off the UI
+    // thread: the switch counts until its document is shown and painted, and a timer ticking on the UI
+    // thread meanwhile (and for the layout steps that follow) measures the longest stretch it was blocked.
+    std::vector<double> toPreview, back, blocked;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
+        double longest = 0;
+        qint64 lastTick = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = t.nsecsElapsed();
+            longest = std::max(longest, (now - lastTick) / 1e6);
+            lastTick = now;
+        });
+        ticker.start();
         page.switchMode();
-        page.preview()->viewport()->repaint();
+        MarkdownPreviewWidget *preview = page.preview();
+        lastTick = t.nsecsElapsed();
+        while (preview->isRendering())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        preview->viewport()->repaint();
         toPreview.push_back(t.nsecsElapsed() / 1e6);
+        longest = std::max(longest, (t.nsecsElapsed() - lastTick) / 1e6);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 400)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        ticker.stop();
+        blocked.push_back(longest);
         t.restart();
         page.switchMode();
         page.contentField()->viewport()->repaint();
         back.push_back(t.nsecsElapsed() / 1e6);
     }
     ctx.record(QStringLiteral("editor switch to preview, 100k-unit note"), BenchContext::median(toPreview));
+    ctx.record(QStringLiteral("editor switch to preview: longest UI-thread block (median of 5)"),
+               BenchContext::median(blocked));
     ctx.record(QStringLiteral("editor switch back to writing, 100k-unit note"), BenchContext::median(back));
 
     AppDB::instance().noteDao().remove(note.id).waitForFinished();

@@ -9,10 +9,12 @@
 #include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <optional>
@@ -71,6 +73,10 @@ private slots:
     void pictures_fitTheWidth_whenTheScrollBarAppears_andAfterResizing();
     void tables_haveSingleBordersAndPadding();
     void webPicture_comesThroughTheSharedLoader_fetchedOnceForTwoPreviews();
+    void longNote_preparedOffTheUiThread_showsAsAShortOne_data();
+    void longNote_preparedOffTheUiThread_showsAsAShortOne();
+    void olderLongText_neverReplacesANewerOne();
+    void closingWhileALongTextIsPrepared();
 };
 
 void TestPreview::init()
@@ -166,6 +172,94 @@ void TestPreview::tables_haveSingleBordersAndPadding()
     QCOMPARE(format.cellSpacing(), 0.0);
     QVERIFY(format.border() > 0);
     QVERIFY(format.cellPadding() >= 4);
+}
+
+namespace {
+
+// Plain diary lines, enough of them that the text is prepared off the UI thread.
+QString longFiller()
+{
+    QString text;
+    for (int i = 0; text.size() < MarkdownPreviewWidget::backgroundUnits + 1000; ++i)
+        text += QStringLiteral("第%1天，**天气**不错，去公园散步。\n\n").arg(i);
+    return text;
+}
+
+int tableCount(const QTextDocument *document)
+{
+    int n = 0;
+    for (QTextFrame *frame : document->rootFrame()->childFrames())
+        n += qobject_cast<QTextTable *>(frame) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+void TestPreview::longNote_preparedOffTheUiThread_showsAsAShortOne_data()
+{
+    QTest::addColumn<QString>("tail");
+    QTest::addRow("table") << QStringLiteral("| 日期 | 心情 |\n|---|---|\n| 周一 | 开心 |\n");
+    QTest::addRow("emoji and code") << QStringLiteral("今天 :smile: 还有 `:smile:`\n");
+    QTest::addRow("picture beside text") << QStringLiteral("看这张图\n![](PICTURE)\n下一行");
+    QTest::addRow("link and heading") << QStringLiteral("## 标题\n\n[网站](https://example.org/)\n");
+}
+
+void TestPreview::longNote_preparedOffTheUiThread_showsAsAShortOne()
+{
+    QFETCH(QString, tail);
+    const QString url = picture(QStringLiteral("p.png"), 40, 30);
+    tail.replace(QStringLiteral("PICTURE"), url);
+
+    QVERIFY(render(tail));
+    QVERIFY(!m_preview->isRendering());
+    const QString shortText = m_preview->document()->toPlainText();
+    const int tables = tableCount(m_preview->document());
+
+    QSignalSpy rendered(&*m_preview, &MarkdownPreviewWidget::rendered);
+    m_preview->setPreviewMarkdown(longFiller() + tail);
+    // Until the long text is ready, the short one stays shown.
+    if (m_preview->isRendering())
+        QCOMPARE(m_preview->document()->toPlainText(), shortText);
+    QVERIFY(QTest::qWaitFor([this] { return !m_preview->isRendering(); }, 30000));
+    QCOMPARE(rendered.count(), 1);
+    QVERIFY(QTest::qWaitFor([this] { return m_preview->pendingPictures() == 0; }, 5000));
+
+    QTextDocument *document = m_preview->document();
+    QVERIFY(document->toPlainText().endsWith(shortText));
+    QVERIFY(!document->toPlainText().contains(QStringLiteral("**")));
+    QCOMPARE(document->documentMargin(), 16.0);
+    QCOMPARE(tableCount(document), tables);
+    for (QTextFrame *frame : document->rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            QVERIFY(table->format().borderCollapse());
+    }
+    if (tail.contains(url)) {
+        QVERIFY(m_preview->hasPicture(QUrl(url)));
+        QCOMPARE(document->resource(QTextDocument::ImageResource, QUrl(url)).value<QImage>().size(), QSize(40, 30));
+        QVERIFY(!holdsPicture(blockWith(QStringLiteral("看这张图"))));
+        QVERIFY(!holdsPicture(blockWith(QStringLiteral("下一行"))));
+    }
+}
+
+void TestPreview::olderLongText_neverReplacesANewerOne()
+{
+    m_preview->setPreviewMarkdown(longFiller() + QStringLiteral("旧的"));
+    QVERIFY(render(QStringLiteral("新的")));
+    // The long text's document is made and handed back after the short text is in.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_preview->document()->toPlainText(), QStringLiteral("新的"));
+    QVERIFY(!m_preview->isRendering());
+}
+
+void TestPreview::closingWhileALongTextIsPrepared()
+{
+    m_preview->setPreviewMarkdown(longFiller());
+    m_preview.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(TestPreview)

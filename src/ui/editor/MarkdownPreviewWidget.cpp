@@ -16,8 +16,12 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 std::function<void(const QUrl &)> &linkOpener()
@@ -103,7 +107,58 @@ void styleTables(QTextFrame *frame)
     }
 }
 
+// Every picture address in the document.
+QList<QUrl> picturesOf(const QTextDocument *document)
+{
+    QList<QUrl> urls;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                urls << QUrl(format.toImageFormat().name());
+        }
+    }
+    return urls;
+}
+
 } // namespace
+
+// A document filled from a note's Markdown apart from any view, so that Qt does not lay the page
+// out again on every insert. It touches nothing but its inputs and may be made on any thread.
+struct PreparedPreview
+{
+    QTextDocument *document = nullptr;
+    QList<MathMarkdown::Formula> formulas;
+    QList<QUrl> pictures;
+
+    PreparedPreview(const QString &markdown, const QFont &font, const QString &styleSheet, qreal margin)
+    {
+        MathMarkdown::Placed placed = PreviewMath::placed(markdown);
+        formulas = std::move(placed.formulas);
+        document = new QTextDocument;
+        document->setUndoRedoEnabled(false);
+        document->setDefaultFont(font);
+        document->setDocumentMargin(margin);
+        document->setDefaultStyleSheet(styleSheet);
+        document->setMarkdown(separatePictureLines(EmojiUtil::prepareForPreview(placed.markdown)),
+                              QTextDocument::MarkdownDialectGitHub);
+        styleTables(document->rootFrame());
+        pictures = picturesOf(document);
+    }
+    PreparedPreview(const PreparedPreview &) = delete;
+    PreparedPreview &operator=(const PreparedPreview &) = delete;
+    // A document nobody took (the view went away, or a newer text came first) is deleted in the
+    // thread it lives in.
+    ~PreparedPreview()
+    {
+        if (!document)
+            return;
+        if (document->thread() == QThread::currentThread())
+            delete document;
+        else
+            document->deleteLater();
+    }
+};
 
 MarkdownPreviewWidget::MarkdownPreviewWidget(QWidget *parent) : QTextBrowser(parent), m_math(new PreviewMath(this))
 {
@@ -142,25 +197,50 @@ void MarkdownPreviewWidget::setNetworkAccessManager(QNetworkAccessManager *manag
 void MarkdownPreviewWidget::setPreviewMarkdown(const QString &markdown)
 {
     m_markdown = markdown;
+    const quint64 generation = ++m_generation;
+    const QFont font = this->font();
+    const QString styleSheet = document()->defaultStyleSheet();
+    const qreal margin = document()->documentMargin();
+    if (markdown.size() < backgroundUnits) {
+        PreparedPreview prepared(markdown, font, styleSheet, margin);
+        showPrepared(prepared);
+        return;
+    }
+    m_rendering = true;
+    QThread *ui = thread();
+    QtConcurrent::run([markdown, font, styleSheet, margin, ui] {
+        auto prepared = std::make_shared<PreparedPreview>(markdown, font, styleSheet, margin);
+        prepared->document->moveToThread(ui);
+        return prepared;
+    }).then(this, [this, generation](const std::shared_ptr<PreparedPreview> &prepared) {
+        if (generation == m_generation)
+            showPrepared(*prepared);
+    });
+}
+
+// Swaps the prepared document in for the shown one. Formulas go in while it is still apart from
+// the view; the view then lays out only what it shows and the rest in steps.
+void MarkdownPreviewWidget::showPrepared(PreparedPreview &prepared)
+{
     const int scroll = verticalScrollBar()->value();
-    // The document is filled in place: a document filled apart and swapped in crashed Qt 6.4's
-    // layout when it held pictures.
-    document()->setMarkdown(separatePictureLines(EmojiUtil::prepareForPreview(m_math->place(markdown))),
-                            QTextDocument::MarkdownDialectGitHub);
-    styleTables(document()->rootFrame());
-    m_math->apply();
+    QTextDocument *fresh = std::exchange(prepared.document, nullptr);
+    fresh->setParent(this); // resources (pictures, formulas) are asked of this view
+    m_math->adopt(std::move(prepared.formulas));
+    m_math->apply(fresh);
+    // The view deletes the document it made itself; an earlier one of ours goes here.
+    QTextDocument *old = document();
+    const bool ours = old->parent() == this;
+    setDocument(fresh);
+    if (ours)
+        old->deleteLater();
     verticalScrollBar()->setValue(scroll);
     // Every picture starts loading now, not when it first scrolls into view.
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (!format.isImageFormat())
-                continue;
-            const QUrl url(format.toImageFormat().name());
-            if (!m_pictures.contains(url) && isLoadable(url))
-                startLoad(url);
-        }
+    for (const QUrl &url : std::as_const(prepared.pictures)) {
+        if (!m_pictures.contains(url) && isLoadable(url))
+            startLoad(url);
     }
+    m_rendering = false;
+    Q_EMIT rendered();
 }
 
 bool MarkdownPreviewWidget::hasPicture(const QUrl &url) const

@@ -6,9 +6,11 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class PreviewMath;
+struct PreparedPreview;
 
 // The rendered view of a note: GitHub-flavoured Markdown with emoji short codes. Local
 // ("file:") and web ("http", "https") pictures load off the UI thread and appear when they
@@ -20,9 +22,15 @@ public:
     explicit MarkdownPreviewWidget(QWidget *parent = nullptr);
     ~MarkdownPreviewWidget() override;
 
-    // `markdown` has its picture references already turned into file addresses.
+    // `markdown` has its picture references already turned into file addresses. A short text is
+    // shown at once; a long one is parsed on a pool thread into a document of its own, which takes
+    // the place of the shown one when it is ready (`rendered`), so the UI thread never waits on it.
     void setPreviewMarkdown(const QString &markdown);
     QString previewMarkdown() const { return m_markdown; }
+    // True while a long text is being prepared off the UI thread; the previous document stays shown.
+    bool isRendering() const { return m_rendering; }
+    // Texts from this many UTF-16 code units on are prepared off the UI thread.
+    static constexpr int backgroundUnits = 8000;
 
     // The manager the shared picture loader fetches web pictures with (tests point it at a local server).
     void setNetworkAccessManager(QNetworkAccessManager *manager);
@@ -39,12 +47,15 @@ public:
 
 Q_SIGNALS:
     void pictureLoaded(const QUrl &url);
+    // The document of the last text set is shown.
+    void rendered();
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showPrepared(PreparedPreview &prepared);
     void startLoad(const QUrl &url);
     void imageLoaded(const QString &path);
     void pictureArrived(const QUrl &url, const QImage &image);
@@ -54,6 +65,8 @@ private:
     QImage fitted(const QImage &image) const;
 
     QString m_markdown;
+    quint64 m_generation = 0; // of the last text set; a prepared document of an older one is dropped
+    bool m_rendering = false;
     QSet<QUrl> m_loading;
     QHash<QUrl, QImage> m_pictures; // as loaded, before fitting to the width
     int m_fittedWidth = 0;

@@ -59,11 +59,21 @@ PreviewMath::PreviewMath(QTextEdit *view) : QObject(view), m_view(view) {}
 
 QString PreviewMath::place(const QString &markdown)
 {
-    MathMarkdown::Placed placed = MathMarkdown::place(markdown, urlPrefix);
-    m_formulas = std::move(placed.formulas);
+    MathMarkdown::Placed done = placed(markdown);
+    adopt(std::move(done.formulas));
+    return std::move(done.markdown);
+}
+
+MathMarkdown::Placed PreviewMath::placed(const QString &markdown)
+{
+    return MathMarkdown::place(markdown, urlPrefix);
+}
+
+void PreviewMath::adopt(QList<MathMarkdown::Formula> formulas)
+{
+    m_formulas = std::move(formulas);
     m_placed.clear();
     m_waiting.clear();
-    return std::move(placed.markdown);
 }
 
 bool PreviewMath::isMathUrl(const QUrl &url)
@@ -81,11 +91,12 @@ QImage PreviewMath::resource(const QUrl &url) const
     return empty;
 }
 
-void PreviewMath::apply()
+void PreviewMath::apply(QTextDocument *document)
 {
     if (m_formulas.isEmpty())
         return;
-    QTextDocument *document = m_view->document();
+    if (!document)
+        document = m_view->document();
     struct Spot
     {
         int position;

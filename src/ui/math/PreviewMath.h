@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QUrl>
 
+class QTextDocument;
 class QTextEdit;
 
 // The formulas of a Markdown view. Before the Markdown is set, `place` swaps each formula for a
@@ -22,7 +23,12 @@ public:
     explicit PreviewMath(QTextEdit *view);
 
     QString place(const QString &markdown);
-    void apply();
+    // `place` in two halves: the text work, safe on any thread, and taking its formulas on.
+    static MathMarkdown::Placed placed(const QString &markdown);
+    void adopt(QList<MathMarkdown::Formula> formulas);
+    // Puts the formulas into `document` (the view's own when null): a document still being
+    // prepared apart from the view gets them before it is shown.
+    void apply(QTextDocument *document = nullptr);
 
     static bool isMathUrl(const QUrl &url);
     // The picture the view shows for `url` (an empty one while it is being typeset).
