@@ -1,6 +1,6 @@
 #include "backup/BackupError.h"
 
-#include <QUnhandledException>
+#include "base/ErrorUnwrap.h"
 
 namespace {
 
@@ -33,16 +33,8 @@ QString causeText(BackupError::Kind kind)
 
 QString BackupError::describe(const std::exception &e)
 {
-    if (auto *wrapped = dynamic_cast<const QUnhandledException *>(&e)) {
-        if (wrapped->exception()) {
-            try {
-                std::rethrow_exception(wrapped->exception());
-            } catch (const std::exception &inner) {
-                return describe(inner);
-            } catch (...) {
-            }
-        }
-    }
+    if (auto inner = describeWrapped(e, [](const std::exception &x) { return describe(x); }))
+        return *inner;
     if (auto *own = dynamic_cast<const BackupError *>(&e)) {
         if (own->kind() == Kind::Busy)
             return causeText(own->kind());

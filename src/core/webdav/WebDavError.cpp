@@ -1,6 +1,6 @@
 #include "webdav/WebDavError.h"
 
-#include <QUnhandledException>
+#include "base/ErrorUnwrap.h"
 
 namespace {
 
@@ -33,17 +33,8 @@ QString causeText(WebDavError::Kind kind)
 
 QString WebDavError::describe(const std::exception &e)
 {
-    if (auto *wrapped = dynamic_cast<const QUnhandledException *>(&e)) {
-        if (wrapped->exception()) {
-            try {
-                std::rethrow_exception(wrapped->exception());
-            } catch (const std::exception &inner) {
-                return describe(inner);
-            } catch (...) {
-            }
-        }
-        return QString();
-    }
+    if (dynamic_cast<const QUnhandledException *>(&e))
+        return describeWrapped(e, [](const std::exception &x) { return describe(x); }).value_or(QString());
     if (auto *own = dynamic_cast<const WebDavError *>(&e))
         return causeText(own->kind()) + QStringLiteral("：") + own->message();
     return QString();
