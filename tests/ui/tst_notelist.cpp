@@ -1,4 +1,5 @@
 #include "AppInstanceFixture.h"
+#include "Records.h"
 
 #include "base/Clock.h"
 #include "controls/CircleButton.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void failedInsert_takesTheCardBackAndSaysSo();
     void lightRows_paintTheCardsOfTheWholeNotes_data();
     void lightRows_paintTheCardsOfTheWholeNotes();
+    void cardPictures_areResolvedOnlyForCardsShown();
 
 private:
     NoteListWidget *makeList(int type, const QList<Note> &notes, std::optional<int64_t> categoryId = {});
@@ -518,6 +521,61 @@ void TestNoteList::keys_addSearchEscapeArrowsAndDelete()
     QTRY_VERIFY(bar->field()->hasFocus());
     QTest::keyClick(bar->field(), Qt::Key_Escape);
     QTRY_VERIFY(qobject_cast<NoteNormalTitle *>(m_list->titleRoute()->bar()));
+}
+
+namespace {
+
+QStringList g_picturePaths;
+
+void collectPicturePaths(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith(QStringLiteral("content = ")))
+        g_picturePaths.append(message);
+}
+
+QLoggingCategory::CategoryFilter g_rules = nullptr;
+
+// The tests run with info lines off; this turns them on for the default category.
+void infoOn(QLoggingCategory *category)
+{
+    g_rules(category);
+    if (qstrcmp(category->categoryName(), "default") == 0)
+        category->setEnabled(QtInfoMsg, true);
+}
+
+} // namespace
+
+// Measuring a long list tells which cards have a picture without resolving (and reporting) the
+// picture of every card; a card reports its picture when it is first shown.
+void TestNoteList::cardPictures_areResolvedOnlyForCardsShown()
+{
+    QList<Note> notes;
+    for (int i = 0; i < 60; ++i) {
+        Note n = Records::note(100 + i, 100'000 - i, QStringLiteral("t%1").arg(i),
+                               i % 2 ? QStringLiteral("![p](assets:///image/p%1.png)").arg(i) : QStringLiteral("text"));
+        notes.append(n);
+    }
+    g_rules = QLoggingCategory::installFilter(nullptr);
+    QLoggingCategory::installFilter(infoOn);
+    g_picturePaths.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectPicturePaths);
+    makeList(NoteTitleInfo::All, notes);
+    QVERIFY(QTest::qWaitFor([&] { return !g_picturePaths.isEmpty(); }));
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::installFilter(g_rules);
+
+    const QModelIndex last = m_list->model()->index(59);
+    QVERIFY(!m_list->view()->viewport()->rect().intersects(m_list->view()->visualRect(last)));
+    QVERIFY(g_picturePaths.size() < 30);
+    NoteCardDelegate fresh;
+    for (const Note &n : notes)
+        QCOMPARE(m_list->delegate()->hasPicture(n), !fresh.imagePath(n).isEmpty());
+    // Every card is measured with its picture (odd rows) or without it.
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, NoteCardDelegate::listWidth, 0);
+    QVERIFY(m_list->delegate()->sizeHint(option, last).height() >
+            m_list->delegate()->sizeHint(option, m_list->model()->index(58)).height());
 }
 
 QTEST_MAIN(TestNoteList)

@@ -75,6 +75,20 @@ QString NoteCardDelegate::imagePath(const Note &note) const
     return note.isRemove != 0 ? QString() : path;
 }
 
+bool NoteCardDelegate::hasPicture(const Note &note) const
+{
+    if (note.isRemove != 0)
+        return false;
+    if (auto shown = m_images.constFind(note.id); shown != m_images.constEnd())
+        return !shown->isEmpty();
+    // A card not shown yet only needs to know whether it will show a picture: the path itself is
+    // resolved (and reported) when the card is first painted.
+    auto known = m_hasPicture.constFind(note.id);
+    if (known == m_hasPicture.constEnd())
+        known = m_hasPicture.insert(note.id, !NoteImageUtil::extractImage(note.content).isEmpty());
+    return *known;
+}
+
 const NoteCardDelegate::Texts &NoteCardDelegate::texts(const Note &note, int width) const
 {
     if (Texts *cached = m_texts.object(note.id)) {
@@ -138,7 +152,7 @@ QSize NoteCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const int itemWidth = option.rect.width() > 0 ? option.rect.width() : listWidth;
     const int cardWidth = qMin(cardMaxWidth, itemWidth - 2 * sideMargin);
     int h = textBlockHeight();
-    if (!imagePath(note).isEmpty())
+    if (hasPicture(note))
         h += pictureHeight(cardWidth);
     if (index.row() > 0)
         h += cardGap;

@@ -25,6 +25,8 @@ public:
 
     // The picture the card of `note` shows ("" for none), fixed at the card's first showing.
     QString imagePath(const Note &note) const;
+    // Whether the card of `note` shows a picture, without resolving it.
+    bool hasPicture(const Note &note) const;
     // The two content lines of the card of `note` at `width`, as painted.
     QStringList contentLines(const Note &note, int width) const;
     // The card's rectangle within an item rectangle (the gap above every card but the first).
@@ -46,6 +48,7 @@ private:
     QFont m_titleFont;
     QFont m_contentFont;
     QFont m_dateFont;
-    mutable QHash<int64_t, QString> m_images;
+    mutable QHash<int64_t, QString> m_images;  // the cards painted so far
+    mutable QHash<int64_t, bool> m_hasPicture; // cards measured but not painted yet
     mutable QCache<int64_t, Texts> m_texts{4000};
 };
