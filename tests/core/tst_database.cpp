@@ -127,6 +127,52 @@ private slots:
         QCOMPARE(file.readAll(), before);
     }
 
+    // A diary written before the time index existed lists the same notes read-only (no index) and
+    // gets the index when opened for writing.
+    void timeIndex_isAddedToAnOlderFileAndListsTheSame()
+    {
+        TestDataDir dir;
+        const auto indexes = [](AppDB &db) {
+            return db.worker()
+                .run([&db] {
+                    Statement st = db.getDB().prepare(QStringLiteral(
+                        "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'note'"));
+                    return st.step() ? st.intAt(0) : -1;
+                })
+                .result();
+        };
+        QList<int64_t> expected;
+        {
+            AppDB writer;
+            writer.open(AppPath::getDatabaseDir()).waitForFinished();
+            QCOMPARE(indexes(writer), 1);
+            for (const Note &n : {Records::note(1, 30), Records::note(2, 10), Records::note(3, 30),
+                                  Records::note(4, 20, {}, {}, -1, 1), Records::note(5, 40)})
+                writer.noteDao().insert(n).waitForFinished();
+            for (const Note &n : writer.noteDao().getByTimeDesc().result())
+                expected.append(n.id);
+            writer.worker()
+                .run([&writer] { writer.getDB().exec(QStringLiteral("DROP INDEX `note_isRemove_time`")); })
+                .waitForFinished();
+            writer.close();
+        }
+        QCOMPARE(expected, (QList<int64_t>{5, 3, 1, 2}));
+        const auto ids = [](const QList<Note> &notes) {
+            QList<int64_t> out;
+            for (const Note &n : notes)
+                out.append(n.id);
+            return out;
+        };
+        for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+            AppDB db;
+            db.open(AppPath::getDatabaseDir(), mode).waitForFinished();
+            QCOMPARE(indexes(db), mode == OpenMode::ReadOnly ? 0 : 1);
+            QCOMPARE(ids(db.noteDao().getCardsByTimeDesc().result()), expected);
+            QCOMPARE(ids(db.noteDao().getTrash().result()), QList<int64_t>{4});
+            db.close();
+        }
+    }
+
     // Commits never copy the write-ahead log; once the worker is idle the log is copied, and emptied
     // when it has grown past its bound.
     void writeAheadLog_isCheckpointedWhileIdleAndBounded()

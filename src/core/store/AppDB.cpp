@@ -54,6 +54,10 @@ QFuture<void> AppDB::open(const QString &databaseDir, OpenMode mode)
             if (!readOnly) {
                 m_db->exec(noteTableSql());
                 m_db->exec(categoryTableSql());
+                // The live notes in time order, without reading their texts (a note's `time` and
+                // `isRemove` are stored after its text). Built once on a diary that lacks it.
+                m_db->exec(
+                    QStringLiteral("CREATE INDEX IF NOT EXISTS `note_isRemove_time` ON `note` (`isRemove`, `time`)"));
                 m_db->exec(QStringLiteral("PRAGMA user_version = 1"));
                 m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
                 m_db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));

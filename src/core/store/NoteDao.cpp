@@ -105,7 +105,8 @@ void NoteDao::sortByTimeDesc(QList<Note> &notes)
 QFuture<QList<Note>> NoteDao::getByTimeDesc()
 {
     return m_worker->run([repo = m_repository] {
-        QList<Note> notes = repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 0; });
+        QList<Note> notes = repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 0; },
+                                              &NoteRowTraits::fromRow, repo->countFromIndexNow(0));
         sortByTimeDesc(notes);
         return notes;
     });
@@ -115,7 +116,7 @@ QFuture<QList<Note>> NoteDao::getCardsByTimeDesc(bool firstWhole)
 {
     return m_worker->run([repo = m_repository, firstWhole] {
         QList<Note> notes = repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 0; },
-                                              &NoteRowTraits::lightFromRow);
+                                              &NoteRowTraits::lightFromRow, repo->countFromIndexNow(0));
         sortByTimeDesc(notes);
         if (firstWhole && !notes.isEmpty() && notes.first().partial) {
             if (std::optional<Note> whole = repo->getByIdNow(notes.first().id))
@@ -144,7 +145,8 @@ QFuture<QList<Note>> NoteDao::getByCategory(int64_t categoryId)
 QFuture<QList<Note>> NoteDao::getTrash()
 {
     return m_worker->run([repo = m_repository] {
-        return repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 1; });
+        return repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 1; },
+                                 &NoteRowTraits::fromRow, repo->countFromIndexNow(1));
     });
 }
 

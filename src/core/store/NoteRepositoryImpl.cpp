@@ -1,8 +1,34 @@
 #include "store/NoteRepositoryImpl.h"
 
+#include "base/Errors.h"
 #include "notetext/NoteImageUtil.h"
 
+#include <QHash>
+
 #include <algorithm>
+
+namespace {
+
+// Mood, mood level and place repeat from note to note: the rows a thread reads share one copy of
+// each such text instead of holding their own.
+QString sharedText(QByteArrayView utf8)
+{
+    constexpr qsizetype longest = 64;
+    constexpr qsizetype kept = 512;
+    if (utf8.size() > longest)
+        return QString::fromUtf8(utf8);
+    thread_local QHash<QByteArray, QString> seen;
+    const QByteArray key = QByteArray::fromRawData(utf8.data(), utf8.size());
+    if (auto it = seen.constFind(key); it != seen.constEnd())
+        return *it;
+    if (seen.size() >= kept)
+        seen.clear();
+    const QString text = QString::fromUtf8(utf8);
+    seen.insert(QByteArray(utf8.data(), utf8.size()), text);
+    return text;
+}
+
+} // namespace
 
 QStringList NoteRowTraits::columns()
 {
@@ -26,11 +52,14 @@ Note NoteRowTraits::fromRow(const Statement &st)
 Note NoteRowTraits::lightFromRow(const Statement &st)
 {
     bool shortened = false;
-    Note note =
-        Note::from(st.intAt(Id), st.textAt(Title), cardContent(st.textView(Content), &shortened), st.intAt(CategoryId),
-                   int(st.intAt(Weather)), int(st.intAt(WeatherLevel)), st.textAt(Location), int(st.intAt(IsRemove)),
-                   st.intAt(Time), st.textAt(Mood), st.textAt(MoodLevel));
+    Note note = Note::from(st.intAt(Id), st.textAt(Title), cardContent(st.textView(Content), &shortened),
+                           st.intAt(CategoryId), int(st.intAt(Weather)), int(st.intAt(WeatherLevel)),
+                           sharedText(st.textView(Location)), int(st.intAt(IsRemove)), st.intAt(Time),
+                           sharedText(st.textView(Mood)), sharedText(st.textView(MoodLevel)));
     note.partial = shortened;
+    // Converted texts keep room for one unit per byte; a list of thousands of cards gives it back.
+    note.title.squeeze();
+    note.content.squeeze();
     return note;
 }
 
@@ -51,12 +80,22 @@ QString NoteRowTraits::cardContent(QByteArrayView utf8, bool *shortened)
     // A picture reference lies on one line and starts with "![": its match in the whole text is
     // found from the start of the line of the first "![". The kept units either hold that same
     // match or none, since a match cannot start before it.
-    const qsizetype mark = utf8.indexOf(QByteArrayView("!["));
+    // A match cannot span lines, so only the lines holding a "![" are converted and tried, in order.
+    qsizetype mark = utf8.indexOf(QByteArrayView("!["));
     if (mark >= 0 && NoteImageUtil::firstPictureMarkup(out).isEmpty()) {
-        const qsizetype lineStart = utf8.first(mark).lastIndexOf('\n') + 1;
-        const QString picture = NoteImageUtil::firstPictureMarkup(QString::fromUtf8(utf8.sliced(lineStart)));
-        if (!picture.isEmpty())
-            out += QLatin1Char('\n') + picture;
+        while (mark >= 0) {
+            const qsizetype lineStart = utf8.first(mark).lastIndexOf('\n') + 1;
+            qsizetype lineEnd = utf8.indexOf('\n', mark);
+            if (lineEnd < 0)
+                lineEnd = utf8.size();
+            const QString picture =
+                NoteImageUtil::firstPictureMarkup(QString::fromUtf8(utf8.sliced(lineStart, lineEnd - lineStart)));
+            if (!picture.isEmpty()) {
+                out += QLatin1Char('\n') + picture;
+                break;
+            }
+            mark = utf8.indexOf(QByteArrayView("!["), lineEnd);
+        }
     }
     return out;
 }
@@ -148,5 +187,17 @@ void NoteRepositoryImpl::forEachLiveNow(const std::function<void(const Note &)> 
     for (const int64_t id : std::as_const(ids)) {
         if (const std::optional<Note> note = getByIdNow(id))
             each(*note);
+    }
+}
+
+qsizetype NoteRepositoryImpl::countFromIndexNow(int isRemove)
+{
+    try {
+        Statement st = m_db->prepare(
+            QStringLiteral("SELECT count(*) FROM `note` INDEXED BY `note_isRemove_time` WHERE `isRemove` = ?"));
+        st.bind(1, int64_t(isRemove));
+        return st.step() ? qsizetype(st.intAt(0)) : 0;
+    } catch (const OrvalenError &) {
+        return 0;
     }
 }

@@ -44,10 +44,12 @@ public:
     // `keep` sees the raw row (NoteRowTraits::Column positions). Every row is still checked, so a row
     // with NULL in a read column fails the read whether it is kept or not.
     // `make` turns a kept row into a note (the whole note unless told otherwise).
+    // `expected` is how many rows will probably be kept (room is made for them at once).
     template <typename Keep, typename Make = Note (*)(const Statement &)>
-    QList<Note> allNowWhere(Keep &&keep, Make make = &NoteRowTraits::fromRow)
+    QList<Note> allNowWhere(Keep &&keep, Make make = &NoteRowTraits::fromRow, qsizetype expected = 0)
     {
         QList<Note> out;
+        out.reserve(expected);
         Statement st = m_db->prepare(m_selectSql);
         while (st.step()) {
             if (keep(st))
@@ -57,6 +59,10 @@ public:
         }
         return out;
     }
+
+    // How many notes are live (or in the trash, for 1), read from the index of `isRemove` and
+    // `time`; 0 when the file has no such index (a file opened read-only).
+    qsizetype countFromIndexNow(int isRemove);
 
     // Hands the live notes to `each`, whole, one at a time in getByTimeDesc's order (newest `time`
     // first, equal times larger id first); only one note is held at a time.
