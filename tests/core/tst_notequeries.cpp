@@ -300,6 +300,55 @@ private slots:
         QCOMPARE(f.notes().getTrash().result(), QList<Note>{expected});
     }
 
+    // A table large enough to be read in two halves at once gives the same lists, and a bad row in
+    // either half still fails the read.
+    void largeTable_data()
+    {
+        QTest::addColumn<int>("nullRow");
+        QTest::addRow("every row sound") << 0;
+        QTest::addRow("NULL title in the lower half") << 7;
+        QTest::addRow("NULL title in the upper half") << 4990;
+    }
+
+    void largeTable()
+    {
+        QFETCH(int, nullRow);
+        constexpr int rows = 5000;
+        PrivateDatabaseFixture f;
+        f.execRaw(QStringLiteral(
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                      "INSERT INTO note (id, title, content, contentType, weather, weatherLevel, mood, moodLevel, "
+                      "location, time, categoryId, isRemove) SELECT i, CASE WHEN i = %2 THEN NULL ELSE 't' || i END, "
+                      "CASE WHEN i % 97 = 0 THEN 'a needle here' ELSE 'hay' END, 2, 1, 0, 'MOOD_SAD', 'LOW', '', "
+                      "(i * 7919) % 3001, i % 5, CASE WHEN i % 10 = 0 THEN 1 ELSE 0 END FROM n")
+                      .arg(rows)
+                      .arg(nullRow));
+        if (nullRow) {
+            QVERIFY_THROWS_EXCEPTION(TypeError, f.notes().getByTimeDesc().waitForFinished());
+            QVERIFY_THROWS_EXCEPTION(TypeError, f.notes().getCardsByTimeDesc().waitForFinished());
+            QVERIFY_THROWS_EXCEPTION(TypeError, f.notes().search(QStringLiteral("needle"), {}, {}).waitForFinished());
+            return;
+        }
+        QList<std::pair<int64_t, int64_t>> live; // (time, id)
+        Ids hits, trash;
+        for (int i = 1; i <= rows; ++i) {
+            if (i % 10 == 0)
+                trash.append(i);
+            else
+                live.append({(int64_t(i) * 7919) % 3001, i});
+            if (i % 97 == 0 && i % 10 != 0)
+                hits.append(i);
+        }
+        std::sort(live.begin(), live.end(), std::greater<>());
+        Ids newestFirst;
+        for (const auto &[time, id] : live)
+            newestFirst.append(id);
+        QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), newestFirst);
+        QCOMPARE(idsOf(f.notes().getCardsByTimeDesc().result()), newestFirst);
+        QCOMPARE(idsOf(f.notes().getTrash().result()), trash);
+        QCOMPARE(idsOf(f.notes().search(QStringLiteral("needle"), {}, {}).result()), hits);
+    }
+
     void nullInAReadColumn_failsEveryListQuery()
     {
         PrivateDatabaseFixture f;

@@ -8,7 +8,8 @@
 
 QString NoteImageUtil::firstPictureMarkup(const QString &content)
 {
-    static const QRegularExpression picture(QStringLiteral(R"(!\[[^\n\[\]]*\]\(.+\))"));
+    // One per thread: list queries read their rows on two threads at once.
+    static thread_local const QRegularExpression picture(QStringLiteral(R"(!\[[^\n\[\]]*\]\(.+\))"));
     return picture.match(content).captured(0);
 }
 

@@ -45,18 +45,41 @@ public:
     // with NULL in a read column fails the read whether it is kept or not.
     // `make` turns a kept row into a note (the whole note unless told otherwise).
     // `expected` is how many rows will probably be kept (room is made for them at once).
+    // A large table is read in two halves at once, the upper one on a second connection of its own
+    // thread; the rows come in the same order either way.
     template <typename Keep, typename Make = Note (*)(const Statement &)>
     QList<Note> allNowWhere(Keep &&keep, Make make = &NoteRowTraits::fromRow, qsizetype expected = 0)
     {
+        const auto read = [&keep, &make](Statement &st, QList<Note> &out) {
+            while (st.step()) {
+                if (keep(st))
+                    out.append(make(st));
+                else
+                    NoteRowTraits::checkRow(st);
+            }
+        };
         QList<Note> out;
-        out.reserve(expected);
-        Statement st = m_db->prepare(m_selectSql);
-        while (st.step()) {
-            if (keep(st))
-                out.append(make(st));
-            else
-                NoteRowTraits::checkRow(st);
+        const std::optional<int64_t> split = splitIdNow();
+        if (!split) {
+            out.reserve(expected);
+            Statement st = m_db->prepare(m_selectSql);
+            read(st, out);
+            return out;
         }
+        out.reserve(expected / 2 + 1);
+        QList<Note> upper = readAboveElsewhere(
+            *split,
+            [&read](Statement &st) {
+                QList<Note> rows;
+                read(st, rows);
+                return rows;
+            },
+            [&] {
+                Statement st = m_db->prepare(m_selectSql + QStringLiteral(" WHERE id <= ?"));
+                st.bind(1, *split);
+                read(st, out);
+            });
+        out.append(std::move(upper));
         return out;
     }
 
@@ -82,5 +105,14 @@ public:
     static int utf16Length(QByteArrayView utf8);
 
 private:
+    // The id that halves the table when it is large enough to be read in two halves at once, and
+    // the connection may be read from elsewhere (no transaction of its own is open).
+    std::optional<int64_t> splitIdNow();
+    // Runs `upper` on a statement of the rows with id above `split` on a second connection, on a
+    // thread of its own, while `lower` runs here; yields what `upper` gives. A failure of either
+    // reaches the caller once both have ended.
+    QList<Note> readAboveElsewhere(int64_t split, const std::function<QList<Note>(Statement &)> &upper,
+                                   const std::function<void()> &lower);
+
     std::atomic<int> m_statReads{0};
 };
