@@ -75,6 +75,8 @@ void runStore(BenchContext &ctx)
     const int64_t category = AppDB::instance().categoryDao().getByTimeDesc().result().value(0).id;
 
     ctx.measure(QStringLiteral("getByTimeDesc"), repeats, [&] { wait(dao.getByTimeDesc()); });
+    ctx.measure(QStringLiteral("getCardsByTimeDesc (the timeline's light rows)"), repeats,
+                [&] { wait(dao.getCardsByTimeDesc()); });
     ctx.measure(QStringLiteral("getByCategory"), repeats, [&] { wait(dao.getByCategory(category)); });
     ctx.measure(QStringLiteral("getTrash"), repeats, [&] { wait(dao.getTrash()); });
     ctx.measure(QStringLiteral("search (1 % hit)"), repeats,

@@ -1,5 +1,7 @@
 #include "store/NoteDao.h"
 
+#include "base/StartupProfile.h"
+
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "store/DbWorker.h"
@@ -115,9 +117,12 @@ QFuture<QList<Note>> NoteDao::getByTimeDesc()
 QFuture<QList<Note>> NoteDao::getCardsByTimeDesc(bool firstWhole)
 {
     return m_worker->run([repo = m_repository, firstWhole] {
+        StartupProfile::mark("cards: query starts");
         QList<Note> notes = repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 0; },
                                               &NoteRowTraits::lightFromRow, repo->countFromIndexNow(0));
+        StartupProfile::mark("cards: rows read");
         sortByTimeDesc(notes);
+        StartupProfile::mark("cards: sorted");
         if (firstWhole && !notes.isEmpty() && notes.first().partial) {
             if (std::optional<Note> whole = repo->getByIdNow(notes.first().id))
                 notes.first() = *whole;
