@@ -229,25 +229,26 @@ std::optional<int64_t> NoteRepositoryImpl::splitIdNow()
     return *middle;
 }
 
-QList<Note> NoteRepositoryImpl::readAboveElsewhere(int64_t split, const std::function<QList<Note>(Statement &)> &upper,
-                                                   const std::function<void()> &lower)
+void NoteRepositoryImpl::readAboveElsewhere(int64_t split, const std::function<void(Statement &)> &upper,
+                                            const std::function<void(Statement &)> &lower)
 {
-    QList<Note> rows;
     std::exception_ptr upperFailure;
     std::thread other([&] {
         try {
             SqliteDb db;
             db.open(m_db->path(), OpenMode::ReadOnly);
-            Statement st = db.prepare(m_selectSql + QStringLiteral(" WHERE id > ?"));
+            Statement st = db.prepare(m_selectSql + QStringLiteral(" WHERE id > ? ORDER BY id DESC"));
             st.bind(1, split);
-            rows = upper(st);
+            upper(st);
         } catch (...) {
             upperFailure = std::current_exception();
         }
     });
     std::exception_ptr lowerFailure;
     try {
-        lower();
+        Statement st = m_db->prepare(m_selectSql + QStringLiteral(" WHERE id <= ?"));
+        st.bind(1, split);
+        lower(st);
     } catch (...) {
         lowerFailure = std::current_exception();
     }
@@ -256,5 +257,4 @@ QList<Note> NoteRepositoryImpl::readAboveElsewhere(int64_t split, const std::fun
         std::rethrow_exception(lowerFailure);
     if (upperFailure)
         std::rethrow_exception(upperFailure);
-    return rows;
 }
