@@ -2,6 +2,7 @@
 
 #include "backup/BackupError.h"
 #include "backup/CopyInterceptor.h"
+#include "backup/RestoreProfile.h"
 #include "model/Json.h"
 #include "store/SqliteDb.h"
 
@@ -120,7 +121,9 @@ void rollForward(const Paths &p, bool hasNew)
         syncPath(p.parent);
         AssetSwap::step("new-in");
     }
+    RestoreProfile::mark("pictures swapped");
     removeTree(p.old);
+    RestoreProfile::mark("old pictures removed");
     AssetSwap::step("old-removed");
     QFile::remove(p.journal);
     syncPath(p.parent);
@@ -179,9 +182,17 @@ void AssetSwap::stage(const QString &source)
                 throw;
             }
         }
-        syncTree(m_incoming);
+        RestoreProfile::mark("pictures moved");
     }
     step("staged");
+}
+
+void AssetSwap::syncStaged() const
+{
+    if (!m_hasNew)
+        return;
+    syncTree(m_incoming);
+    RestoreProfile::mark("pictures synced");
 }
 
 QString AssetSwap::writeJournal()

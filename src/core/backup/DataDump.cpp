@@ -473,8 +473,13 @@ void DataDump::readFile(const QString &path, const Sink &sink)
     if (!in)
         throw BackupError(BackupError::Kind::FileIo,
                           QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    DumpReader reader(sink);
-    Json::sax_parse(in, &reader);
+    read(in, sink);
     if (in.bad())
         throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot read %1").arg(path));
+}
+
+void DataDump::read(std::istream &in, const Sink &sink)
+{
+    DumpReader reader(sink);
+    Json::sax_parse(in, &reader);
 }

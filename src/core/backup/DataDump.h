@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <iosfwd>
 #include <optional>
 
 class QIODevice;
@@ -68,6 +69,8 @@ public:
     // read() of a file that hands each row to `sink` as soon as it is parsed and checked, holding
     // one row at a time. A fault can come after rows were handed out: the caller undoes them.
     static void readFile(const QString &path, const Sink &sink);
+    // The same for a dump read from a stream (a read fault of the stream passes through).
+    static void read(std::istream &in, const Sink &sink);
 
 private:
     static Sink collectInto(Tables &tables);

@@ -1,16 +1,23 @@
 #include "backup/RestoreInterceptor.h"
 
+#include "backup/AppArchive.h"
 #include "backup/AssetSwap.h"
 #include "backup/BackupError.h"
 #include "backup/DataDump.h"
 #include "backup/RestoreLock.h"
+#include "backup/RestoreProfile.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
 #include "store/SqliteDb.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <cstdio>
+#include <future>
+#include <istream>
 
 namespace {
 
@@ -31,6 +38,25 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
 {
     if (!QFileInfo(dumpPath).isFile())
         throw BackupError(BackupError::Kind::NoDump, QStringLiteral("no backup/data.json in the archive"));
+    replace([&dumpPath](const DataDump::Sink &sink) { DataDump::readFile(dumpPath, sink); }, filesPath, assetPath,
+            progress);
+}
+
+void RestoreInterceptor::restoreArchive(const QString &archivePath, const QString &filesPath, const QString &assetPath,
+                                        const Progress &progress)
+{
+    if (!AppArchive::hasEntry(archivePath, dumpEntry()))
+        throw BackupError(BackupError::Kind::NoDump, QStringLiteral("no backup/data.json in the archive"));
+    replace(
+        [&archivePath](const DataDump::Sink &sink) {
+            AppArchive::readEntry(archivePath, dumpEntry(), [&sink](std::istream &in) { DataDump::read(in, sink); });
+        },
+        filesPath, assetPath, progress);
+}
+
+void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPath, const QString &assetPath,
+                                 const Progress &progress)
+{
     if (progress)
         progress(0.3);
 
@@ -40,14 +66,19 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
     if (!lock.isHeld())
         throw BackupError(BackupError::Kind::Busy, QStringLiteral("another copy of Orvalen is restoring this diary"));
     AssetSwap::recover(assetPath, [&db] { return committedIdIn(db); });
+    RestoreProfile::mark("locked and recovered");
 
     // See AssetSwap for why this order survives a crash at any point.
     const bool withPictures = !filesPath.isEmpty();
     AssetSwap swap(assetPath);
     QString restoreId;
+    std::future<void> synced;
     if (withPictures) {
         swap.stage(filesPath);
         restoreId = swap.writeJournal();
+        RestoreProfile::mark("journal written");
+        // The pictures reach the disk while the tables are written; the commit waits for them.
+        synced = std::async(std::launch::async, [&swap] { swap.syncStaged(); });
     }
     if (progress)
         progress(0.6);
@@ -55,6 +86,8 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
     // The dump is read inside the transaction, each row inserted as soon as it is parsed and
     // checked; a fault anywhere in the file rolls every row back.
     std::optional<qsizetype> notes, categories;
+    QElapsedTimer insertClock;
+    qint64 insertNs = 0;
     auto replace = db.worker().run([&] {
         SqliteDb &sql = db.getDB();
         NoteRepositoryImpl *noteRows = db.noteDao().noteRepository();
@@ -65,7 +98,11 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
             notes = 0;
         };
         sink.note = [&](const Note &n) {
+            if (RestoreProfile::enabled())
+                insertClock.start();
             noteRows->insertNow(n);
+            if (RestoreProfile::enabled())
+                insertNs += insertClock.nsecsElapsed();
             ++*notes;
         };
         sink.beginCategories = [&] {
@@ -80,9 +117,16 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
         sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
         try {
             sql.transaction([&] {
-                DataDump::readFile(dumpPath, sink);
-                if (withPictures)
+                RestoreProfile::mark("transaction begun");
+                dump(sink);
+                if (RestoreProfile::enabled())
+                    std::fprintf(stderr, "restore: note inserts took %.1f ms of the dump read\n",
+                                 double(insertNs) / 1e6);
+                RestoreProfile::mark("dump read and inserted");
+                if (withPictures) {
+                    synced.get();
                     AssetSwap::markCommitted(sql, restoreId);
+                }
                 AssetSwap::step("tables");
             });
         } catch (...) {
@@ -90,10 +134,13 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
             throw;
         }
         sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        RestoreProfile::mark("committed");
     });
     try {
         replace.waitForFinished();
     } catch (...) {
+        if (synced.valid())
+            synced.wait();
         if (withPictures)
             swap.abandon();
         throw;
@@ -101,6 +148,7 @@ void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPa
     AssetSwap::step("committed");
     if (withPictures)
         swap.complete();
+    RestoreProfile::mark("restore done");
     qInfo().noquote() << "restore_notes = " + (notes ? QString::number(*notes) : QStringLiteral("kept"));
     qInfo().noquote() << "restore_categories = " + (categories ? QString::number(*categories) : QStringLiteral("kept"));
 }
@@ -126,7 +174,6 @@ InterceptorResp RestoreInterceptor::process(const AssetItem &item, const Progres
     if (m_source == Source::BareDump)
         restore(item.localPath, QString(), item.assetPath, progress);
     else
-        restore(item.unzipPath + QStringLiteral("/backup/data.json"), item.unzipPath + QStringLiteral("/backup/files"),
-                item.assetPath, progress);
+        restoreArchive(item.localPath, item.unzipPath + QStringLiteral("/backup/files"), item.assetPath, progress);
     return {};
 }
