@@ -4,6 +4,7 @@
 #include "backup/AssetSwap.h"
 #include "backup/BackupError.h"
 #include "backup/DataDump.h"
+#include "backup/DumpRowQueue.h"
 #include "backup/RestoreLock.h"
 #include "backup/RestoreProfile.h"
 #include "paths/AppPath.h"
@@ -12,10 +13,9 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <cstdio>
+#include <exception>
 #include <future>
 #include <istream>
 
@@ -83,46 +83,46 @@ void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPat
     if (progress)
         progress(0.6);
 
-    // The dump is read inside the transaction, each row inserted as soon as it is parsed and
-    // checked; a fault anywhere in the file rolls every row back.
+    // The dump is parsed on this thread while the database worker inserts its rows inside one
+    // transaction, each row as soon as it is parsed and checked; a fault anywhere in the dump
+    // rolls every row back.
     std::optional<qsizetype> notes, categories;
-    QElapsedTimer insertClock;
-    qint64 insertNs = 0;
+    DumpRowQueue queue;
     auto replace = db.worker().run([&] {
         SqliteDb &sql = db.getDB();
         NoteRepositoryImpl *noteRows = db.noteDao().noteRepository();
         CategoryRepositoryImpl *categoryRows = db.categoryDao().categoryRepository();
-        DataDump::Sink sink;
-        sink.beginNotes = [&] {
-            noteRows->replaceAllNow({});
-            notes = 0;
+        const auto insert = [&](DumpRowQueue::Row &row) {
+            switch (row.kind) {
+            case DumpRowQueue::Row::Kind::BeginNotes:
+                noteRows->replaceAllNow({});
+                notes = 0;
+                break;
+            case DumpRowQueue::Row::Kind::Note:
+                noteRows->insertNow(row.note);
+                ++*notes;
+                break;
+            case DumpRowQueue::Row::Kind::BeginCategories:
+                categoryRows->replaceAllNow({});
+                categories = 0;
+                break;
+            case DumpRowQueue::Row::Kind::Category:
+                categoryRows->insertNow(row.category);
+                ++*categories;
+                break;
+            }
         };
-        sink.note = [&](const Note &n) {
-            if (RestoreProfile::enabled())
-                insertClock.start();
-            noteRows->insertNow(n);
-            if (RestoreProfile::enabled())
-                insertNs += insertClock.nsecsElapsed();
-            ++*notes;
-        };
-        sink.beginCategories = [&] {
-            categoryRows->replaceAllNow({});
-            categories = 0;
-        };
-        sink.category = [&](const Category &c) {
-            categoryRows->insertNow(c);
-            ++*categories;
-        };
-        // The commit must reach the disk before the old pictures may go.
-        sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
         try {
+            // The commit must reach the disk before the old pictures may go.
+            sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
             sql.transaction([&] {
                 RestoreProfile::mark("transaction begun");
-                dump(sink);
-                if (RestoreProfile::enabled())
-                    std::fprintf(stderr, "restore: note inserts took %.1f ms of the dump read\n",
-                                 double(insertNs) / 1e6);
-                RestoreProfile::mark("dump read and inserted");
+                DumpRowQueue::Batch batch;
+                while (queue.pop(batch)) {
+                    for (DumpRowQueue::Row &row : batch)
+                        insert(row);
+                }
+                RestoreProfile::mark("rows inserted");
                 if (withPictures) {
                     synced.get();
                     AssetSwap::markCommitted(sql, restoreId);
@@ -130,12 +130,24 @@ void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPat
                 AssetSwap::step("tables");
             });
         } catch (...) {
+            queue.cancel();
             sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
             throw;
         }
         sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
         RestoreProfile::mark("committed");
     });
+    // A fault of the dump is the restore's error; when the worker gave up first, its own is.
+    std::exception_ptr dumpFault;
+    try {
+        dump(queue.sink());
+        queue.close();
+        RestoreProfile::mark("dump parsed");
+    } catch (const DumpRowQueue::Cancelled &) {
+    } catch (...) {
+        dumpFault = std::current_exception();
+        queue.fail();
+    }
     try {
         replace.waitForFinished();
     } catch (...) {
@@ -143,6 +155,8 @@ void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPat
             synced.wait();
         if (withPictures)
             swap.abandon();
+        if (dumpFault)
+            std::rethrow_exception(dumpFault);
         throw;
     }
     AssetSwap::step("committed");
