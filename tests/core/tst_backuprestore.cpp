@@ -10,6 +10,7 @@
 #include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
 #include "base/Clock.h"
+#include "base/Errors.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
 
@@ -144,6 +145,7 @@ private slots:
     void restore_hostileOrBrokenArchive_leavesEverythingUnchanged();
     void restore_damagedDumpEntry_leavesEverythingUnchanged_data();
     void restore_damagedDumpEntry_leavesEverythingUnchanged();
+    void restore_rowTheDatabaseRefuses_stopsReadingAndChangesNothing();
     void restore_bareJson_replacesTablesAndKeepsPictures();
     void restore_badJsonRow_leavesTablesUnchanged_data();
     void restore_badJsonRow_leavesTablesUnchanged();
@@ -517,6 +519,39 @@ void TestBackupRestore::restore_damagedDumpEntry_leavesEverythingUnchanged()
     QVERIFY2(failure->kind() == BackupError::Kind::NotArchive ||
                  (damage == QLatin1String("text") && method != 0 && failure->kind() == BackupError::Kind::BadDump),
              qPrintable(failure->message()));
+    QCOMPARE(snapshot(), before);
+    QCOMPARE(QDir(AppPath::getDocumentDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("assets")});
+}
+
+void TestBackupRestore::restore_rowTheDatabaseRefuses_stopsReadingAndChangesNothing()
+{
+    fillDiary();
+    const Snapshot before = snapshot();
+    // Every row is sound on its own, but the second repeats the first one's id: the insert fails
+    // while thousands of rows are still to be read, more than are ever queued for the database.
+    QByteArray dump = R"({"version":2,"platform":"linux","tables":[{"name":"note","data":[)";
+    for (int i = 0; i < 5000; ++i) {
+        if (i > 0)
+            dump += ',';
+        dump += QStringLiteral(R"({"id":%1,"title":"t","content":"c","categoryId":-1,"weather":1,"weatherLevel":0,)"
+                               R"("location":"","isRemove":0,"time":3,"mood":"M","moodLevel":"LOW","contentType":2})")
+                    .arg(qMax(1, i))
+                    .toUtf8();
+    }
+    dump += R"(]},{"name":"category","data":[]}]})";
+    const QString file = outDir() + QStringLiteral("/repeated-id.zip");
+    writeZip(file,
+             {{QStringLiteral("backup/files/image/p.png"), "new picture"}, {QStringLiteral("backup/data.json"), dump}});
+
+    AssetItem item;
+    item.localPath = file;
+    LocalManager manager;
+    QFuture<InterceptorResp> restore = manager.restore(item);
+    // Were the reading side left waiting for room, the job would never end.
+    QVERIFY(QTest::qWaitFor([&] { return restore.isFinished(); }, 120000));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, restore.waitForFinished());
+    QVERIFY(!InterceptorChain::isRunning());
     QCOMPARE(snapshot(), before);
     QCOMPARE(QDir(AppPath::getDocumentDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("assets")});

@@ -52,7 +52,7 @@ private:
     void push(Row row);
     void flush(QMutexLocker<QMutex> &lock);
 
-    static constexpr std::size_t kBatchRows = 256;
+    static constexpr std::size_t kBatchRows = 64;
     static constexpr std::size_t kMaxBatches = 4;
 
     QMutex m_mutex;
