@@ -127,6 +127,10 @@ private:
 
     void fillDiary();
     QString backupNow();
+    // A restore of `file` by the local manager, started.
+    static QFuture<InterceptorResp> startRestore(const QString &file);
+    // An archive of one picture and the dump, named `name` in the out folder.
+    QString dumpArchive(const QString &name, const QByteArray &dump, const QByteArray &picture);
     // The error a restore of `file` failed with, or nothing when it succeeded.
     std::optional<BackupError> restoreFailure(const QString &file);
     void restoreExpectingFailure(const QString &file, BackupError::Kind kind);
@@ -216,13 +220,26 @@ QString TestBackupRestore::backupNow()
     return item.backupInfo.backupZipPath;
 }
 
-std::optional<BackupError> TestBackupRestore::restoreFailure(const QString &file)
+QFuture<InterceptorResp> TestBackupRestore::startRestore(const QString &file)
 {
     AssetItem item;
     item.localPath = file;
     LocalManager manager;
+    return manager.restore(item);
+}
+
+QString TestBackupRestore::dumpArchive(const QString &name, const QByteArray &dump, const QByteArray &picture)
+{
+    const QString archive = outDir() + QLatin1Char('/') + name;
+    writeZip(archive,
+             {{QStringLiteral("backup/files/image/p.png"), picture}, {QStringLiteral("backup/data.json"), dump}});
+    return archive;
+}
+
+std::optional<BackupError> TestBackupRestore::restoreFailure(const QString &file)
+{
     try {
-        manager.restore(item).waitForFinished();
+        startRestore(file).waitForFinished();
     } catch (const BackupError &e) {
         return e;
     }
@@ -361,13 +378,7 @@ void TestBackupRestore::restore_entryOrderDoesNotMatter()
     const QByteArray dump = R"({"tables":[{"data":[],"name":"category"},{"name":"note","data":[{"contentType":2,)"
                             R"("mood":"M","time":3,"isRemove":0,"location":"","weather":1,"categoryId":-1,)"
                             R"("content":"c","title":"t","id":8}]}]})";
-    const QString archive = outDir() + QStringLiteral("/shuffled.zip");
-    writeZip(archive,
-             {{QStringLiteral("backup/files/image/p.png"), "picture"}, {QStringLiteral("backup/data.json"), dump}});
-    AssetItem item;
-    item.localPath = archive;
-    LocalManager manager;
-    manager.restore(item).waitForFinished();
+    startRestore(dumpArchive(QStringLiteral("shuffled.zip"), dump, "picture")).waitForFinished();
     const QList<Note> live = notes().getByTimeDesc().result();
     QCOMPARE(live.size(), 1);
     QCOMPARE(live[0].id, int64_t(8));
@@ -540,14 +551,8 @@ void TestBackupRestore::restore_rowTheDatabaseRefuses_stopsReadingAndChangesNoth
                     .toUtf8();
     }
     dump += R"(]},{"name":"category","data":[]}]})";
-    const QString file = outDir() + QStringLiteral("/repeated-id.zip");
-    writeZip(file,
-             {{QStringLiteral("backup/files/image/p.png"), "new picture"}, {QStringLiteral("backup/data.json"), dump}});
-
-    AssetItem item;
-    item.localPath = file;
-    LocalManager manager;
-    QFuture<InterceptorResp> restore = manager.restore(item);
+    QFuture<InterceptorResp> restore =
+        startRestore(dumpArchive(QStringLiteral("repeated-id.zip"), dump, "new picture"));
     // Were the reading side left waiting for room, the job would never end.
     QVERIFY(QTest::qWaitFor([&] { return restore.isFinished(); }, 120000));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, restore.waitForFinished());
