@@ -88,7 +88,8 @@ void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPat
     // rolls every row back.
     std::optional<qsizetype> notes, categories;
     DumpRowQueue queue;
-    auto replace = db.worker().run([&] {
+    // Rows go to the database as the worker takes them; whatever stops the worker stops the parser.
+    const auto insertRows = [&] {
         SqliteDb &sql = db.getDB();
         NoteRepositoryImpl *noteRows = db.noteDao().noteRepository();
         CategoryRepositoryImpl *categoryRows = db.categoryDao().categoryRepository();
@@ -112,9 +113,9 @@ void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPat
                 break;
             }
         };
+        // The commit must reach the disk before the old pictures may go.
+        sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
         try {
-            // The commit must reach the disk before the old pictures may go.
-            sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
             sql.transaction([&] {
                 RestoreProfile::mark("transaction begun");
                 DumpRowQueue::Batch batch;
@@ -130,12 +131,19 @@ void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPat
                 AssetSwap::step("tables");
             });
         } catch (...) {
-            queue.cancel();
             sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
             throw;
         }
         sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
         RestoreProfile::mark("committed");
+    };
+    auto replace = db.worker().run([&] {
+        try {
+            insertRows();
+        } catch (...) {
+            queue.cancel();
+            throw;
+        }
     });
     // A fault of the dump is the restore's error; when the worker gave up first, its own is.
     std::exception_ptr dumpFault;
