@@ -10,7 +10,6 @@
 #include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
 #include "base/Clock.h"
-#include "base/Errors.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
 
@@ -555,7 +554,13 @@ void TestBackupRestore::restore_rowTheDatabaseRefuses_stopsReadingAndChangesNoth
         startRestore(dumpArchive(QStringLiteral("repeated-id.zip"), dump, "new picture"));
     // Were the reading side left waiting for room, the job would never end.
     QVERIFY(QTest::qWaitFor([&] { return restore.isFinished(); }, 120000));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, restore.waitForFinished());
+    try {
+        restore.waitForFinished();
+        QFAIL("the restore succeeded");
+    } catch (const BackupError &e) {
+        QCOMPARE(e.kind(), BackupError::Kind::BadDump);
+        QVERIFY2(e.message().startsWith(QStringLiteral("note row 2: ")), qPrintable(e.message()));
+    }
     QVERIFY(!InterceptorChain::isRunning());
     QCOMPARE(snapshot(), before);
     QCOMPARE(QDir(AppPath::getDocumentDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -58,7 +58,15 @@ public:
         std::function<void(const Note &)> note;
         std::function<void()> beginCategories;
         std::function<void(const Category &)> category;
+        // When set, the rows of that table come as parsed JSON, not yet checked, with their place in
+        // the table (from 1), in place of `note` or `category`; checkedRow() turns them into records.
+        std::function<void(Json &&row, qsizetype index)> noteRow;
+        std::function<void(Json &&row, qsizetype index)> categoryRow;
     };
+
+    // Runs `use` for row `index` (from 1) of `table` ("note" or "category"); any fault it throws
+    // but a BackupError becomes BackupError (BadDump) "TABLE row INDEX: …".
+    static void checkedRow(const QString &table, qsizetype index, const std::function<void()> &use);
 
     // Decodes and checks every row of every table; throws BackupError (BadDump) naming the
     // first fault. Unknown keys are ignored, null table elements skipped, "version" and

@@ -3,10 +3,10 @@
 DataDump::Sink DumpRowQueue::sink()
 {
     DataDump::Sink s;
-    s.beginNotes = [this] { push({Row::Kind::BeginNotes, {}, {}}); };
-    s.note = [this](const Note &n) { push({Row::Kind::Note, n, {}}); };
-    s.beginCategories = [this] { push({Row::Kind::BeginCategories, {}, {}}); };
-    s.category = [this](const Category &c) { push({Row::Kind::Category, {}, c}); };
+    s.beginNotes = [this] { push({Row::Kind::BeginNotes, {}, 0}); };
+    s.noteRow = [this](Json &&row, qsizetype index) { push({Row::Kind::Note, std::move(row), index}); };
+    s.beginCategories = [this] { push({Row::Kind::BeginCategories, {}, 0}); };
+    s.categoryRow = [this](Json &&row, qsizetype index) { push({Row::Kind::Category, std::move(row), index}); };
     return s;
 }
 

@@ -14,13 +14,15 @@
 class DumpRowQueue final
 {
 public:
-    // One event of the dump, in the order the sink saw it.
+    // One event of the dump, in the order the sink saw it. Rows come as parsed JSON with their
+    // place in the table: the worker checks and converts them (DataDump::checkedRow), which takes
+    // that share of the work off the parsing thread.
     struct Row
     {
         enum class Kind { BeginNotes, Note, BeginCategories, Category };
         Kind kind;
-        Note note;
-        Category category;
+        Json json;
+        qsizetype index = 0;
     };
     using Batch = std::vector<Row>;
 

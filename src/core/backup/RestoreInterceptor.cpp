@@ -100,7 +100,8 @@ void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPat
                 notes = 0;
                 break;
             case DumpRowQueue::Row::Kind::Note:
-                noteRows->insertNow(row.note);
+                DataDump::checkedRow(QStringLiteral("note"), row.index,
+                                     [&] { noteRows->insertNow(Note::fromJson(row.json)); });
                 ++*notes;
                 break;
             case DumpRowQueue::Row::Kind::BeginCategories:
@@ -108,7 +109,8 @@ void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPat
                 categories = 0;
                 break;
             case DumpRowQueue::Row::Kind::Category:
-                categoryRows->insertNow(row.category);
+                DataDump::checkedRow(QStringLiteral("category"), row.index,
+                                     [&] { categoryRows->insertNow(Category::fromJson(row.json)); });
                 ++*categories;
                 break;
             }
