@@ -5,10 +5,11 @@
 
 #include <functional>
 
-// Replaces both tables and the assets folder from an unpacked archive, or only the tables from
-// a bare dump. The whole dump is read and checked before anything changes; the two tables are
-// replaced in one transaction, and the pictures follow only once it has committed (AssetSwap),
-// so even a crash leaves either the old diary or the restored one.
+// Replaces both tables and the assets folder from an archive (its pictures unpacked, its dump read
+// from the archive itself), or only the tables from a bare dump. The dump's rows are parsed on the
+// job thread and inserted by the database worker inside one transaction, which commits only once the
+// whole dump (and the archive entry's CRC-32) has been checked; the pictures follow only once it has
+// committed (AssetSwap), so even a crash leaves either the old diary or the restored one.
 class RestoreInterceptor final : public BaseInterceptor
 {
 public:
