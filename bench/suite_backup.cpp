@@ -147,7 +147,7 @@ void runBackup(BenchContext &ctx)
     ctx.record(QStringLiteral("unzip of the archive"), BenchContext::median(unzipTool));
     ctx.record(QStringLiteral("table restore alone"), BenchContext::median(tables));
     ctx.note(
-        QStringLiteral("restore / (unzip + table restore) = %1 (goal <= 1.3)").arg(restoreMs / floorMs, 0, 'f', 2));
+        QStringLiteral("restore / (unzip + table restore) = %1 (goal <= 1.2)").arg(restoreMs / floorMs, 0, 'f', 2));
 
     // Peak memory of the command line doing the same work, above its peak for `info` (start-up alone).
     // A diary of its own: this process holds the generated one open.

@@ -126,6 +126,12 @@ private:
 
     void fillDiary();
     QString backupNow();
+    // A restore of `file` by the local manager, started.
+    static QFuture<InterceptorResp> startRestore(const QString &file);
+    // An archive of one picture and the dump, named `name` in the out folder.
+    QString dumpArchive(const QString &name, const QByteArray &dump, const QByteArray &picture);
+    // The error a restore of `file` failed with, or nothing when it succeeded.
+    std::optional<BackupError> restoreFailure(const QString &file);
     void restoreExpectingFailure(const QString &file, BackupError::Kind kind);
 
 private slots:
@@ -140,6 +146,9 @@ private slots:
     void restore_entryOrderDoesNotMatter();
     void restore_hostileOrBrokenArchive_leavesEverythingUnchanged_data();
     void restore_hostileOrBrokenArchive_leavesEverythingUnchanged();
+    void restore_damagedDumpEntry_leavesEverythingUnchanged_data();
+    void restore_damagedDumpEntry_leavesEverythingUnchanged();
+    void restore_rowTheDatabaseRefuses_stopsReadingAndChangesNothing();
     void restore_bareJson_replacesTablesAndKeepsPictures();
     void restore_badJsonRow_leavesTablesUnchanged_data();
     void restore_badJsonRow_leavesTablesUnchanged();
@@ -210,17 +219,37 @@ QString TestBackupRestore::backupNow()
     return item.backupInfo.backupZipPath;
 }
 
-void TestBackupRestore::restoreExpectingFailure(const QString &file, BackupError::Kind kind)
+QFuture<InterceptorResp> TestBackupRestore::startRestore(const QString &file)
 {
     AssetItem item;
     item.localPath = file;
     LocalManager manager;
+    return manager.restore(item);
+}
+
+QString TestBackupRestore::dumpArchive(const QString &name, const QByteArray &dump, const QByteArray &picture)
+{
+    const QString archive = outDir() + QLatin1Char('/') + name;
+    writeZip(archive,
+             {{QStringLiteral("backup/files/image/p.png"), picture}, {QStringLiteral("backup/data.json"), dump}});
+    return archive;
+}
+
+std::optional<BackupError> TestBackupRestore::restoreFailure(const QString &file)
+{
     try {
-        manager.restore(item).waitForFinished();
-        QFAIL("the restore succeeded");
+        startRestore(file).waitForFinished();
     } catch (const BackupError &e) {
-        QCOMPARE(e.kind(), kind);
+        return e;
     }
+    return std::nullopt;
+}
+
+void TestBackupRestore::restoreExpectingFailure(const QString &file, BackupError::Kind kind)
+{
+    const std::optional<BackupError> failure = restoreFailure(file);
+    QVERIFY2(failure, "the restore succeeded");
+    QCOMPARE(failure->kind(), kind);
 }
 
 void TestBackupRestore::roundTrip_restoresEveryFieldAndPictureByte()
@@ -348,13 +377,7 @@ void TestBackupRestore::restore_entryOrderDoesNotMatter()
     const QByteArray dump = R"({"tables":[{"data":[],"name":"category"},{"name":"note","data":[{"contentType":2,)"
                             R"("mood":"M","time":3,"isRemove":0,"location":"","weather":1,"categoryId":-1,)"
                             R"("content":"c","title":"t","id":8}]}]})";
-    const QString archive = outDir() + QStringLiteral("/shuffled.zip");
-    writeZip(archive,
-             {{QStringLiteral("backup/files/image/p.png"), "picture"}, {QStringLiteral("backup/data.json"), dump}});
-    AssetItem item;
-    item.localPath = archive;
-    LocalManager manager;
-    manager.restore(item).waitForFinished();
+    startRestore(dumpArchive(QStringLiteral("shuffled.zip"), dump, "picture")).waitForFinished();
     const QList<Note> live = notes().getByTimeDesc().result();
     QCOMPARE(live.size(), 1);
     QCOMPARE(live[0].id, int64_t(8));
@@ -424,6 +447,124 @@ void TestBackupRestore::restore_hostileOrBrokenArchive_leavesEverythingUnchanged
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/orvalen-evil.txt")));
     QVERIFY(!QFileInfo::exists(m_data->filePath(QStringLiteral("evil.txt"))));
     QVERIFY(!QFileInfo::exists(m_data->filePath(QStringLiteral("tmp/evil.txt"))));
+}
+
+void TestBackupRestore::restore_damagedDumpEntry_leavesEverythingUnchanged_data()
+{
+    QTest::addColumn<int>("method"); // of the dump entry: 0 stored, Z_DEFLATED
+    QTest::addColumn<QString>("damage");
+
+    // The dump is parsed as it inflates: these faults come to light only once its rows were read
+    // (a wrong CRC-32 at its end) or from inside the stream (a deflate block that cannot be read).
+    QTest::addRow("one byte of the text changed, stored") << 0 << QStringLiteral("text");
+    QTest::addRow("one byte of the text changed, deflated") << int(Z_DEFLATED) << QStringLiteral("text");
+    QTest::addRow("wrong CRC-32, deflated") << int(Z_DEFLATED) << QStringLiteral("crc");
+    QTest::addRow("invalid deflate block") << int(Z_DEFLATED) << QStringLiteral("block");
+}
+
+void TestBackupRestore::restore_damagedDumpEntry_leavesEverythingUnchanged()
+{
+    QFETCH(int, method);
+    QFETCH(QString, damage);
+
+    fillDiary();
+    const Snapshot before = snapshot();
+    // A sound dump of other notes: were it accepted, the tables would change.
+    const QByteArray dump =
+        R"({"version":2,"platform":"linux","tables":[{"name":"note","data":[{"id":8,"title":"t","content":)"
+        R"("Sound text Sound text Sound text Sound text","categoryId":-1,"weather":1,"weatherLevel":0,)"
+        R"("location":"","isRemove":0,"time":3,"mood":"M","moodLevel":"LOW","contentType":2}]},)"
+        R"({"name":"category","data":[]}]})";
+    const QString file = outDir() + QStringLiteral("/damaged.zip");
+    {
+        QuaZip zip(file);
+        QVERIFY(zip.open(QuaZip::mdCreate));
+        QuaZipFile picture(&zip);
+        QVERIFY(picture.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("backup/files/image/p.png"))));
+        picture.write("new picture");
+        picture.close();
+        QuaZipFile entry(&zip);
+        QVERIFY(
+            entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("backup/data.json")), nullptr, 0, method));
+        entry.write(dump);
+        entry.close();
+        zip.close();
+        QCOMPARE(zip.getZipError(), ZIP_OK);
+    }
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    // The local header of the dump entry: its CRC-32 at 14, name length at 26, extra length at 28.
+    const QByteArray name("backup/data.json");
+    const qsizetype nameAt = bytes.indexOf(name);
+    const qsizetype header = nameAt - 30;
+    QVERIFY(nameAt > 30 && bytes.mid(header, 4) == QByteArray("PK\x03\x04", 4));
+    const auto le16 = [&](qsizetype at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
+    const qsizetype dataAt = nameAt + name.size() + le16(header + 28);
+    if (damage == QLatin1String("text")) {
+        // Without compression the change leaves valid JSON: only the CRC-32 can tell. Deflated,
+        // a change of the literal bytes shows up one way or the other.
+        if (method == 0) {
+            const qsizetype at = bytes.indexOf("Sound text", dataAt);
+            QVERIFY(at > 0);
+            bytes[at] = 'R';
+        } else {
+            bytes[dataAt + 5] = char(bytes[dataAt + 5] ^ 0x10);
+        }
+    } else if (damage == QLatin1String("crc")) {
+        // Both copies of the CRC-32, in the local header and in the central directory, agree.
+        const qsizetype central = bytes.indexOf(name, dataAt) - 46;
+        QVERIFY(central > dataAt && bytes.mid(central, 4) == QByteArray("PK\x01\x02", 4));
+        bytes[header + 14] = char(bytes[header + 14] ^ 0x01);
+        bytes[central + 16] = char(bytes[central + 16] ^ 0x01);
+    } else {
+        bytes[dataAt] = char(0x07); // a last block of the reserved type 3
+    }
+    writeFile(file, bytes);
+
+    const std::optional<BackupError> failure = restoreFailure(file);
+    QVERIFY2(failure, "the restore succeeded");
+    // A deflated change may also surface as text that is no longer JSON.
+    QVERIFY2(failure->kind() == BackupError::Kind::NotArchive ||
+                 (damage == QLatin1String("text") && method != 0 && failure->kind() == BackupError::Kind::BadDump),
+             qPrintable(failure->message()));
+    QCOMPARE(snapshot(), before);
+    QCOMPARE(QDir(AppPath::getDocumentDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("assets")});
+}
+
+void TestBackupRestore::restore_rowTheDatabaseRefuses_stopsReadingAndChangesNothing()
+{
+    fillDiary();
+    const Snapshot before = snapshot();
+    // Every row is sound on its own, but the second repeats the first one's id: the insert fails
+    // while thousands of rows are still to be read, more than are ever queued for the database.
+    QByteArray dump = R"({"version":2,"platform":"linux","tables":[{"name":"note","data":[)";
+    for (int i = 0; i < 5000; ++i) {
+        if (i > 0)
+            dump += ',';
+        dump += QStringLiteral(R"({"id":%1,"title":"t","content":"c","categoryId":-1,"weather":1,"weatherLevel":0,)"
+                               R"("location":"","isRemove":0,"time":3,"mood":"M","moodLevel":"LOW","contentType":2})")
+                    .arg(qMax(1, i))
+                    .toUtf8();
+    }
+    dump += R"(]},{"name":"category","data":[]}]})";
+    QFuture<InterceptorResp> restore =
+        startRestore(dumpArchive(QStringLiteral("repeated-id.zip"), dump, "new picture"));
+    // Were the reading side left waiting for room, the job would never end.
+    QVERIFY(QTest::qWaitFor([&] { return restore.isFinished(); }, 120000));
+    try {
+        restore.waitForFinished();
+        QFAIL("the restore succeeded");
+    } catch (const BackupError &e) {
+        QCOMPARE(e.kind(), BackupError::Kind::BadDump);
+        QVERIFY2(e.message().startsWith(QStringLiteral("note row 2: ")), qPrintable(e.message()));
+    }
+    QVERIFY(!InterceptorChain::isRunning());
+    QCOMPARE(snapshot(), before);
+    QCOMPARE(QDir(AppPath::getDocumentDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("assets")});
 }
 
 void TestBackupRestore::restore_bareJson_replacesTablesAndKeepsPictures()

@@ -2,6 +2,7 @@
 
 #include "backup/BackupError.h"
 #include "backup/FileFailure.h"
+#include "backup/RestoreProfile.h"
 #include "paths/PrivateDir.h"
 
 #include <quazip/quazip.h>
@@ -16,6 +17,9 @@
 #include <QSaveFile>
 
 #include <atomic>
+#include <istream>
+#include <streambuf>
+#include <vector>
 
 namespace {
 
@@ -164,7 +168,8 @@ void AppArchive::zip(const QString &dir, const QString &archivePath, const Progr
         zipFailed(out, QStringLiteral("the archive"));
 }
 
-void AppArchive::unzip(const QString &archivePath, const QString &outDir, const Progress &progress)
+void AppArchive::unzip(const QString &archivePath, const QString &outDir, const Progress &progress,
+                       const QStringList &leaveIn)
 {
     const QFileInfo archiveInfo(archivePath);
     if (!archiveInfo.isFile())
@@ -178,6 +183,7 @@ void AppArchive::unzip(const QString &archivePath, const QString &outDir, const 
 
     // First pass: every entry is checked before anything is written.
     qint64 declared = 0;
+    qint64 leftIn = 0;
     int count = 0;
     QuaZipFileInfo64 info;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
@@ -193,6 +199,8 @@ void AppArchive::unzip(const QString &archivePath, const QString &outDir, const 
             throw BackupError(BackupError::Kind::UnsafeArchive,
                               QStringLiteral("the entry \"%1\" is a symbolic link").arg(info.name));
         declared += qint64(info.uncompressedSize);
+        if (leaveIn.contains(info.name))
+            leftIn += qint64(info.uncompressedSize);
         if (declared > limit)
             throw BackupError(BackupError::Kind::TooLarge,
                               QStringLiteral("%1 inflates to more than %2 bytes").arg(archivePath).arg(limit));
@@ -200,6 +208,7 @@ void AppArchive::unzip(const QString &archivePath, const QString &outDir, const 
     if (zip.getZipError() != UNZ_OK)
         throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is damaged").arg(archivePath));
 
+    RestoreProfile::mark("archive checked");
     // The unpacked diary is for this user only: folders 0700, files 0600.
     const QString root = QDir::cleanPath(QDir(outDir).absolutePath());
     PrivateDir::ensure(root);
@@ -210,7 +219,7 @@ void AppArchive::unzip(const QString &archivePath, const QString &outDir, const 
         if (!zip.getCurrentFileInfo(&info))
             break;
         const QString name = info.name;
-        if (name.endsWith(QLatin1Char('/')))
+        if (name.endsWith(QLatin1Char('/')) || leaveIn.contains(name))
             continue; // folders come into being with the files inside them
         const QString target = QDir::cleanPath(root + QLatin1Char('/') + name);
         if (!target.startsWith(root + QLatin1Char('/')))
@@ -236,7 +245,7 @@ void AppArchive::unzip(const QString &archivePath, const QString &outDir, const 
             if (out.write(buf) != buf.size())
                 FileFailure::throwWrite(out, target);
             if (progress)
-                progress(qMin(inflated, declared), declared);
+                progress(qMin(inflated, declared - leftIn), declared - leftIn);
         }
         const bool readOk = zf.getZipError() == UNZ_OK;
         zf.close();
@@ -246,6 +255,83 @@ void AppArchive::unzip(const QString &archivePath, const QString &outDir, const 
         if (!out.flush())
             FileFailure::throwWrite(out, target);
     }
+    RestoreProfile::mark("archive unpacked");
     if (zip.getZipError() != UNZ_OK)
         throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is damaged").arg(archivePath));
+}
+
+bool AppArchive::hasEntry(const QString &archivePath, const QString &name)
+{
+    QuaZip zip(archivePath);
+    zip.setUtf8Enabled(true);
+    return zip.open(QuaZip::mdUnzip) && zip.setCurrentFile(name, QuaZip::csSensitive);
+}
+
+namespace {
+
+// The inflated bytes of an open entry, read in large chunks. A read that fails, or that passes the
+// inflate limit, throws out of the stream instead of looking like its end.
+class EntryBuffer final : public std::streambuf
+{
+public:
+    EntryBuffer(QuaZipFile &entry, const QString &what, qint64 limit)
+        : m_entry(entry), m_what(what), m_limit(limit), m_buf(std::size_t(kChunk))
+    {
+    }
+
+    // Inflates whatever the reader left, so that the entry's CRC-32 can be checked.
+    void drain()
+    {
+        do
+            setg(eback(), egptr(), egptr());
+        while (underflow() != traits_type::eof());
+    }
+
+protected:
+    int_type underflow() override
+    {
+        const qint64 n = m_entry.read(m_buf.data(), qint64(m_buf.size()));
+        if (n < 0 || m_entry.getZipError() != UNZ_OK)
+            throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is damaged").arg(m_what));
+        if (n == 0)
+            return traits_type::eof();
+        m_inflated += n;
+        if (m_inflated > m_limit)
+            throw BackupError(BackupError::Kind::TooLarge,
+                              QStringLiteral("%1 inflates to more than %2 bytes").arg(m_what).arg(m_limit));
+        setg(m_buf.data(), m_buf.data(), m_buf.data() + n);
+        return traits_type::to_int_type(m_buf.front());
+    }
+
+private:
+    QuaZipFile &m_entry;
+    QString m_what;
+    qint64 m_limit;
+    std::vector<char> m_buf;
+    qint64 m_inflated = 0;
+};
+
+} // namespace
+
+void AppArchive::readEntry(const QString &archivePath, const QString &name,
+                           const std::function<void(std::istream &)> &read)
+{
+    const QString what = QStringLiteral("the entry \"%1\" of %2").arg(name, archivePath);
+    QuaZip zip(archivePath);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdUnzip))
+        throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is not a ZIP archive").arg(archivePath));
+    if (!zip.setCurrentFile(name, QuaZip::csSensitive))
+        throw BackupError(BackupError::Kind::NoDump, QStringLiteral("%1 holds no %2").arg(archivePath, name));
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::ReadOnly))
+        throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("cannot read %1").arg(what));
+    EntryBuffer buffer(entry, what, inflateLimit(QFileInfo(archivePath).size()));
+    std::istream in(&buffer);
+    read(in);
+    // The CRC-32 is checked only once the whole entry has been inflated.
+    buffer.drain();
+    entry.close();
+    if (entry.getZipError() != UNZ_OK)
+        throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is damaged").arg(what));
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
+#include <iosfwd>
 
 // ZIP archives of the backup format: UTF-8 names with general-purpose bit 11, "/" separators,
 // Deflate with each file's modification time. Unpacking is entry by entry with our own checks.
@@ -24,7 +26,19 @@ public:
     // when an entry would land outside `outDir` (".." parts, absolute paths, drive letters,
     // backslashes) or is a symbolic link, or when it declares more than the inflate limit;
     // stops when the bytes actually inflated pass the limit.
-    static void unzip(const QString &archivePath, const QString &outDir, const Progress &progress = {});
+    // Entries named in `leaveIn` are checked like the others but not unpacked.
+    static void unzip(const QString &archivePath, const QString &outDir, const Progress &progress = {},
+                      const QStringList &leaveIn = {});
+
+    // True when `archivePath` is a ZIP archive holding a file entry named `name`.
+    static bool hasEntry(const QString &archivePath, const QString &name);
+    // Hands the entry `name` of `archivePath` to `read` as a stream, inflated as it is read, then
+    // checks that the rest of the entry is sound and that its CRC-32 matches. Throws BackupError:
+    // NotArchive when the archive or the entry is damaged (a fault inside the stream comes out of
+    // the stream's reads, so `read` stops there), TooLarge past the inflate limit; whatever
+    // `read` throws passes through.
+    static void readEntry(const QString &archivePath, const QString &name,
+                          const std::function<void(std::istream &)> &read);
 
     // The most bytes an archive of `archiveSize` bytes may inflate to: the larger of 1 GiB and
     // 100 times its size, or the value set for testing.

@@ -2,6 +2,7 @@
 
 #include "backup/BackupError.h"
 #include "backup/CopyInterceptor.h"
+#include "backup/RestoreProfile.h"
 #include "model/Json.h"
 #include "store/SqliteDb.h"
 
@@ -14,7 +15,11 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -24,14 +29,57 @@
 namespace {
 
 std::atomic<AssetSwap::StepHook> g_hook{nullptr};
+constexpr qsizetype kParallelCalls = 8;
 
 bool exists(const QString &path)
 {
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
 
+// Calls `each` for every path, on a few threads at once. File system calls that each wait for a
+// commit of the journal (a flush, or the unlink of a file just flushed) share one commit when they
+// wait together.
+void forEachInParallel(const QStringList &paths, const std::function<void(const QString &)> &each)
+{
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++)
+            each(paths[i]);
+    };
+    std::vector<std::thread> threads;
+    for (qsizetype i = 1; i < kParallelCalls && i < paths.size(); ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads)
+        t.join();
+}
+
+// The files and the folders under `root` (symbolic links are not followed).
+void listTree(const QString &root, QStringList &files, QStringList &folders)
+{
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        (info.isDir() && !info.isSymLink() ? folders : files).append(path);
+    }
+}
+
 void removeTree(const QString &path)
 {
+    if (!exists(path))
+        return;
+    QStringList files, folders;
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+        listTree(path, files, folders);
+    else
+        files.append(path);
+    forEachInParallel(files, [](const QString &file) { QFile::remove(file); });
+    // Deeper folders first; whatever could not go this way is left to the general removal.
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &folder : std::as_const(folders))
+        QDir().rmdir(folder);
     if (exists(path) && !QDir(path).removeRecursively())
         throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot remove %1").arg(path));
 }
@@ -56,12 +104,12 @@ void syncPath(const QString &path)
 #endif
 }
 
+// Flushes every file and folder under `root`, then `root` itself.
 void syncTree(const QString &root)
 {
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        syncPath(it.next());
+    QStringList files, folders;
+    listTree(root, files, folders);
+    forEachInParallel(files + folders, syncPath);
     syncPath(root);
 }
 
@@ -120,7 +168,9 @@ void rollForward(const Paths &p, bool hasNew)
         syncPath(p.parent);
         AssetSwap::step("new-in");
     }
+    RestoreProfile::mark("pictures swapped");
     removeTree(p.old);
+    RestoreProfile::mark("old pictures removed");
     AssetSwap::step("old-removed");
     QFile::remove(p.journal);
     syncPath(p.parent);
@@ -179,9 +229,17 @@ void AssetSwap::stage(const QString &source)
                 throw;
             }
         }
-        syncTree(m_incoming);
+        RestoreProfile::mark("pictures moved");
     }
     step("staged");
+}
+
+void AssetSwap::syncStaged() const
+{
+    if (!m_hasNew)
+        return;
+    syncTree(m_incoming);
+    RestoreProfile::mark("pictures synced");
 }
 
 QString AssetSwap::writeJournal()

@@ -11,9 +11,10 @@ class SqliteDb;
 //
 // The design rests on one fact that survives a crash: whether the transaction that replaced the
 // tables committed. Before that transaction starts, the restored pictures are staged beside the
-// assets folder (".assets-incoming", same volume, synced) and a journal file (".restore-journal",
+// assets folder (".assets-incoming", same volume) and a journal file (".restore-journal",
 // written atomically and synced) names this restore with a fresh id. The transaction writes the
-// same id into the table `restore_state`. Only after COMMIT is the live assets folder touched:
+// same id into the table `restore_state`; the staged pictures are synced before it commits (the
+// sync may overlap the writing of the tables). Only after COMMIT is the live assets folder touched:
 // it is renamed aside (".assets-old"), the staged folder renamed in, the old one deleted, and the
 // journal removed last. So, after a crash:
 //   - no journal: nothing of the live diary had changed; staged leftovers are dropped;
@@ -30,10 +31,13 @@ public:
     ~AssetSwap();
     Q_DISABLE_COPY_MOVE(AssetSwap)
 
-    // Moves `source` (or, across volumes, copies it) into the staging folder and syncs it to disk.
-    // A missing source stages "no pictures": the restore then leaves no assets folder. Throws
-    // BackupError; the live assets are untouched either way.
+    // Moves `source` (or, across volumes, copies it) into the staging folder. A missing source
+    // stages "no pictures": the restore then leaves no assets folder. Throws BackupError; the live
+    // assets are untouched either way.
     void stage(const QString &source);
+    // Flushes the staged pictures to disk. Must have returned before the transaction that records
+    // this restore commits; it may run on another thread meanwhile, as it touches nothing else.
+    void syncStaged() const;
     // Writes the journal of this restore and returns the id the transaction must record with
     // markCommitted().
     QString writeJournal();

@@ -394,16 +394,16 @@ private:
     bool row(Json value)
     {
         ++m_index;
-        const bool note = m_table.streamed == QLatin1String("note");
-        try {
-            if (note)
-                m_sink.note(Note::fromJson(value));
+        if (m_table.streamed == QLatin1String("note")) {
+            if (m_sink.noteRow)
+                m_sink.noteRow(std::move(value), m_index);
             else
-                m_sink.category(Category::fromJson(value));
-        } catch (const BackupError &) {
-            throw;
-        } catch (const OrvalenError &e) {
-            fail(QStringLiteral("%1 row %2: %3").arg(m_table.streamed).arg(m_index).arg(e.message()));
+                DataDump::checkedRow(m_table.streamed, m_index, [&] { m_sink.note(Note::fromJson(value)); });
+        } else {
+            if (m_sink.categoryRow)
+                m_sink.categoryRow(std::move(value), m_index);
+            else
+                DataDump::checkedRow(m_table.streamed, m_index, [&] { m_sink.category(Category::fromJson(value)); });
         }
         return true;
     }
@@ -439,6 +439,18 @@ private:
 
 } // namespace
 
+void DataDump::checkedRow(const QString &table, qsizetype index, const std::function<void()> &use)
+{
+    try {
+        use();
+    } catch (const BackupError &) {
+        throw;
+    } catch (const OrvalenError &e) {
+        throw BackupError(BackupError::Kind::BadDump,
+                          QStringLiteral("%1 row %2: %3").arg(table).arg(index).arg(e.message()));
+    }
+}
+
 DataDump::Sink DataDump::collectInto(Tables &tables)
 {
     Sink sink;
@@ -473,8 +485,13 @@ void DataDump::readFile(const QString &path, const Sink &sink)
     if (!in)
         throw BackupError(BackupError::Kind::FileIo,
                           QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    DumpReader reader(sink);
-    Json::sax_parse(in, &reader);
+    read(in, sink);
     if (in.bad())
         throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot read %1").arg(path));
+}
+
+void DataDump::read(std::istream &in, const Sink &sink)
+{
+    DumpReader reader(sink);
+    Json::sax_parse(in, &reader);
 }

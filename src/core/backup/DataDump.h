@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <iosfwd>
 #include <optional>
 
 class QIODevice;
@@ -57,7 +58,15 @@ public:
         std::function<void(const Note &)> note;
         std::function<void()> beginCategories;
         std::function<void(const Category &)> category;
+        // When set, the rows of that table come as parsed JSON, not yet checked, with their place in
+        // the table (from 1), in place of `note` or `category`; checkedRow() turns them into records.
+        std::function<void(Json &&row, qsizetype index)> noteRow;
+        std::function<void(Json &&row, qsizetype index)> categoryRow;
     };
+
+    // Runs `use` for row `index` (from 1) of `table` ("note" or "category"); any fault it throws
+    // but a BackupError becomes BackupError (BadDump) "TABLE row INDEX: …".
+    static void checkedRow(const QString &table, qsizetype index, const std::function<void()> &use);
 
     // Decodes and checks every row of every table; throws BackupError (BadDump) naming the
     // first fault. Unknown keys are ignored, null table elements skipped, "version" and
@@ -68,6 +77,8 @@ public:
     // read() of a file that hands each row to `sink` as soon as it is parsed and checked, holding
     // one row at a time. A fault can come after rows were handed out: the caller undoes them.
     static void readFile(const QString &path, const Sink &sink);
+    // The same for a dump read from a stream (a read fault of the stream passes through).
+    static void read(std::istream &in, const Sink &sink);
 
 private:
     static Sink collectInto(Tables &tables);

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "backup/BaseInterceptor.h"
+#include "backup/DataDump.h"
 
-// Replaces both tables and the assets folder from an unpacked archive, or only the tables from
-// a bare dump. The whole dump is read and checked before anything changes; the two tables are
-// replaced in one transaction, and the pictures follow only once it has committed (AssetSwap),
-// so even a crash leaves either the old diary or the restored one.
+#include <functional>
+
+// Replaces both tables and the assets folder from an archive (its pictures unpacked, its dump read
+// from the archive itself), or only the tables from a bare dump. The dump's rows are parsed on the
+// job thread and inserted by the database worker inside one transaction, which commits only once the
+// whole dump (and the archive entry's CRC-32) has been checked; the pictures follow only once it has
+// committed (AssetSwap), so even a crash leaves either the old diary or the restored one.
 class RestoreInterceptor final : public BaseInterceptor
 {
 public:
     enum class Source {
-        UnpackedArchive, // unzipPath/backup/data.json and unzipPath/backup/files
+        UnpackedArchive, // the entry backup/data.json of localPath, and unzipPath/backup/files
         BareDump,        // localPath is a data.json; the pictures stay untouched
     };
 
@@ -25,6 +29,12 @@ public:
     // Fails with BackupError (Busy) while another process restores the same diary.
     static void restore(const QString &dumpPath, const QString &filesPath, const QString &assetPath,
                         const Progress &progress = {});
+    // The same with the dump read straight out of the archive at `archivePath`, inflated as it
+    // is parsed; its CRC-32 is checked before the tables commit.
+    static void restoreArchive(const QString &archivePath, const QString &filesPath, const QString &assetPath,
+                               const Progress &progress = {});
+    // The archive entry that holds the dump; the unzip stage leaves it in the archive.
+    static QString dumpEntry() { return QStringLiteral("backup/data.json"); }
 
     // Finishes or undoes a restore that a crash interrupted, for the diary AppPath names. Runs
     // before the database is opened and before anything reads pictures; does nothing while
@@ -32,5 +42,10 @@ public:
     static void recoverAtStartup();
 
 private:
+    // Hands every row of a dump to the sink it is given.
+    using DumpSource = std::function<void(const DataDump::Sink &)>;
+    static void replace(const DumpSource &dump, const QString &filesPath, const QString &assetPath,
+                        const Progress &progress);
+
     Source m_source;
 };

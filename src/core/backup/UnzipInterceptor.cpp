@@ -1,18 +1,25 @@
 #include "backup/UnzipInterceptor.h"
 
 #include "backup/AppArchive.h"
+#include "backup/RestoreInterceptor.h"
+#include "backup/RestoreProfile.h"
 #include "paths/PrivateDir.h"
 
 #include <QDebug>
 
 InterceptorResp UnzipInterceptor::process(const AssetItem &item, const Progress &progress)
 {
+    RestoreProfile::start();
     PrivateDir::removeTree(item.unzipPath);
+    RestoreProfile::mark("old unpack folder removed");
     qInfo().noquote() << "unzip " + item.localPath + " => " + item.unzipPath;
-    AppArchive::unzip(item.localPath, item.unzipPath, [&](qint64 done, qint64 total) {
-        if (total > 0)
-            progress(double(done) / double(total));
-    });
+    // The dump stays in the archive: the restore parses it as it inflates.
+    AppArchive::unzip(item.localPath, item.unzipPath,
+                      [&](qint64 done, qint64 total) {
+                          if (total > 0)
+                              progress(double(done) / double(total));
+                      },
+                      {RestoreInterceptor::dumpEntry()});
     qInfo().noquote() << "unzip success";
     return {};
 }
