@@ -2,6 +2,7 @@
 // the mood card and its switch, the chart's four views, and the word cloud.
 #include "AppInstanceFixture.h"
 #include "Records.h"
+#include "WorkerHold.h"
 
 #include "base/Clock.h"
 #include "prefs/NoteHive.h"
@@ -28,30 +29,6 @@ namespace {
 constexpr int64_t kDay = 86400000;
 // Wednesday 12 June 2024, noon local: this week began on Monday the 10th.
 const int64_t kNow = QDateTime(QDate(2024, 6, 12), QTime(12, 0)).toMSecsSinceEpoch();
-
-// Holds the database worker until released, so the page's requests wait behind it.
-class WorkerHold final
-{
-public:
-    WorkerHold()
-    {
-        m_done = AppDB::instance().worker().run([this] { m_gate.acquire(); });
-    }
-    ~WorkerHold() { release(); }
-    void release()
-    {
-        if (!m_released) {
-            m_released = true;
-            m_gate.release();
-            m_done.waitForFinished();
-        }
-    }
-
-private:
-    QSemaphore m_gate;
-    QFuture<void> m_done;
-    bool m_released = false;
-};
 
 // A live note `daysAgo` days before now with `length` characters of content and no title.
 void addNote(int64_t id, double daysAgo, int length, const QString &mood = QStringLiteral("MOOD_HAPPY"),

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "store/AppDB.h"
+
+#include <QFuture>
+#include <QSemaphore>
+
+// Holds the database worker until released, so requests made meanwhile wait behind it.
+class WorkerHold final
+{
+public:
+    WorkerHold()
+    {
+        m_done = AppDB::instance().worker().run([this] { m_gate.acquire(); });
+    }
+    ~WorkerHold() { release(); }
+    WorkerHold(const WorkerHold &) = delete;
+    WorkerHold &operator=(const WorkerHold &) = delete;
+
+    void release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_gate.release();
+            m_done.waitForFinished();
+        }
+    }
+
+private:
+    QSemaphore m_gate;
+    QFuture<void> m_done;
+    bool m_released = false;
+};
