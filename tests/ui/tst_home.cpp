@@ -1,4 +1,5 @@
 #include "AppInstanceFixture.h"
+#include "WorkerHold.h"
 
 #include "app/FirstRunNote.h"
 #include "controls/IconButton.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void panelEntries_openTheirPages_data();
     void panelEntries_openTheirPages();
     void lateTimelineLoad_doesNotPullUserBack();
+    void timelineWhileLoading_saysNothingIsFound_never();
     void smallestWindow_nothingOverlaps_data();
     void smallestWindow_nothingOverlaps();
 
@@ -410,3 +412,19 @@ void TestHome::smallestWindow_nothingOverlaps()
 
 QTEST_MAIN(TestHome)
 #include "tst_home.moc"
+
+// Until the first load arrives the timeline shows a blank list, not "没有找到日记".
+void TestHome::timelineWhileLoading_saysNothingIsFound_never()
+{
+    WorkerHold hold;
+    MyApp *window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(timeline());
+    QVERIFY(timeline()->noteList()->isLoading());
+    QVERIFY(!timeline()->noteList()->emptyLabel()->isVisible());
+    hold.release();
+    QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 1);
+    QVERIFY(!timeline()->noteList()->isLoading());
+    QVERIFY(!timeline()->noteList()->emptyLabel()->isVisible());
+}

@@ -136,12 +136,19 @@ QMenu *NoteListWidget::openMenu() const
 void NoteListWidget::redraw()
 {
     m_title->setTitleInfo(m_titleInfo);
-    m_stack->setCurrentWidget(m_model->rowCount() == 0 ? static_cast<QWidget *>(m_empty) : m_view);
+    m_stack->setCurrentWidget(m_model->rowCount() == 0 && !m_loading ? static_cast<QWidget *>(m_empty) : m_view);
     m_view->viewport()->update();
+}
+
+void NoteListWidget::setLoading(bool loading)
+{
+    m_loading = loading;
+    redraw();
 }
 
 void NoteListWidget::setNotes(const QList<Note> &notes)
 {
+    m_loading = false;
     m_model->setNotes(notes);
     followShownNote();
 }

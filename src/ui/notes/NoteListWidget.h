@@ -64,6 +64,10 @@ public:
     QListView *view() const { return m_view; }
     NoteTitleRoute *titleRoute() const { return m_title; }
     QLabel *emptyLabel() const { return m_empty; }
+    // While loading, an empty list shows a blank page instead of saying that nothing was found;
+    // setNotes ends it.
+    void setLoading(bool loading);
+    bool isLoading() const { return m_loading; }
     // The card menu open now, if any (tests drive it).
     QMenu *openMenu() const;
 
@@ -100,6 +104,7 @@ private:
     NoteTitleRoute *m_title;
     QListView *m_view;
     QLabel *m_empty;
+    bool m_loading = false;
     QStackedLayout *m_stack;
     QShortcut *m_escape;
     QFuture<QList<Category>> m_categories;

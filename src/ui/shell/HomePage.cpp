@@ -7,6 +7,7 @@
 #include "category/CategoryRouterWidget.h"
 #include "cloud/CloudWidget.h"
 #include "feedback/FeedbackWidget.h"
+#include "notes/NoteListWidget.h"
 #include "notes/TimelineWidget.h"
 #include "notes/TrashWidget.h"
 #include "prefs/NoteHive.h"
@@ -44,7 +45,7 @@ HomePage::HomePage(SettingProvider *settings, UserProvider *user, QWidget *paren
     m_divider = line;
     rebuildPanel();
 
-    setPage(new TimelineWidget(m_allNotes, this), PageId::Timeline);
+    setPage(createPage(PageId::Timeline), PageId::Timeline);
     loadOrRefresh();
 
     // F1 anywhere in the window opens the tutorial centre.
@@ -71,6 +72,8 @@ void HomePage::loadOrRefresh()
         .onFailed(this, [this](const std::exception &e) {
             m_firstLoadDone = true;
             qInfo().noquote() << "loadOrRefresh error = " + errorMessage(e);
+            if (auto *timeline = qobject_cast<TimelineWidget *>(m_page))
+                timeline->noteList()->setLoading(false);
         });
 }
 
@@ -119,8 +122,13 @@ void HomePage::rebuildPanel(bool force)
 QWidget *HomePage::createPage(PageId number)
 {
     switch (number) {
-    case PageId::Timeline:
-        return new TimelineWidget(m_allNotes, this);
+    case PageId::Timeline: {
+        auto *timeline = new TimelineWidget(m_allNotes, this);
+        // Until the first load arrives the list is not known to be empty.
+        if (!m_firstLoadDone)
+            timeline->noteList()->setLoading(true);
+        return timeline;
+    }
     case PageId::Categories:
         return new CategoryRouterWidget(this);
     case PageId::Cloud:
