@@ -168,6 +168,7 @@ int main(int argc, char *argv[])
         settings->overrideThemeMode(int(looks.indexOf(look)));
     }
     Theme::setMode(ThemeMode(settings->getThemeMode()));
+    HomePage::startFirstLoad();
     MyApp window(settings, user);
     StartupProfile::mark("window made");
     if (qEnvironmentVariableIntValue("ORVALEN_READY_SIGNAL") == 1)

@@ -27,6 +27,9 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 HomePage::HomePage(SettingProvider *settings, UserProvider *user, QWidget *parent)
     : QWidget(parent), m_settings(settings), m_user(user)
 {
@@ -54,11 +57,28 @@ HomePage::HomePage(SettingProvider *settings, UserProvider *user, QWidget *paren
     connect(help, &QShortcut::activated, this, [this] { getItemFunctions(PageId::Tutorial); });
 }
 
+namespace {
+
+std::optional<QFuture<QList<Note>>> &firstLoad()
+{
+    static std::optional<QFuture<QList<Note>>> load;
+    return load;
+}
+
+} // namespace
+
+void HomePage::startFirstLoad()
+{
+    firstLoad() = FirstRunNote::loadAllNotes(NoteHive::instance(), AppDB::instance().noteDao(), true);
+}
+
 void HomePage::loadOrRefresh()
 {
     const int token = ++m_loadToken;
-    FirstRunNote::loadAllNotes(NoteHive::instance(), AppDB::instance().noteDao(), true)
-        .then(this,
+    std::optional<QFuture<QList<Note>>> started = std::exchange(firstLoad(), std::nullopt);
+    QFuture<QList<Note>> load =
+        started ? *started : FirstRunNote::loadAllNotes(NoteHive::instance(), AppDB::instance().noteDao(), true);
+    load.then(this,
               [this, token](const QList<Note> &notes) {
                   if (token != m_loadToken)
                       return; // a newer reload is on its way

@@ -25,6 +25,9 @@ public:
     void getItemFunctions(PageId page);
     // Writes the first-run note when due, then reloads the timeline's notes.
     void loadOrRefresh();
+    // Starts the timeline's first load before the window is built; the first home page takes it
+    // instead of starting its own, so the read runs while the window is being made.
+    static void startFirstLoad();
 
     // What the timeline of all notes was last opened on.
     const NoteListWrap &allNoteListWrap() const { return m_allNotes; }
