@@ -24,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void lightRows_paintTheCardsOfTheWholeNotes_data();
     void lightRows_paintTheCardsOfTheWholeNotes();
     void cardPictures_areResolvedOnlyForCardsShown();
+    void keyboardChoice_scrollsTheCardIntoView();
 
 private:
     NoteListWidget *makeList(int type, const QList<Note> &notes, std::optional<int64_t> categoryId = {});
@@ -576,6 +578,24 @@ void TestNoteList::cardPictures_areResolvedOnlyForCardsShown()
     option.rect = QRect(0, 0, NoteCardDelegate::listWidth, 0);
     QVERIFY(m_list->delegate()->sizeHint(option, last).height() >
             m_list->delegate()->sizeHint(option, m_list->model()->index(58)).height());
+}
+
+// A card chosen from the keyboard far down a long list, still being laid out, is scrolled into view.
+void TestNoteList::keyboardChoice_scrollsTheCardIntoView()
+{
+    QList<Note> notes;
+    for (int i = 0; i < 3000; ++i)
+        notes.append(Records::note(200 + i, 100'000 - i, QStringLiteral("k%1").arg(i),
+                                   i % 3 ? QStringLiteral("text") : QStringLiteral("![p](assets:///image/p.png)")));
+    makeList(NoteTitleInfo::All, notes);
+    QListView *view = m_list->view();
+    const auto onScreen = [&](int row) {
+        return view->viewport()->rect().intersects(view->visualRect(m_list->model()->index(row)));
+    };
+    QVERIFY(!onScreen(2999));
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(m_list->selectedIndex(), 2999);
+    QTRY_VERIFY(onScreen(2999));
 }
 
 QTEST_MAIN(TestNoteList)

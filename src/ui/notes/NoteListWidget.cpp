@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -404,9 +405,34 @@ void NoteListWidget::selectNote(int row)
     qInfo().noquote() << "buildNoteItem note = " + m_model->noteAt(row).toString();
     m_shownId = m_model->noteAt(row).id;
     m_model->setSelectedIndex(row);
-    m_view->scrollTo(m_model->index(row));
+    scrollToRow(row, false);
     redraw();
     Q_EMIT onNoteSelected(row);
+}
+
+// A long list is laid out in batches, and a card whose batch has not come yet has no place to
+// scroll to (QListView::scrollTo then does nothing): the scroll waits for it, a turn of the event
+// loop at a time. A later choice replaces a waiting one. The view scrolls by pixel.
+void NoteListWidget::scrollToRow(int row, bool atTop, int turnsLeft)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const int ticket = ++m_scrollTicket;
+    const QRect card = m_view->visualRect(m_model->index(row));
+    if (!card.isValid()) {
+        if (turnsLeft > 0)
+            QTimer::singleShot(0, this, [this, row, atTop, turnsLeft, ticket] {
+                if (ticket == m_scrollTicket)
+                    scrollToRow(row, atTop, turnsLeft - 1);
+            });
+        return;
+    }
+    const QRect area = m_view->viewport()->rect();
+    QScrollBar *bar = m_view->verticalScrollBar();
+    if (atTop || card.top() < area.top())
+        bar->setValue(bar->value() + card.top() - area.top());
+    else if (card.bottom() > area.bottom())
+        bar->setValue(bar->value() + qMin(card.bottom() - area.bottom(), card.top() - area.top()));
 }
 
 void NoteListWidget::onCardPressed(int row, QMouseEvent *event)
@@ -538,6 +564,6 @@ QDate NoteListWidget::jumpToDay(QDate day)
         SnakeUtil::show(this,
                         QStringLiteral("这一天没有日记，已跳到 ") + reached.toString(QStringLiteral("yyyy年M月d日")));
     selectNote(best);
-    m_view->scrollTo(m_model->index(best), QAbstractItemView::PositionAtTop);
+    scrollToRow(best, true);
     return reached;
 }

@@ -105,6 +105,8 @@ private:
     QListView *m_view;
     QLabel *m_empty;
     bool m_loading = false;
+    void scrollToRow(int row, bool atTop, int turnsLeft = 5000);
+    int m_scrollTicket = 0;
     QStackedLayout *m_stack;
     QShortcut *m_escape;
     QFuture<QList<Category>> m_categories;
