@@ -1,6 +1,7 @@
 #include "backup/WebDavImpl.h"
 
 #include "backup/WebDavConvert.h"
+#include "base/DiaryLog.h"
 #include "webdav/WebDavError.h"
 
 #include <QDebug>
@@ -90,6 +91,6 @@ QFuture<void> WebDavImpl::download(const AssetItem &item, Progress progress)
     const auto client = makeClient();
     if (!client)
         return notLoggedIn<void>();
-    qInfo().noquote() << "download " + item.cloudPath + " => " + item.localPath;
+    qCInfo(lcDiary).noquote() << "download " + item.cloudPath + " => " + item.localPath;
     return keepAlive(client->download(item.cloudPath, item.localPath, std::move(progress)), client);
 }

@@ -10,6 +10,7 @@
 #include "backup/WebdavUploadInterceptor.h"
 #include "backup/ZipInterceptor.h"
 #include "base/Clock.h"
+#include "base/DiaryLog.h"
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
 #include "webdav/WebDavError.h"
@@ -83,7 +84,7 @@ void WebdavManager::runBackup()
 
 void WebdavManager::runRestore(const AssetItem &item)
 {
-    qInfo().noquote() << "select Item = " + item.toString();
+    qCInfo(lcDiary).noquote() << "select Item = " + item.toString();
     restore(item)
         .then(this, [this](const InterceptorResp &) { emit reported(QStringLiteral("还原成功"), true); })
         .onFailed(this, [this](const std::exception &e) {

@@ -1,6 +1,7 @@
 #include "model/UserInfo.h"
 
 #include "base/Clock.h"
+#include "base/DiaryLog.h"
 
 #include <QDebug>
 
@@ -19,7 +20,7 @@ UserInfo UserInfo::from(const Json &map)
 
 int64_t UserInfo::getAmongDay() const
 {
-    qInfo().noquote() << "registerTime = " + QString::number(registerTime);
+    qCInfo(lcDiary).noquote() << "registerTime = " + QString::number(registerTime);
     return (Clock::nowMs() - registerTime) / 86400000;
 }
 

@@ -1,5 +1,7 @@
 #include "notetext/MarkdownTextUtil.h"
 
+#include "base/DiaryLog.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -20,7 +22,7 @@ MarkdownTextUtil::Edit MarkdownTextUtil::addWrapWithStartEnd(const QString &text
     edit.to = e;
     edit.inserted = start + text.mid(s, e - s) + end;
     edit.cursor = s + int(start.size()) + (e - s);
-    qInfo().noquote() << QStringLiteral("start = %1  end = %2  content = %3").arg(s).arg(e).arg(edit.inserted);
+    qCInfo(lcDiary).noquote() << QStringLiteral("start = %1  end = %2  content = %3").arg(s).arg(e).arg(edit.inserted);
     return edit;
 }
 

@@ -1,5 +1,6 @@
 #include "notetext/NoteImageUtil.h"
 
+#include "base/DiaryLog.h"
 #include "model/Note.h"
 #include "paths/AppPath.h"
 
@@ -32,7 +33,7 @@ QString NoteImageUtil::resolveImage(const QString &content)
     const qsizetype at = path.indexOf(scheme);
     if (at >= 0) {
         path.replace(at, scheme.size(), AppPath::getAssetsDir());
-        qInfo().noquote() << "content = " + path;
+        qCInfo(lcDiary).noquote() << "content = " + path;
     }
     return path;
 }

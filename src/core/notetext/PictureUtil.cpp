@@ -1,5 +1,6 @@
 #include "notetext/PictureUtil.h"
 
+#include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "paths/AppPath.h"
 
@@ -63,7 +64,7 @@ QString PictureUtil::storePicture(const QString &source)
     for (int n = 0; n < 10000; ++n) {
         const QString candidate = n == 0 ? name : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
         const QString target = dir + candidate;
-        qInfo().noquote() << "copy " + source + " to " + target;
+        qCInfo(lcDiary).noquote() << "copy " + source + " to " + target;
         const QFileInfo existing(target);
         if (existing.exists()) {
             if (existing.canonicalFilePath() == sourcePath || sameContent(source, target))

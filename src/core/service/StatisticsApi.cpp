@@ -1,5 +1,6 @@
 #include "service/StatisticsApi.h"
 
+#include "base/DiaryLog.h"
 #include "base/PlatformUtil.h"
 #include "service/ServiceCall.h"
 
@@ -11,7 +12,7 @@ QFuture<NetWorkResp> StatisticsApi::reportLaunch(const QString &deviceId)
     query["deviceId"] = toStd(deviceId);
     query["platform"] = toStd(PlatformUtil::getPlatform());
     return ServiceCall::get(QStringLiteral("statistics/launch"), query).then([](const NetWorkResp &resp) {
-        qInfo().noquote() << "resp = " + resp.toString() + "  data = " + resp.dataText();
+        qCInfo(lcDiary).noquote() << "resp = " + resp.toString() + "  data = " + resp.dataText();
         return resp;
     });
 }

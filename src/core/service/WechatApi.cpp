@@ -1,6 +1,7 @@
 #include "service/WechatApi.h"
 
 #include "base/AppConfig.h"
+#include "base/DiaryLog.h"
 #include "service/AppNetwork.h"
 #include "service/ServiceEndpoint.h"
 
@@ -31,7 +32,7 @@ QString WechatApi::getLoginUrl(const QString &uuid)
     QString url = AppConfig::wechatQrUrl().trimmed() + QLatin1Char('?');
     for (const auto &[name, value] : params)
         url += name + QLatin1Char('=') + value + QLatin1Char('&');
-    qInfo().noquote() << "url = " + url;
+    qCInfo(lcDiary).noquote() << "url = " + url;
     return url;
 }
 

@@ -1,5 +1,6 @@
 #include "store/CategoryDao.h"
 
+#include "base/DiaryLog.h"
 #include "store/DbWorker.h"
 
 #include <QDebug>
@@ -35,14 +36,14 @@ QList<Category> allByTimeDescNow(CategoryRepositoryImpl *repo)
     QStringList texts;
     for (const Category &c : all)
         texts << c.toShortString();
-    qInfo().noquote() << "all = [" + texts.join(QStringLiteral(", ")) + "]";
+    qCInfo(lcDiary).noquote() << "all = [" + texts.join(QStringLiteral(", ")) + "]";
     CategoryDao::sortByTimeDesc(all);
     return all;
 }
 
 void logInsert(const Category &category)
 {
-    qInfo().noquote() << "insert = " + category.toShortString();
+    qCInfo(lcDiary).noquote() << "insert = " + category.toShortString();
 }
 
 } // namespace
@@ -79,7 +80,7 @@ QFuture<void> CategoryDao::insert(const Category &category)
 
 QFuture<void> CategoryDao::update(const Category &category)
 {
-    qInfo().noquote() << "update = " + category.toShortString();
+    qCInfo(lcDiary).noquote() << "update = " + category.toShortString();
     return m_repository->update(category);
 }
 

@@ -1,5 +1,6 @@
 #include "weather/WeatherClient.h"
 
+#include "base/DiaryLog.h"
 #include "weather/WeatherSettings.h"
 #include "weather/WeatherTable.h"
 
@@ -113,8 +114,8 @@ QFuture<WeatherAnswer> WeatherClient::fetch(const QString &place)
             answer = readAnswer(reply->readAll());
         }
         if (answer.outcome != WeatherAnswer::Filled)
-            qInfo().noquote() << "weather lookup left the note as it is: outcome" << int(answer.outcome)
-                              << reply->errorString();
+            qCInfo(lcDiary).noquote() << "weather lookup left the note as it is: outcome" << int(answer.outcome)
+                                      << reply->errorString();
         promise->addResult(answer);
         promise->finish();
     });

@@ -2,6 +2,7 @@
 
 #include "account/CommonDialogUtil.h"
 #include "account/UrlLauncher.h"
+#include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "model/UserInfo.h"
 #include "prefs/NoteHive.h"
@@ -76,7 +77,7 @@ void LoginUtil::doLogin(QWidget *context, UserProvider *user, std::function<void
             return;
         }
         const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        qInfo().noquote() << "uuid = " + uuid;
+        qCInfo(lcDiary).noquote() << "uuid = " + uuid;
         UrlLauncher::open(QUrl(WechatApi::getLoginUrl(uuid)));
         const QString address = WechatApi::checkAddress(uuid);
 

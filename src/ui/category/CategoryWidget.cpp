@@ -1,5 +1,6 @@
 #include "category/CategoryWidget.h"
 
+#include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "category/CategoryCardWidget.h"
 #include "category/CategoryDialogUtil.h"
@@ -307,7 +308,7 @@ QFuture<bool> CategoryWidget::changeCover(int64_t id, const QString &pathOrAddre
         .then(this,
               [source, apply](const QString &reference) {
                   const QString target = AppPath::resolveAssetPath(reference);
-                  qInfo().noquote() << "copy " + source + " to " + target;
+                  qCInfo(lcDiary).noquote() << "copy " + source + " to " + target;
                   return apply(target);
               })
         .onFailed(this, [](const QException &e) {

@@ -1,5 +1,6 @@
 #include "controls/DesignDropdownButton.h"
 
+#include "base/DiaryLog.h"
 #include "theme/Theme.h"
 
 #include <QComboBox>
@@ -42,7 +43,7 @@ void DesignDropdownButton::choose(int index)
     if (index < 0 || index >= m_items.size())
         return;
     const DropdownItem item = m_items.at(index);
-    qInfo().noquote() << "value = " + item.toString();
+    qCInfo(lcDiary).noquote() << "value = " + item.toString();
     m_selectedIndex = index;
     if (m_combo->currentIndex() != index)
         m_combo->setCurrentIndex(index);

@@ -1,5 +1,6 @@
 #include "editor/MarkdownDialogUtil.h"
 
+#include "base/DiaryLog.h"
 #include "controls/DialogButtonRow.h"
 #include "model/AssetImages.h"
 #include "notetext/EditorDateUtil.h"
@@ -279,7 +280,7 @@ QDialog *MarkdownDialogUtil::showCalenderDialog(QWidget *parent, std::function<v
         calendar->setCurrentPage(day.year(), day.month());
     };
     const auto tap = [calendar, choose](QDate day) {
-        qInfo().noquote()
+        qCInfo(lcDiary).noquote()
             << "selectDay = " + day.toString(Qt::ISODate) + " focuseDay = " +
                    QDate(calendar->yearShown(), calendar->monthShown(), 1).toString(QStringLiteral("yyyy-MM"));
         choose(day);

@@ -1,6 +1,7 @@
 #include "editor/MarkdownEditorWrapWidget.h"
 
 #include "base/DateUtil.h"
+#include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "controls/SaveFailureUtil.h"
 #include "editor/MarkdownDialogUtil.h"
@@ -327,7 +328,7 @@ void MarkdownEditorWrapWidget::store(bool changed)
     m_storedSelection = currentSelection();
     if (!m_editable)
         return;
-    qInfo().noquote() << "content = " + clip(m_note.content);
+    qCInfo(lcDiary).noquote() << "content = " + clip(m_note.content);
     writeNote();
     if (changed)
         Q_EMIT noteChanged(m_note);

@@ -1,6 +1,7 @@
 #include "image/AppImage.h"
 
 #include "base/BusyTracker.h"
+#include "base/DiaryLog.h"
 #include "image/AppImageWidget.h"
 #include "paths/AppPath.h"
 
@@ -134,7 +135,7 @@ void AppImage::startLoad(const QString &path, const QString &key, const QSize &s
     m_loading.insert(key);
     BusyTracker::begin();
     if (isNetwork(path)) {
-        qInfo().noquote() << "AppImage path = " + path;
+        qCInfo(lcDiary).noquote() << "AppImage path = " + path;
         QNetworkRequest request{QUrl(path)};
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(15000);
@@ -142,7 +143,7 @@ void AppImage::startLoad(const QString &path, const QString &key, const QSize &s
         connect(reply, &QNetworkReply::finished, this, [=, this] {
             reply->deleteLater();
             if (reply->error() != QNetworkReply::NoError) {
-                qInfo().noquote() << "AppImage error = " + reply->errorString();
+                qCInfo(lcDiary).noquote() << "AppImage error = " + reply->errorString();
                 finish(path, key, {});
                 return;
             }
@@ -175,7 +176,7 @@ void AppImage::finish(const QString &path, const QString &key, const QImage &ima
 AppImageWidget *AppImage::loadImage(const QString &path, const QString &fallback, QWidget *parent)
 {
     if (!path.isEmpty())
-        qInfo().noquote() << "AppImage path = " + path + " " + fallback;
+        qCInfo(lcDiary).noquote() << "AppImage path = " + path + " " + fallback;
     return new AppImageWidget(path, fallback, parent);
 }
 

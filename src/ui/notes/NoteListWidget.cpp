@@ -1,5 +1,6 @@
 #include "notes/NoteListWidget.h"
 
+#include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "controls/ConfirmDialogUtil.h"
 #include "controls/SaveFailureUtil.h"
@@ -185,8 +186,8 @@ void NoteListWidget::followShownNote()
 
 void NoteListWidget::actionCallback(const SearchInfo &data, NoteActionId actionIndex)
 {
-    qInfo().noquote() << "actionCallback data  = " + data.toString() +
-                             "  actionIndex = " + QString::number(int(actionIndex));
+    qCInfo(lcDiary).noquote() << "actionCallback data  = " + data.toString() +
+                                     "  actionIndex = " + QString::number(int(actionIndex));
     switch (actionIndex) {
     case NoteActionId::Add:
         insertNote(Note());
@@ -359,7 +360,7 @@ void NoteListWidget::deleteNoteAt(int row)
     if (row < 0 || row >= m_model->rowCount())
         return;
     const int64_t id = m_model->noteAt(row).id;
-    qInfo().noquote() << "delete title = " + m_model->noteAt(row).title;
+    qCInfo(lcDiary).noquote() << "delete title = " + m_model->noteAt(row).title;
     const bool inTrash = m_initType == NoteTitleInfo::Trash;
     // Out of the trash, the editor showing this note takes the flag at once, so that its next save
     // keeps it.
@@ -402,7 +403,7 @@ void NoteListWidget::selectNote(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    qInfo().noquote() << "buildNoteItem note = " + m_model->noteAt(row).toString();
+    qCInfo(lcDiary).noquote() << "buildNoteItem note = " + m_model->noteAt(row).toString();
     m_shownId = m_model->noteAt(row).id;
     m_model->setSelectedIndex(row);
     scrollToRow(row, false);

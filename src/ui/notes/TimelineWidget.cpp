@@ -1,5 +1,6 @@
 #include "notes/TimelineWidget.h"
 
+#include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "notes/NoteListModel.h"
@@ -79,7 +80,7 @@ void TimelineWidget::onNoteSelected(int index)
     const QList<Note> &notes = m_list->model()->notes();
     if (index < 0 || index >= notes.size())
         return; // the editor keeps its note
-    qInfo().noquote() << "main = " + notes.at(index).toString();
+    qCInfo(lcDiary).noquote() << "main = " + notes.at(index).toString();
     showNote(notes.at(index), true);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/HomeLeftExpandWidget.h"
 
+#include "base/DiaryLog.h"
 #include "controls/IconButton.h"
 #include "image/AppImage.h"
 #include "image/AppImageWidget.h"
@@ -93,7 +94,7 @@ QString HomeLeftExpandWidget::versionText() const
 QWidget *HomeLeftExpandWidget::buildAccountControl()
 {
     const std::optional<UserInfo> user = this->user()->getUser();
-    qInfo().noquote() << "buildLoginButton userInfo = " + (user ? user->toString() : QStringLiteral("null"));
+    qCInfo(lcDiary).noquote() << "buildLoginButton userInfo = " + (user ? user->toString() : QStringLiteral("null"));
     if (user) {
         auto *button = new QPushButton(this);
         button->setFlat(true);

@@ -1,5 +1,6 @@
 #include "shell/HomeLeftShrinkWidget.h"
 
+#include "base/DiaryLog.h"
 #include "controls/IconButton.h"
 #include "image/AppImage.h"
 #include "image/AppImageWidget.h"
@@ -58,7 +59,7 @@ HomeLeftShrinkWidget::HomeLeftShrinkWidget(UserProvider *user, QWidget *parent) 
 QWidget *HomeLeftShrinkWidget::buildAccountControl()
 {
     const std::optional<UserInfo> user = this->user()->getUser();
-    qInfo().noquote() << "userInfo = " + (user ? user->toString() : QStringLiteral("null"));
+    qCInfo(lcDiary).noquote() << "userInfo = " + (user ? user->toString() : QStringLiteral("null"));
     if (user) {
         auto *button = new IconButton(QString(), {35, 35}, this);
         button->setToolTip(user->nickname);

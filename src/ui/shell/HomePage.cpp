@@ -2,6 +2,7 @@
 
 #include "account/PersonalWidget.h"
 #include "app/FirstRunNote.h"
+#include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "base/StartupProfile.h"
 #include "category/CategoryRouterWidget.h"
@@ -110,7 +111,7 @@ void HomePage::afterFirstFrame()
 {
     m_settings->init();
     const QString deviceId = NoteHive::instance().getDeviceId();
-    qInfo().noquote() << "deviceId = " + deviceId;
+    qCInfo(lcDiary).noquote() << "deviceId = " + deviceId;
     ReportUtil::reportLaunch(deviceId);
     m_styleLoaded = true;
     rebuildPanel();
