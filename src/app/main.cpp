@@ -2,6 +2,7 @@
 #include "base/BusyTracker.h"
 #include "base/StartupProfile.h"
 #include "cli/CliCommands.h"
+#include "prefs/BoxLock.h"
 #include "shell/HomePage.h"
 #include "shell/MyApp.h"
 #include "state/SettingProvider.h"
@@ -148,6 +149,11 @@ int main(int argc, char *argv[])
         CoreStartup::startBlocking();
         StartupProfile::mark("storage open");
     } catch (const StartupError &e) {
+        // A second window on the same diary: the first one may be in the middle of a backup or restore.
+        if (e.reason().contains(BoxLock::lockedByOtherCopyReason()))
+            return fail(QStringLiteral("Orvalen 已在运行"),
+                        QStringLiteral("这本日记正被另一个 Orvalen 窗口使用，它可能正在备份或恢复。"
+                                       "请回到那个窗口，或等它关闭后再打开。\n\n%1").arg(e.path()));
         return fail(QStringLiteral("Orvalen cannot start"),
                     QStringLiteral("%1\n\nPath: %2\nReason: %3").arg(e.step(), e.path(), e.reason()));
     } catch (const std::exception &e) {

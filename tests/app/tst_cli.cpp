@@ -535,6 +535,12 @@ void TestCli::besideARunningCopy_restoreIsRefused()
         QVERIFY2(r.err.contains(QStringLiteral("setting.lock")) &&
                      r.err.contains(QStringLiteral("locked by another running copy of Orvalen")),
                  qPrintable(r.err));
+        // A second window is told, in Chinese, that the diary is in use, and shows nothing.
+        const QString shot = path(QStringLiteral("refusing-second-window.png"));
+        const Run second = run(diary, {QStringLiteral("--screenshot"), shot});
+        QVERIFY(second.code != 0);
+        QVERIFY2(second.err.contains(QStringLiteral("这本日记正被另一个 Orvalen 窗口使用")), qPrintable(second.err));
+        QVERIFY(!QFile::exists(shot));
     }
     QCOMPARE(noteCount(diary), 2);
     QCOMPARE(run(diary, {QStringLiteral("restore"), other}).code, 0); // once the window is gone

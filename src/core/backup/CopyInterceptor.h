@@ -8,6 +8,7 @@ class CopyInterceptor final : public BaseInterceptor
 public:
     InterceptorResp process(const AssetItem &item, const Progress &progress) override;
     QString name() const override { return QStringLiteral("CopyInterceptor"); }
+    bool stopsHalfWay() const override { return true; }
     int weight() const override { return 2; }
 
     // Copies the content of `source` into `target` with its folder structure and each file's

@@ -15,6 +15,8 @@
 namespace {
 
 std::atomic<bool> g_running{false};
+std::atomic<bool> g_cancelled{false};
+std::atomic<JobActivity> g_activity{JobActivity::None};
 
 QThreadPool &pool()
 {
@@ -31,19 +33,36 @@ struct Job
     QPromise<InterceptorResp> promise;
 };
 
+void throwIfCancelled()
+{
+    if (g_cancelled.load())
+        throw BackupError(BackupError::Kind::Cancelled, QStringLiteral("the job was cancelled"));
+}
+
 void runJob(Job &job)
 {
     int totalWeight = 0;
-    for (const auto &s : job.stages)
+    bool restores = false;
+    for (const auto &s : job.stages) {
         totalWeight += s->weight();
+        restores = restores || s->activity() == JobActivity::Restore;
+    }
+    const JobActivity whole = restores ? JobActivity::Restore : JobActivity::Backup;
+    g_activity.store(whole);
     int doneWeight = 0;
     if (job.prepare)
         job.prepare(job.item);
     for (const auto &stage : job.stages) {
+        throwIfCancelled();
         qInfo().noquote() << "element = " + stage->name();
+        const JobActivity own = stage->activity();
+        g_activity.store(own == JobActivity::Upload || own == JobActivity::Download ? own : whole);
         const int before = doneWeight;
         const int weight = stage->weight();
-        stage->process(job.item, [&job, before, weight, totalWeight](double fraction) {
+        const bool stopsHalfWay = stage->stopsHalfWay();
+        stage->process(job.item, [&job, before, weight, totalWeight, stopsHalfWay](double fraction) {
+            if (stopsHalfWay)
+                throwIfCancelled();
             const double f = qBound(0.0, fraction, 1.0);
             job.promise.setProgressValue(int(1000.0 * (before + weight * f) / qMax(1, totalWeight)));
         });
@@ -78,12 +97,25 @@ bool InterceptorChain::isRunning()
     return g_running.load();
 }
 
+JobActivity InterceptorChain::activity()
+{
+    return g_running.load() ? g_activity.load() : JobActivity::None;
+}
+
+void InterceptorChain::cancel()
+{
+    if (g_running.load())
+        g_cancelled.store(true);
+}
+
 QFuture<InterceptorResp> InterceptorChain::run(AssetItem item, Stages stages, Prepare prepare)
 {
     if (g_running.exchange(true))
         return QtFuture::makeExceptionalFuture<InterceptorResp>(
             BackupError(BackupError::Kind::Busy, QStringLiteral("another backup or restore is running")));
 
+    g_cancelled.store(false);
+    g_activity.store(JobActivity::Backup);
     auto job = std::make_shared<Job>();
     job->item = std::move(item);
     job->stages = std::move(stages);

@@ -28,4 +28,12 @@ public:
 
     // True while a chain runs.
     static bool isRunning();
+    // What the running chain is doing now (None when no chain runs).
+    static JobActivity activity();
+    // Asks the running chain to stop: a stage that may stop half way stops at its next progress
+    // report, any other stage runs to its end, and no later stage starts. The chain's future then
+    // fails with BackupError (Cancelled) and its work folders are emptied as after any failure. A
+    // restore whose tables are being replaced therefore ends with the whole new diary, never a mix.
+    // Does nothing when no chain runs.
+    static void cancel();
 };

@@ -22,6 +22,7 @@ public:
 
     InterceptorResp process(const AssetItem &item, const Progress &progress) override;
     QString name() const override { return QStringLiteral("RestoreInterceptor"); }
+    JobActivity activity() const override { return JobActivity::Restore; }
     int weight() const override { return 3; }
 
     // Reads and checks the dump at `dumpPath`, then replaces the tables it holds (and, when

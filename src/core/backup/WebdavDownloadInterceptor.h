@@ -12,6 +12,7 @@ public:
 
     InterceptorResp process(const AssetItem &item, const Progress &progress) override;
     QString name() const override { return QStringLiteral("WebdavDownloadInterceptor"); }
+    JobActivity activity() const override { return JobActivity::Download; }
     int weight() const override { return 6; }
 
 private:

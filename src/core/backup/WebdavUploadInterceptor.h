@@ -13,6 +13,7 @@ public:
 
     InterceptorResp process(const AssetItem &item, const Progress &progress) override;
     QString name() const override { return QStringLiteral("WebdavUploadInterceptor"); }
+    JobActivity activity() const override { return JobActivity::Upload; }
     int weight() const override { return 6; }
 
 private:

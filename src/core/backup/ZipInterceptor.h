@@ -8,5 +8,6 @@ class ZipInterceptor final : public BaseInterceptor
 public:
     InterceptorResp process(const AssetItem &item, const Progress &progress) override;
     QString name() const override { return QStringLiteral("ZipInterceptor"); }
+    bool stopsHalfWay() const override { return true; }
     int weight() const override { return 6; }
 };

@@ -12,6 +12,7 @@
 namespace {
 std::optional<bool> g_nextAnswer;
 int g_shown = 0;
+QString g_lastText;
 } // namespace
 
 void ConfirmDialogUtil::setNextAnswer(std::optional<bool> confirmed)
@@ -24,6 +25,11 @@ int ConfirmDialogUtil::shownCount()
     return g_shown;
 }
 
+QString ConfirmDialogUtil::lastText()
+{
+    return g_lastText;
+}
+
 void ConfirmDialogUtil::showConfirmDialog(QWidget *context, std::function<void(bool)> done)
 {
     showConfirmDialog(context, QStringLiteral("清空"), QStringLiteral("清空的日记无法恢复,您确定要清空回收站吗？"),
@@ -33,7 +39,15 @@ void ConfirmDialogUtil::showConfirmDialog(QWidget *context, std::function<void(b
 void ConfirmDialogUtil::showConfirmDialog(QWidget *context, const QString &title, const QString &text,
                                           std::function<void(bool)> done)
 {
+    showConfirmDialog(context, title, text, QStringLiteral("取消"), QStringLiteral("确定"), std::move(done));
+}
+
+void ConfirmDialogUtil::showConfirmDialog(QWidget *context, const QString &title, const QString &text,
+                                          const QString &rejectText, const QString &acceptText,
+                                          std::function<void(bool)> done)
+{
     ++g_shown;
+    g_lastText = text;
     if (g_nextAnswer) {
         const bool answer = *g_nextAnswer;
         g_nextAnswer.reset();
@@ -64,8 +78,8 @@ void ConfirmDialogUtil::showConfirmDialog(QWidget *context, const QString &title
     layout->addWidget(message);
     auto *row = new DialogButtonRow;
     layout->addLayout(row);
-    QPushButton *cancel = row->addButton(QStringLiteral("取消"), QStringLiteral("cancelButton"));
-    QPushButton *ok = row->addButton(QStringLiteral("确定"), QStringLiteral("okButton"), true);
+    QPushButton *cancel = row->addButton(rejectText, QStringLiteral("cancelButton"));
+    QPushButton *ok = row->addButton(acceptText, QStringLiteral("okButton"), true);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(dialog, &QDialog::finished, dialog, [done](int result) { done(result == QDialog::Accepted); });

@@ -15,6 +15,9 @@ public:
     // `done(false)` any other way of closing it.
     static void showConfirmDialog(QWidget *context, const QString &title, const QString &text,
                                   std::function<void(bool)> done);
+    // The same with buttons of their own: `rejectText` in place of "取消", `acceptText` of "确定".
+    static void showConfirmDialog(QWidget *context, const QString &title, const QString &text,
+                                  const QString &rejectText, const QString &acceptText, std::function<void(bool)> done);
     // The confirmation before the trash is emptied: "清空".
     static void showConfirmDialog(QWidget *context, std::function<void(bool)> done);
 
@@ -23,4 +26,6 @@ public:
     static void setNextAnswer(std::optional<bool> confirmed);
     // How many dialogs were asked for since the start (tests check that one was).
     static int shownCount();
+    // The text of the last dialog asked for.
+    static QString lastText();
 };

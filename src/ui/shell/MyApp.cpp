@@ -1,5 +1,7 @@
 #include "shell/MyApp.h"
 
+#include "backup/InterceptorChain.h"
+#include "controls/ConfirmDialogUtil.h"
 #include "shell/CornerRibbonWidget.h"
 #include "shell/HomeLeftPanel.h"
 #include "shell/HomePage.h"
@@ -7,7 +9,31 @@
 #include "theme/Theme.h"
 #include "theme/ThemeNotifier.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QResizeEvent>
+#include <QTimer>
+
+namespace {
+
+// "备份正在进行，确定退出？" and its kin, by what the job is doing now.
+QString closeQuestion(JobActivity activity)
+{
+    switch (activity) {
+    case JobActivity::Restore:
+        return QStringLiteral("恢复正在进行，确定退出？");
+    case JobActivity::Upload:
+        return QStringLiteral("上传正在进行，确定退出？");
+    case JobActivity::Download:
+        return QStringLiteral("下载正在进行，确定退出？");
+    case JobActivity::Backup:
+    case JobActivity::None:
+        break;
+    }
+    return QStringLiteral("备份正在进行，确定退出？");
+}
+
+} // namespace
 
 MyApp::MyApp(SettingProvider *settings, UserProvider *user, QWidget *parent)
     : QMainWindow(parent), m_settings(settings), m_user(user)
@@ -50,4 +76,45 @@ void MyApp::resizeEvent(QResizeEvent *event)
 void MyApp::showPage(PageId page)
 {
     m_home->getItemFunctions(page);
+}
+
+void MyApp::closeEvent(QCloseEvent *event)
+{
+    const JobActivity activity = InterceptorChain::activity();
+    if (activity == JobActivity::None) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (m_closeAfterJob || m_asking)
+        return;
+    m_asking = true;
+    ConfirmDialogUtil::showConfirmDialog(
+        this, QStringLiteral("退出"),
+        closeQuestion(activity) + QStringLiteral("\n退出会取消这项工作，日记保持原样或完整地换成备份中的内容。"),
+        QStringLiteral("等待完成"), QStringLiteral("退出"), [this](bool quit) {
+            m_asking = false;
+            if (!quit || !InterceptorChain::isRunning()) {
+                if (quit)
+                    close();
+                return;
+            }
+            m_closeAfterJob = true;
+            InterceptorChain::cancel();
+            hide();
+            // The job stops at its next safe point, on its own thread; the window closes after it,
+            // so the process never exits with a job half done.
+            auto *poll = new QTimer(this);
+            poll->setInterval(50);
+            connect(poll, &QTimer::timeout, this, [this, poll] {
+                if (InterceptorChain::isRunning())
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                close();
+                // A hidden window's close does not count as the last window closing.
+                QCoreApplication::quit();
+            });
+            poll->start();
+        });
 }

@@ -26,8 +26,15 @@ public:
     // with the corner ribbon beside it, not over it.
     static constexpr int minimumPageWidth = 850;
 
+    // True once the person chose "退出" while a job ran: the window is hidden and closes for good
+    // as soon as the job has stopped.
+    bool isClosingAfterJob() const { return m_closeAfterJob; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Closing while a backup, restore or transfer runs asks first: "等待完成" keeps the window and its
+    // progress, "退出" cancels the job and closes once it has stopped cleanly.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // The least window width for the panel shown.
@@ -39,4 +46,6 @@ private:
     UserProvider *m_user;
     HomePage *m_home;
     CornerRibbonWidget *m_ribbon;
+    bool m_closeAfterJob = false;
+    bool m_asking = false;
 };
