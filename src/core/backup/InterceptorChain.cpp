@@ -31,8 +31,10 @@ struct Job
     QPromise<InterceptorResp> promise;
 };
 
-void runJob(Job &job)
+// Runs the stages; the result holds what each stage told (a later stage's word on a key wins).
+InterceptorResp runJob(Job &job)
 {
+    InterceptorResp result;
     int totalWeight = 0;
     for (const auto &s : job.stages)
         totalWeight += s->weight();
@@ -43,13 +45,15 @@ void runJob(Job &job)
         qInfo().noquote() << "element = " + stage->name();
         const int before = doneWeight;
         const int weight = stage->weight();
-        stage->process(job.item, [&job, before, weight, totalWeight](double fraction) {
+        const InterceptorResp told = stage->process(job.item, [&job, before, weight, totalWeight](double fraction) {
             const double f = qBound(0.0, fraction, 1.0);
             job.promise.setProgressValue(int(1000.0 * (before + weight * f) / qMax(1, totalWeight)));
         });
+        result.data.insert(told.data);
         doneWeight += weight;
         job.promise.setProgressValue(int(1000.0 * doneWeight / qMax(1, totalWeight)));
     }
+    return result;
 }
 
 // The copies of the diary that a job made in the work folders go when the job ends, whether it
@@ -93,10 +97,10 @@ QFuture<InterceptorResp> InterceptorChain::run(AssetItem item, Stages stages, Pr
     job->promise.start();
     pool().start([job] {
         try {
-            runJob(*job);
+            const InterceptorResp result = runJob(*job);
             removeWorkCopies(job->item);
             g_running.store(false);
-            job->promise.addResult(InterceptorResp{});
+            job->promise.addResult(result);
         } catch (const QException &e) {
             removeWorkCopies(job->item);
             g_running.store(false);
