@@ -379,16 +379,20 @@ void TestBackupRestore::summary_countsWithoutRestoring_data()
                              R"("categoryId":-1,"content":"c","title":"t","id":8})";
     const QByteArray note1 = R"({"contentType":2,"mood":"M","time":4,"isRemove":1,"location":"","weather":1,)"
                              R"("categoryId":-1,"content":"c","title":"t","id":9})";
-    const QByteArray category = R"({"id":1,"categoryName":"n","categoryDesc":"","time":1,"isDefault":0})";
+    QByteArray note2 = note0;
+    note2.replace(R"("id":8)", R"("id":10)");
+    const QByteArray category =
+        R"({"id":1,"categoryName":"n","categoryCover":"","categoryDesc":"","noteCount":0,"bgColor":0,)"
+        R"("isDefault":0,"isLock":0,"time":1,"parentCategoryId":0})";
     QTest::addRow("live, trash and categories")
-        << (R"({"version":2,"tables":[{"name":"note","data":[)" + note0 + "," + note1 + "," + note0 +
+        << (R"({"version":2,"tables":[{"name":"note","data":[)" + note0 + "," + note1 + "," + note2 +
             R"(]},{"name":"category","data":[)" + category + "]}]}")
         << QStringLiteral("备份（2023-05-01 14:30）含 2 篇日记、回收站 1 篇、1 个分类、1 张图片；"
-                          "将替换当前的 3 篇日记、回收站 1 篇、2 个分类、5 张图片。");
+                          "将替换当前的 3 篇日记、回收站 1 篇、2 个分类、4 张图片。");
     QTest::addRow("no trash rows (an earlier writer)")
         << (R"({"tables":[{"name":"note","data":[)" + note0 + R"(]},{"name":"category","data":[]}]})")
         << QStringLiteral("备份（2023-05-01 14:30）含 1 篇日记、回收站 0 篇、0 个分类、1 张图片；"
-                          "将替换当前的 3 篇日记、回收站 1 篇、2 个分类、5 张图片。");
+                          "将替换当前的 3 篇日记、回收站 1 篇、2 个分类、4 张图片。");
 }
 
 void TestBackupRestore::summary_countsWithoutRestoring()

@@ -109,6 +109,17 @@ private:
 
 using Script = QHash<QByteArray, QByteArray>;
 
+// A listing of the folder "/dav/orvalen/" that holds nothing (yet).
+QByteArray emptyListing()
+{
+    const QByteArray body = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"><d:response>"
+                            "<d:href>/dav/orvalen/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
+                            "</d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                            "</d:response></d:multistatus>";
+    return "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 QByteArray answer(int status, const QByteArray &extraHeaders = {})
 {
     return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: 0\r\n" + extraHeaders + "\r\n";
@@ -583,13 +594,12 @@ void TestWebDav::archiveUpload_failing_touchesOnlyItsTemporaryFile_data()
     QTest::addRow("no space for the bytes")
         << Script{{"OPTIONS", answer(200)}, {"MKCOL", answer(405)}, {"PUT", answer(507)}, {"DELETE", answer(204)}}
         << false << int(WebDavError::Kind::NoSpace);
-    QTest::addRow("a listing that lags behind the upload")
-        << Script{{"OPTIONS", answer(200)},
-                  {"MKCOL", answer(405)},
-                  {"PUT", answer(201)},
-                  {"PROPFIND", "HTTP/1.1 207 Multi-Status\r\nContent-Length: 0\r\n\r\n"},
-                  {"DELETE", answer(204)}}
-        << false << int(WebDavError::Kind::NotVerified);
+    QTest::addRow("a listing that lags behind the upload") << Script{{"OPTIONS", answer(200)},
+                                                                     {"MKCOL", answer(405)},
+                                                                     {"PUT", answer(201)},
+                                                                     {"PROPFIND", emptyListing()},
+                                                                     {"DELETE", answer(204)}}
+                                                           << false << int(WebDavError::Kind::NotVerified);
     QTest::addRow("no space for the move") << Script{{"OPTIONS", answer(200)},
                                                      {"MKCOL", answer(405)},
                                                      {"PUT", answer(201)},
