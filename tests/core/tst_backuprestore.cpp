@@ -5,10 +5,13 @@
 #include "Records.h"
 #include "TestDataDir.h"
 #include "backup/AppArchive.h"
+#include "backup/ArchiveSummary.h"
 #include "backup/AssetSwap.h"
 #include "backup/BackupError.h"
+#include "backup/DataDump.h"
 #include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
+#include "backup/ZipInterceptor.h"
 #include "base/Clock.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
@@ -143,6 +146,11 @@ private slots:
     void backup_withoutAssets_holdsOnlyTheDumpAndEmptyFiles();
     void backup_intoMissingFolder_failsAndLeavesNothing();
     void backup_whenFinalNameIsTaken_leavesNoPartialFile();
+    void backup_sameMinute_neverReplacesAnArchive();
+    void summary_countsWithoutRestoring_data();
+    void summary_countsWithoutRestoring();
+    void restore_oversizedRowOrDump_isRefusedAndChangesNothing_data();
+    void restore_oversizedRowOrDump_isRefusedAndChangesNothing();
     void restore_entryOrderDoesNotMatter();
     void restore_hostileOrBrokenArchive_leavesEverythingUnchanged_data();
     void restore_hostileOrBrokenArchive_leavesEverythingUnchanged();
@@ -215,8 +223,7 @@ QString TestBackupRestore::backupNow()
     AssetItem item;
     item.backupInfo.backupZipPath = LocalManager::zipPathIn(outDir());
     LocalManager manager;
-    manager.backup(item).waitForFinished();
-    return item.backupInfo.backupZipPath;
+    return manager.backup(item).result().data.value(ZipInterceptor::archiveKey()).toString();
 }
 
 QFuture<InterceptorResp> TestBackupRestore::startRestore(const QString &file)
@@ -257,6 +264,7 @@ void TestBackupRestore::roundTrip_restoresEveryFieldAndPictureByte()
     fillDiary();
     const Snapshot before = snapshot();
     QCOMPARE(before.live.size(), 3);
+    QCOMPARE(before.trash.size(), 1);
     const QString archive = backupNow();
     QVERIFY(QFileInfo(archive).isFile());
 
@@ -274,7 +282,7 @@ void TestBackupRestore::roundTrip_restoresEveryFieldAndPictureByte()
     const Snapshot after = snapshot();
     QCOMPARE(after.live, before.live);
     QCOMPARE(after.categories, before.categories);
-    QVERIFY(after.trash.isEmpty());
+    QCOMPARE(after.trash, before.trash); // the note in the trash comes back into the trash
     QMap<QString, QByteArray> expected = before.pictures;
     expected.remove(QStringLiteral(".DS_Store"));
     expected.remove(QStringLiteral("image/nested/.DS_Store"));
@@ -324,13 +332,121 @@ void TestBackupRestore::backup_archiveLayout()
     const Json root = Json::parse(text.toStdString());
     QCOMPARE(root["platform"].get<std::string>(), std::string("linux"));
     const Json &noteData = root["tables"][0]["data"];
-    QCOMPARE(noteData.size(), size_t(3));                                  // the trashed note is not in the dump
+    QCOMPARE(noteData.size(), size_t(4));                                  // the live notes, then the trash
     QCOMPARE(noteData[0]["id"].get<int64_t>(), int64_t(1700000000000123)); // newest first
+    QCOMPARE(noteData[3]["title"].get<std::string>(), std::string("in the trash"));
+    QCOMPARE(noteData[3]["isRemove"].get<int>(), 1);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(noteData[i]["isRemove"].get<int>(), 0);
     QCOMPARE(root["tables"][1]["data"].size(), size_t(2));
+}
 
-    // A second backup within the same minute replaces the first.
-    backupNow();
-    QCOMPARE(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+void TestBackupRestore::backup_sameMinute_neverReplacesAnArchive()
+{
+    Clock::setFixed(QDateTime(QDate(2023, 5, 1), QTime(14, 30, 12)).toMSecsSinceEpoch());
+    fillDiary();
+    const QString first = outDir() + QStringLiteral("/2023-05-01-14-30-backup.zip");
+    QCOMPARE(backupNow(), first);
+    QFile firstFile(first);
+    QVERIFY(firstFile.open(QIODevice::ReadOnly));
+    const QByteArray firstBytes = firstFile.readAll();
+    firstFile.close();
+    const qint64 firstInode = QFileInfo(first).lastModified().toMSecsSinceEpoch();
+
+    notes().insert(Records::note(90, 91, QStringLiteral("second"), QStringLiteral("x"))).waitForFinished();
+    QCOMPARE(backupNow(), outDir() + QStringLiteral("/2023-05-01-14-30-2-backup.zip"));
+    QCOMPARE(backupNow(), outDir() + QStringLiteral("/2023-05-01-14-30-3-backup.zip"));
+
+    QStringList names = QDir(outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    QCOMPARE(names, (QStringList{"2023-05-01-14-30-2-backup.zip", "2023-05-01-14-30-3-backup.zip",
+                                 "2023-05-01-14-30-backup.zip"}));
+    QVERIFY(firstFile.open(QIODevice::ReadOnly));
+    QCOMPARE(firstFile.readAll(), firstBytes);
+    QCOMPARE(QFileInfo(first).lastModified().toMSecsSinceEpoch(), firstInode);
+    // The later archive holds the later diary.
+    const Json later = Json::parse(
+        entryData(outDir() + QStringLiteral("/2023-05-01-14-30-2-backup.zip"), QStringLiteral("backup/data.json"))
+            .toStdString());
+    QCOMPARE(later["tables"][0]["data"].size(), size_t(5));
+}
+
+void TestBackupRestore::summary_countsWithoutRestoring_data()
+{
+    QTest::addColumn<QByteArray>("dump");
+    QTest::addColumn<QString>("expected");
+    const QByteArray note0 = R"({"contentType":2,"mood":"M","time":3,"isRemove":0,"location":"","weather":1,)"
+                             R"("categoryId":-1,"content":"c","title":"t","id":8})";
+    const QByteArray note1 = R"({"contentType":2,"mood":"M","time":4,"isRemove":1,"location":"","weather":1,)"
+                             R"("categoryId":-1,"content":"c","title":"t","id":9})";
+    QByteArray note2 = note0;
+    note2.replace(R"("id":8)", R"("id":10)");
+    const QByteArray category =
+        R"({"id":1,"categoryName":"n","categoryCover":"","categoryDesc":"","noteCount":0,"bgColor":0,)"
+        R"("isDefault":0,"isLock":0,"time":1,"parentCategoryId":0})";
+    QTest::addRow("live, trash and categories")
+        << (R"({"version":2,"tables":[{"name":"note","data":[)" + note0 + "," + note1 + "," + note2 +
+            R"(]},{"name":"category","data":[)" + category + "]}]}")
+        << QStringLiteral("备份（2023-05-01 14:30）含 2 篇日记、回收站 1 篇、1 个分类、1 张图片；"
+                          "将替换当前的 3 篇日记、回收站 1 篇、2 个分类、4 张图片。");
+    QTest::addRow("no trash rows (an earlier writer)")
+        << (R"({"tables":[{"name":"note","data":[)" + note0 + R"(]},{"name":"category","data":[]}]})")
+        << QStringLiteral("备份（2023-05-01 14:30）含 1 篇日记、回收站 0 篇、0 个分类、1 张图片；"
+                          "将替换当前的 3 篇日记、回收站 1 篇、2 个分类、4 张图片。");
+}
+
+void TestBackupRestore::summary_countsWithoutRestoring()
+{
+    QFETCH(QByteArray, dump);
+    QFETCH(QString, expected);
+    fillDiary();
+    const QString archive = dumpArchive(QStringLiteral("2023-05-01-14-30-backup.zip"), dump, "picture");
+    const Snapshot before = snapshot();
+    QCOMPARE(ArchiveSummary::describe(archive, assets()).result(), expected);
+    QCOMPARE(snapshot().live, before.live); // nothing was restored
+    // What the summary counted is what a restore then holds.
+    startRestore(archive).waitForFinished();
+    const ArchiveSummary summary = ArchiveSummary::read(archive);
+    QCOMPARE(summary.counts.notes, notes().countLive().result());
+    QCOMPARE(summary.counts.trash, notes().countTrash().result());
+    QCOMPARE(summary.counts.categories, categories().count().result());
+}
+
+void TestBackupRestore::restore_oversizedRowOrDump_isRefusedAndChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("dump");
+    QTest::addColumn<int>("kind");
+    const QByteArray big(DataDump::maxRowTextBytes + 1, 'a');
+    const QByteArray half(DataDump::maxRowTextBytes / 2 + 1, 'b');
+    const QByteArray head = R"({"tables":[{"name":"note","data":[{"contentType":2,"mood":"M","time":3,)"
+                            R"("isRemove":0,"location":"","weather":1,"categoryId":-1,"id":8,)";
+    QTest::addRow("one huge content") << (head + R"("title":"t","content":")" + big + R"("}]}]})")
+                                      << int(BackupError::Kind::RowTooLarge);
+    QTest::addRow("two halves in one row") << (head + R"("title":")" + half + R"(","content":")" + half + R"("}]}]})")
+                                           << int(BackupError::Kind::RowTooLarge);
+    QTest::addRow("held table, data before name")
+        << (R"({"tables":[{"data":[{"contentType":2,"mood":"M","time":3,"isRemove":0,"location":"","weather":1,)"
+            R"("categoryId":-1,"id":8,"title":"t","content":")" +
+            big + R"("}],"name":"note"}]})")
+        << int(BackupError::Kind::RowTooLarge);
+}
+
+void TestBackupRestore::restore_oversizedRowOrDump_isRefusedAndChangesNothing()
+{
+    QFETCH(QByteArray, dump);
+    QFETCH(int, kind);
+    fillDiary();
+    const Snapshot before = snapshot();
+    const QString archive = dumpArchive(QStringLiteral("big.zip"), dump, "picture");
+    restoreExpectingFailure(archive, BackupError::Kind(kind));
+    const Snapshot after = snapshot();
+    QCOMPARE(after.live, before.live);
+    QCOMPARE(after.trash, before.trash);
+    QCOMPARE(after.categories, before.categories);
+    QCOMPARE(after.pictures, before.pictures);
+    const std::optional<BackupError> failure = restoreFailure(archive);
+    QVERIFY(failure);
+    QCOMPARE(BackupError::describe(*failure), QStringLiteral("备份中有一篇日记的文字超过 16 MB，未做任何更改"));
 }
 
 void TestBackupRestore::backup_withoutAssets_holdsOnlyTheDumpAndEmptyFiles()
@@ -364,12 +480,24 @@ void TestBackupRestore::backup_whenFinalNameIsTaken_leavesNoPartialFile()
 {
     fillDiary();
     Clock::setFixed(QDateTime(QDate(2023, 5, 1), QTime(14, 30)).toMSecsSinceEpoch());
-    // A folder under the archive's name: the finished archive cannot be renamed into place.
+    // A folder under the archive's name stays as it is: the archive takes the next name.
     QVERIFY(QDir().mkpath(outDir() + QStringLiteral("/2023-05-01-14-30-backup.zip")));
-    QVERIFY_THROWS_EXCEPTION(BackupError, backupNow());
-    QCOMPARE(QDir(outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("2023-05-01-14-30-backup.zip")});
+    QCOMPARE(backupNow(), outDir() + QStringLiteral("/2023-05-01-14-30-2-backup.zip"));
+    QStringList names = QDir(outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    QCOMPARE(names, (QStringList{"2023-05-01-14-30-2-backup.zip", "2023-05-01-14-30-backup.zip"}));
     QVERIFY(QFileInfo(outDir() + QStringLiteral("/2023-05-01-14-30-backup.zip")).isDir());
+
+    // A name outside the archive names is never replaced: the backup fails and leaves nothing.
+    writeFile(outDir() + QStringLiteral("/mine.zip"), "not to be replaced");
+    AssetItem item;
+    item.backupInfo.backupZipPath = outDir() + QStringLiteral("/mine.zip");
+    LocalManager manager;
+    QVERIFY_THROWS_EXCEPTION(BackupError, manager.backup(item).waitForFinished());
+    QFile mine(outDir() + QStringLiteral("/mine.zip"));
+    QVERIFY(mine.open(QIODevice::ReadOnly));
+    QCOMPARE(mine.readAll(), QByteArray("not to be replaced"));
+    QCOMPARE(QDir(outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
 }
 
 void TestBackupRestore::restore_entryOrderDoesNotMatter()

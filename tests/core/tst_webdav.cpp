@@ -64,7 +64,14 @@ public:
                     const QByteArray requestLine = buffer.left(buffer.indexOf("\r\n"));
                     buffer.remove(0, end + 4 + length);
                     requests.append(requestLine);
-                    const QByteArray answer = m_answers.value(requestLine.split(' ').value(0));
+                    const QByteArray method = requestLine.split(' ').value(0);
+                    if (method == "PUT")
+                        m_lastPut = requestLine.split(' ').value(1);
+                    if (method == "PROPFIND" && m_listedSize >= 0) {
+                        socket->write(listingOfLastPut());
+                        return;
+                    }
+                    const QByteArray answer = m_answers.value(method);
                     if (!answer.isEmpty())
                         socket->write(answer);
                 });
@@ -72,12 +79,46 @@ public:
         });
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/dav").arg(serverPort()); }
+    // PROPFIND then lists the file of the last PUT with `size` bytes.
+    void listUploadsAs(qint64 size) { m_listedSize = size; }
     QByteArrayList requests;
 
 private:
+    QByteArray listingOfLastPut() const
+    {
+        const QByteArray folder = m_lastPut.left(m_lastPut.lastIndexOf('/') + 1);
+        const QByteArray body = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">"
+                                "<d:response><d:href>" +
+                                folder +
+                                "</d:href><d:propstat><d:prop><d:resourcetype>"
+                                "<d:collection/></d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+                                "</d:propstat></d:response><d:response><d:href>" +
+                                m_lastPut + "</d:href><d:propstat><d:prop><d:resourcetype/><d:getcontentlength>" +
+                                QByteArray::number(m_listedSize) +
+                                "</d:getcontentlength></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                                "</d:response></d:multistatus>";
+        return "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+
+    QByteArray m_lastPut;
+    qint64 m_listedSize = -1;
     QHash<QByteArray, QByteArray> m_answers;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
+
+using Script = QHash<QByteArray, QByteArray>;
+
+// A listing of the folder "/dav/orvalen/" that holds nothing (yet).
+QByteArray emptyListing()
+{
+    const QByteArray body = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"><d:response>"
+                            "<d:href>/dav/orvalen/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
+                            "</d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                            "</d:response></d:multistatus>";
+    return "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
 
 QByteArray answer(int status, const QByteArray &extraHeaders = {})
 {
@@ -166,6 +207,10 @@ private slots:
     void put_refusedForSpace_deletesTheRemoteFile();
     void stalledServer_timesOut();
     void redirect_isNotFollowed();
+    void archiveUpload_nameTaken_movesToTheNextFreeName_data();
+    void archiveUpload_nameTaken_movesToTheNextFreeName();
+    void archiveUpload_failing_touchesOnlyItsTemporaryFile_data();
+    void archiveUpload_failing_touchesOnlyItsTemporaryFile();
 
     void backupThenRestore_throughTheManager_data();
     void backupThenRestore_throughTheManager();
@@ -511,6 +556,85 @@ void TestWebDav::put_refusedForSpace_deletesTheRemoteFile()
         failureKind([&] { WebDavClient::await(second.upload(local, QStringLiteral("orvalen/a.zip"))); });
     QVERIFY(kind == WebDavError::Kind::BadAnswer || kind == WebDavError::Kind::NotVerified);
     QCOMPARE(liar.requests.last(), QByteArray("DELETE /dav/orvalen/a.zip HTTP/1.1"));
+}
+
+void TestWebDav::archiveUpload_nameTaken_movesToTheNextFreeName_data()
+{
+    QTest::addColumn<Auth>("auth");
+    QTest::addRow("basic") << Auth::Basic;
+    QTest::addRow("digest") << Auth::Digest;
+}
+
+void TestWebDav::archiveUpload_nameTaken_movesToTheNextFreeName()
+{
+    QFETCH(Auth, auth);
+    const QString name = QStringLiteral("orvalen/2026-12-15-10-00-backup.zip");
+    m_apache.plantFile(auth, name, "the earlier good archive");
+    m_apache.plantFile(auth, QStringLiteral("orvalen/2026-12-15-10-00-2-backup.zip"), "another");
+    AssetItem item;
+    item.cloudPath = name;
+    item.backupInfo.backupZipPath = m_app->dir().filePath(QStringLiteral("up.zip"));
+    const QByteArray bytes = randomBytes(20000);
+    writeFile(item.backupInfo.backupZipPath, bytes);
+
+    QCOMPARE(WebDavClient::await(impl(auth).upload(item)), QStringLiteral("orvalen/2026-12-15-10-00-3-backup.zip"));
+    QCOMPARE(readFile(remoteFile(auth, name)), QByteArray("the earlier good archive"));
+    QCOMPARE(readFile(remoteFile(auth, QStringLiteral("orvalen/2026-12-15-10-00-2-backup.zip"))),
+             QByteArray("another"));
+    QCOMPARE(readFile(remoteFile(auth, QStringLiteral("orvalen/2026-12-15-10-00-3-backup.zip"))), bytes);
+    // No temporary file stays behind.
+    QCOMPARE(QDir(remoteFile(auth, QStringLiteral("orvalen"))).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+void TestWebDav::archiveUpload_failing_touchesOnlyItsTemporaryFile_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<bool>("listsTheUpload");
+    QTest::addColumn<int>("kind");
+    QTest::addRow("no space for the bytes")
+        << Script{{"OPTIONS", answer(200)}, {"MKCOL", answer(405)}, {"PUT", answer(507)}, {"DELETE", answer(204)}}
+        << false << int(WebDavError::Kind::NoSpace);
+    QTest::addRow("a listing that lags behind the upload") << Script{{"OPTIONS", answer(200)},
+                                                                     {"MKCOL", answer(405)},
+                                                                     {"PUT", answer(201)},
+                                                                     {"PROPFIND", emptyListing()},
+                                                                     {"DELETE", answer(204)}}
+                                                           << false << int(WebDavError::Kind::NotVerified);
+    QTest::addRow("no space for the move") << Script{{"OPTIONS", answer(200)},
+                                                     {"MKCOL", answer(405)},
+                                                     {"PUT", answer(201)},
+                                                     {"MOVE", answer(507)},
+                                                     {"DELETE", answer(204)}}
+                                           << true << int(WebDavError::Kind::NoSpace);
+}
+
+void TestWebDav::archiveUpload_failing_touchesOnlyItsTemporaryFile()
+{
+    QFETCH(Script, script);
+    QFETCH(bool, listsTheUpload);
+    QFETCH(int, kind);
+    const QString local = m_app->dir().filePath(QStringLiteral("up.zip"));
+    writeFile(local, randomBytes(5000));
+    // The listing of the move case names whatever temporary file the upload chose, at its size.
+    auto server = std::make_unique<ScriptedServer>(script);
+    if (listsTheUpload)
+        server->listUploadsAs(5000);
+    WebDavImpl i(WebDavInfo{server->url(), QStringLiteral("u"), QStringLiteral("p"), -1});
+    QVERIFY(i.login());
+    AssetItem item;
+    item.cloudPath = QStringLiteral("orvalen/2026-12-15-10-00-backup.zip");
+    item.backupInfo.backupZipPath = local;
+    QCOMPARE(int(failureKind([&] { WebDavClient::await(i.upload(item)); })), kind);
+
+    // Every request that writes or deletes names the upload's own temporary file, never an archive.
+    QByteArray temp;
+    for (const QByteArray &line : std::as_const(server->requests)) {
+        QVERIFY2(!line.contains("backup.zip") || line.startsWith("MOVE"), line.constData());
+        if (line.startsWith("PUT"))
+            temp = line.split(' ').value(1);
+    }
+    QVERIFY(temp.contains(".upload-") && temp.endsWith(".part"));
+    QCOMPARE(server->requests.last(), "DELETE " + temp + " HTTP/1.1");
 }
 
 void TestWebDav::stalledServer_timesOut()

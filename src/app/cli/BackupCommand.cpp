@@ -3,6 +3,8 @@
 
 #include "backup/AssetItem.h"
 #include "backup/LocalManager.h"
+#include "backup/WebdavUploadInterceptor.h"
+#include "backup/ZipInterceptor.h"
 
 #include <QFileInfo>
 
@@ -15,8 +17,8 @@ int backup(const QStringList &args)
         if (!loginStored(manager, QStringLiteral("backup")))
             return 1;
         const AssetItem item = WebdavManager::backupItem();
-        awaitRemote(manager.backup(item), QStringLiteral("备份失败"));
-        out(item.cloudPath);
+        const InterceptorResp done = awaitRemote(manager.backup(item), QStringLiteral("备份失败"));
+        out(done.data.value(WebdavUploadInterceptor::remoteKey()).toString());
         return 0;
     }
     if (args.size() != 1 || args[0].startsWith(QLatin1String("--"))) {
@@ -31,8 +33,8 @@ int backup(const QStringList &args)
     AssetItem item;
     item.backupInfo.backupZipPath = LocalManager::zipPathIn(folder.absoluteFilePath());
     LocalManager manager;
-    manager.backup(item).waitForFinished(); // rethrows the failing stage's error
-    out(item.backupInfo.backupZipPath);
+    const QFuture<InterceptorResp> done = manager.backup(item);
+    out(done.result().data.value(ZipInterceptor::archiveKey()).toString()); // rethrows the failing stage's error
     return 0;
 }
 

@@ -1,8 +1,12 @@
 #include "cli/CliCommands.h"
 #include "cli/WebdavCli.h"
 
+#include "backup/ArchiveSummary.h"
 #include "backup/AssetItem.h"
+#include "backup/BackupError.h"
+#include "backup/BackupName.h"
 #include "backup/LocalManager.h"
+#include "paths/AppPath.h"
 #include "store/AppDB.h"
 
 #include <QCommandLineParser>
@@ -21,6 +25,13 @@ void printCounts(const QString &source)
             .arg(source));
 }
 
+// Tells what the archive holds and what it replaces, then asks "恢复会覆盖当前数据，确定恢复？".
+bool confirmReplacing(const QString &summary)
+{
+    err(summary);
+    return confirm(QStringLiteral("恢复会覆盖当前数据，确定恢复？"));
+}
+
 // The remote archive `name` (the newest when empty) of the stored account.
 int restoreWebdav(const QString &name, bool yes)
 {
@@ -28,19 +39,29 @@ int restoreWebdav(const QString &name, bool yes)
     if (!loginStored(manager, QStringLiteral("restore")))
         return 1;
     const QList<AssetItem> items = awaitRemote(manager.fetch(), QStringLiteral("还原失败"));
+    // Without a name, the newest archive: folders and other files are passed over.
     const auto found = std::find_if(items.begin(), items.end(), [&name](const AssetItem &item) {
-        return !item.cloudPath.endsWith(QLatin1Char('/')) && (name.isEmpty() || item.name == name);
+        if (item.cloudPath.endsWith(QLatin1Char('/')))
+            return false;
+        return name.isEmpty() ? BackupName::isArchive(item.name) : item.name == name;
     });
     if (found == items.end()) {
         err(name.isEmpty() ? QStringLiteral("orvalen restore: the WebDAV account holds no archive")
                            : QStringLiteral("orvalen restore: the WebDAV account holds no archive %1").arg(name));
         return 1;
     }
-    if (!yes && canAsk() && !confirm(QStringLiteral("恢复会覆盖当前数据，确定恢复？"))) {
+    // The archive is described once downloaded, before anything is replaced.
+    ConfirmInterceptor::Ask ask;
+    if (!yes && canAsk())
+        ask = confirmReplacing;
+    try {
+        WebDavClient::await(manager.restore(*found, ask));
+    } catch (const std::exception &e) {
+        if (!BackupError::isCancelled(e))
+            throw OrvalenError(QStringLiteral("还原失败: ") + WebdavManager::describe(e));
         err(QStringLiteral("orvalen restore: cancelled, nothing was changed"));
         return 1;
     }
-    awaitRemote(manager.restore(*found), QStringLiteral("还原失败"));
     printCounts(found->cloudPath);
     return 0;
 }
@@ -72,7 +93,8 @@ int restore(const QStringList &args)
         return 1;
     }
     if (!parser.isSet(QStringLiteral("yes")) && canAsk() &&
-        !confirm(QStringLiteral("恢复会覆盖当前数据，确定恢复？"))) {
+        !confirmReplacing(ArchiveSummary::sentence(ArchiveSummary::read(file.absoluteFilePath()),
+                                                   ArchiveSummary::current(AppPath::getAssetsDir())))) {
         err(QStringLiteral("orvalen restore: cancelled, nothing was changed"));
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "backup/AppArchive.h"
 
 #include "backup/BackupError.h"
+#include "backup/BackupName.h"
 #include "backup/FileFailure.h"
 #include "backup/RestoreProfile.h"
 #include "paths/PrivateDir.h"
@@ -14,12 +15,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <atomic>
 #include <istream>
 #include <streambuf>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -71,11 +78,43 @@ void collect(const QString &absDir, const QString &prefix, QList<ZipEntry> &out,
     }
 }
 
-[[noreturn]] void zipFailed(const QSaveFile &out, const QString &what)
+[[noreturn]] void zipFailed(const QFileDevice &out, const QString &what)
 {
     if (out.error() != QFileDevice::NoError)
         FileFailure::throwWrite(out, what);
     throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot write %1 into %2").arg(what, out.fileName()));
+}
+
+// Gives the finished file `written` the name `path`, or when that is taken and `path` is an archive
+// name, the next free name of its minute; never replaces a file. Returns the path it got.
+QString placeExclusively(const QString &written, const QString &path)
+{
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const std::optional<BackupName::Parsed> parsed = BackupName::parse(target.fileName());
+    const int tries = parsed ? 1000 : 1;
+    for (int i = 0; i < tries; ++i) {
+        const QString name = parsed ? BackupName::make(parsed->minute, parsed->sequence + i) : target.fileName();
+        const QString candidate = folder.absoluteFilePath(name);
+#ifdef Q_OS_UNIX
+        // link() fails when the name exists, whatever it is: the archive takes a name only when free.
+        if (::link(QFile::encodeName(written).constData(), QFile::encodeName(candidate).constData()) == 0)
+            return candidate;
+        if (errno == EEXIST)
+            continue;
+        if (errno == ENOSPC)
+            throw BackupError(BackupError::Kind::DiskFull, QStringLiteral("no space left for %1").arg(candidate));
+        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot name the archive %1: %2")
+                                                         .arg(candidate, QString::fromLocal8Bit(std::strerror(errno))));
+#else
+        if (QFileInfo::exists(candidate))
+            continue;
+        if (QFile::copy(written, candidate))
+            return candidate;
+        throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot name the archive %1").arg(candidate));
+#endif
+    }
+    throw BackupError(BackupError::Kind::FileIo, QStringLiteral("%1 exists already").arg(path));
 }
 
 bool isSymlinkEntry(const QuaZipFileInfo64 &info)
@@ -113,15 +152,18 @@ bool AppArchive::isSafeEntryName(const QString &name)
     return true;
 }
 
-void AppArchive::zip(const QString &dir, const QString &archivePath, const Progress &progress)
+QString AppArchive::zip(const QString &dir, const QString &archivePath, const Progress &progress)
 {
     qInfo().noquote() << "zip " + dir + " =>" + archivePath;
     QList<ZipEntry> entries;
     qint64 total = 0;
     collect(QDir(dir).absolutePath(), QString(), entries, total);
 
-    QSaveFile out(archivePath);
-    if (!out.open(QIODevice::WriteOnly))
+    // The archive is a copy of the diary: created for its owner only.
+    const QFileInfo target(archivePath);
+    QTemporaryFile out(
+        target.absoluteDir().absoluteFilePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
+    if (!out.open())
         FileFailure::throwOpen(out, archivePath);
 
     QuaZip zip(&out);
@@ -164,8 +206,13 @@ void AppArchive::zip(const QString &dir, const QString &archivePath, const Progr
     zip.close();
     if (zip.getZipError() != ZIP_OK)
         zipFailed(out, QStringLiteral("the central directory"));
-    if (!out.commit())
+    if (!out.flush())
         zipFailed(out, QStringLiteral("the archive"));
+#ifdef Q_OS_UNIX
+    if (::fsync(out.handle()) != 0)
+        zipFailed(out, QStringLiteral("the archive"));
+#endif
+    return placeExclusively(out.fileName(), archivePath);
 }
 
 void AppArchive::unzip(const QString &archivePath, const QString &outDir, const Progress &progress,
@@ -323,10 +370,18 @@ void AppArchive::readEntry(const QString &archivePath, const QString &name,
         throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is not a ZIP archive").arg(archivePath));
     if (!zip.setCurrentFile(name, QuaZip::csSensitive))
         throw BackupError(BackupError::Kind::NoDump, QStringLiteral("%1 holds no %2").arg(archivePath, name));
+    QuaZipFileInfo64 info;
+    if (!zip.getCurrentFileInfo(&info))
+        throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("cannot read %1").arg(what));
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::ReadOnly))
         throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("cannot read %1").arg(what));
-    EntryBuffer buffer(entry, what, inflateLimit(QFileInfo(archivePath).size()));
+    // The entry may not inflate past what the archive declares for it, nor past the archive's limit.
+    const qint64 limit = inflateLimit(QFileInfo(archivePath).size());
+    if (qint64(info.uncompressedSize) > limit)
+        throw BackupError(BackupError::Kind::TooLarge,
+                          QStringLiteral("%1 declares more than %2 bytes").arg(what).arg(limit));
+    EntryBuffer buffer(entry, what, qint64(info.uncompressedSize));
     std::istream in(&buffer);
     read(in);
     // The CRC-32 is checked only once the whole entry has been inflated.

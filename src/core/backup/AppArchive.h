@@ -16,10 +16,12 @@ public:
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
     // Archives the tree under `dir` (entry names relative to it; ".DS_Store" left out) into
-    // `archivePath`. The archive is written under a temporary name beside the target and renamed
-    // into place only once complete and closed, replacing an older file of that name; on failure
-    // nothing is left behind. Throws BackupError.
-    static void zip(const QString &dir, const QString &archivePath, const Progress &progress = {});
+    // `archivePath` and returns the path the archive got. The archive is written under a
+    // temporary name beside the target and linked into place only once complete and on disk; it
+    // never replaces anything: when the name is taken, an archive name (BackupName) takes the next
+    // free name of its minute, any other name fails. On failure nothing is left behind.
+    // Throws BackupError.
+    static QString zip(const QString &dir, const QString &archivePath, const Progress &progress = {});
 
     // Unpacks the file entries of `archivePath` into `outDir`, creating folders as needed.
     // Refuses the whole archive (BackupError, before writing anything) when it is no ZIP file,
@@ -35,8 +37,8 @@ public:
     // Hands the entry `name` of `archivePath` to `read` as a stream, inflated as it is read, then
     // checks that the rest of the entry is sound and that its CRC-32 matches. Throws BackupError:
     // NotArchive when the archive or the entry is damaged (a fault inside the stream comes out of
-    // the stream's reads, so `read` stops there), TooLarge past the inflate limit; whatever
-    // `read` throws passes through.
+    // the stream's reads, so `read` stops there), TooLarge when the entry declares more than the
+    // inflate limit or inflates past its declared size; whatever `read` throws passes through.
     static void readEntry(const QString &archivePath, const QString &name,
                           const std::function<void(std::istream &)> &read);
 

@@ -27,6 +27,8 @@ QString causeText(BackupError::Kind kind)
         return QStringLiteral("文件读写失败");
     case BackupError::Kind::Cancelled:
         return QStringLiteral("已取消");
+    case BackupError::Kind::RowTooLarge:
+        return QStringLiteral("备份中有一篇日记的文字超过 16 MB，未做任何更改");
     }
     return QString();
 }
@@ -38,9 +40,18 @@ QString BackupError::describe(const std::exception &e)
     if (auto inner = describeWrapped(e, [](const std::exception &x) { return describe(x); }))
         return *inner;
     if (auto *own = dynamic_cast<const BackupError *>(&e)) {
-        if (own->kind() == Kind::Busy || own->kind() == Kind::Cancelled)
+        if (own->kind() == Kind::Busy || own->kind() == Kind::Cancelled || own->kind() == Kind::RowTooLarge)
             return causeText(own->kind());
         return causeText(own->kind()) + QStringLiteral("：") + own->message();
     }
     return causeText(Kind::FileIo) + QStringLiteral("：") + errorMessage(e);
+}
+
+bool BackupError::isCancelled(const std::exception &e)
+{
+    if (auto inner = describeWrapped(
+            e, [](const std::exception &x) { return isCancelled(x) ? QStringLiteral("y") : QString(); }))
+        return !inner->isEmpty();
+    auto *own = dynamic_cast<const BackupError *>(&e);
+    return own && own->kind() == Kind::Cancelled;
 }

@@ -16,7 +16,8 @@ public:
         UnsafeArchive, // an entry would land outside the unpack folder, or is a link
         TooLarge,      // the archive inflates past the limit
         FileIo,        // any other file operation failed
-        Cancelled,     // the user cancelled the job
+        Cancelled,     // the user cancelled the job, or said no before anything was replaced
+        RowTooLarge,   // a row of the dump holds more text than DataDump::maxRowTextBytes
     };
 
     BackupError(Kind kind, const QString &message) : OrvalenError(message), m_kind(kind) {}
@@ -27,6 +28,8 @@ public:
 
     // A short sentence for the message bar naming the cause of any failure of a chain.
     static QString describe(const std::exception &e);
+    // Whether `e` (or the error it wraps) is a restore the user cancelled.
+    static bool isCancelled(const std::exception &e);
 
 private:
     Kind m_kind;

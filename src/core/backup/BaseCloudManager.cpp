@@ -30,10 +30,10 @@ QFuture<InterceptorResp> BaseCloudManager::track(QFuture<InterceptorResp> future
     return future;
 }
 
-void BaseCloudManager::reportSuccess()
+void BaseCloudManager::reportSuccess(const QString &message)
 {
     if (m_handler)
-        m_handler->onSuccess();
+        m_handler->onSuccess(message);
 }
 
 void BaseCloudManager::reportFailure(const QString &message)

@@ -35,7 +35,7 @@ protected:
     // Follows the progress of a chain's future; returns it unchanged. A future that is already
     // finished (a refused request) is not followed: the chain that is running stays followed.
     QFuture<InterceptorResp> track(QFuture<InterceptorResp> future);
-    void reportSuccess();
+    void reportSuccess(const QString &message = QStringLiteral("操作成功"));
     void reportFailure(const QString &message);
 
 private:

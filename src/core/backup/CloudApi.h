@@ -18,8 +18,9 @@ public:
     virtual ~CloudApi() = default;
     // Checks the account without contacting the server; true when it can be used.
     virtual bool login() = 0;
-    // Stores the archive at item.backupInfo.backupZipPath as item.cloudPath.
-    virtual QFuture<void> upload(const AssetItem &item, Progress progress = {}) = 0;
+    // Stores the archive at item.backupInfo.backupZipPath as item.cloudPath, or when that name is
+    // taken, as the next free archive name; never replaces a remote file. Yields the path it got.
+    virtual QFuture<QString> upload(const AssetItem &item, Progress progress = {}) = 0;
     // The entries of the remote backup folder, newest first.
     virtual QFuture<QList<AssetItem>> list() = 0;
     // Stores the remote file item.cloudPath in the local file item.localPath.

@@ -127,7 +127,12 @@ public:
     bool number_integer(Json::number_integer_t v) { return scalar(Json(v)); }
     bool number_unsigned(Json::number_unsigned_t v) { return scalar(Json(v)); }
     bool number_float(Json::number_float_t v, const std::string &) { return scalar(Json(v)); }
-    bool string(std::string &v) { return scalar(Json(std::move(v))); }
+    bool string(std::string &v)
+    {
+        if (m_at == At::Rows)
+            countText(v.size());
+        return scalar(Json(std::move(v)));
+    }
     bool binary(Json::binary_t &v) { return scalar(Json(std::move(v))); }
 
     bool start_object(std::size_t)
@@ -219,6 +224,8 @@ public:
 
     bool key(std::string &k)
     {
+        if (m_at == At::Rows)
+            countText(k.size());
         if (building()) {
             m_nextKey = std::move(k);
             return true;
@@ -264,6 +271,33 @@ private:
     }
 
     bool building() const { return !m_stack.empty(); }
+
+    static std::size_t textOf(const Json &j)
+    {
+        if (j.is_string())
+            return j.get_ref<const std::string &>().size();
+        std::size_t sum = 0;
+        if (j.is_object()) {
+            for (auto it = j.begin(); it != j.end(); ++it)
+                sum += it.key().size() + textOf(it.value());
+        } else if (j.is_array()) {
+            for (const Json &e : j)
+                sum += textOf(e);
+        }
+        return sum;
+    }
+
+    // Counts the text of the row being read.
+    void countText(std::size_t bytes)
+    {
+        m_rowText += qint64(bytes);
+        if (m_rowText > DataDump::maxRowTextBytes)
+            throw BackupError(BackupError::Kind::RowTooLarge,
+                              QStringLiteral("%1 row %2 holds more than %3 bytes of text")
+                                  .arg(tableName(m_table.name))
+                                  .arg(m_index + 1)
+                                  .arg(DataDump::maxRowTextBytes));
+    }
 
     // A value outside any row or held table.
     bool scalar(Json v)
@@ -378,6 +412,7 @@ private:
             return;
         }
         begin(name);
+        m_rowText = 0;
         m_at = At::Rows;
     }
 
@@ -394,6 +429,7 @@ private:
     bool row(Json value)
     {
         ++m_index;
+        m_rowText = 0;
         if (m_table.streamed == QLatin1String("note")) {
             if (m_sink.noteRow)
                 m_sink.noteRow(std::move(value), m_index);
@@ -421,8 +457,11 @@ private:
         if (!data.is_array())
             fail(QStringLiteral("the \"data\" of table %1 is not an array").arg(name));
         begin(name);
-        for (Json &r : data)
+        for (Json &r : data) {
+            m_rowText = 0;
+            countText(textOf(r));
             row(std::move(r));
+        }
     }
 
     const DataDump::Sink &m_sink;
@@ -435,6 +474,7 @@ private:
     Json m_row;
     std::vector<Json *> m_stack;
     qsizetype m_index = 0;
+    qint64 m_rowText = 0;
 };
 
 } // namespace
@@ -490,8 +530,63 @@ void DataDump::readFile(const QString &path, const Sink &sink)
         throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot read %1").arg(path));
 }
 
+namespace {
+
+// Passes the bytes of a dump through and refuses a string longer than any row may hold before the
+// parser has gathered it: the parser holds a whole string before it hands it on. No escape makes
+// a string's text more than six times shorter than its bytes.
+class StringCap final : public std::streambuf
+{
+public:
+    explicit StringCap(std::streambuf *source) : m_source(source), m_buf(std::size_t(64 * 1024)) {}
+
+protected:
+    int_type underflow() override
+    {
+        const std::streamsize n = m_source->sgetn(m_buf.data(), std::streamsize(m_buf.size()));
+        if (n <= 0)
+            return traits_type::eof();
+        for (std::streamsize i = 0; i < n; ++i)
+            look(m_buf[std::size_t(i)]);
+        setg(m_buf.data(), m_buf.data(), m_buf.data() + n);
+        return traits_type::to_int_type(m_buf.front());
+    }
+
+private:
+    void look(char c)
+    {
+        if (!m_inString) {
+            m_inString = c == '"';
+            m_run = 0;
+            return;
+        }
+        if (m_escaped) {
+            m_escaped = false;
+        } else if (c == '\\') {
+            m_escaped = true;
+        } else if (c == '"') {
+            m_inString = false;
+            return;
+        }
+        if (++m_run > 6 * DataDump::maxRowTextBytes)
+            throw BackupError(
+                BackupError::Kind::RowTooLarge,
+                QStringLiteral("data.json holds a text of more than %1 bytes").arg(6 * DataDump::maxRowTextBytes));
+    }
+
+    std::streambuf *m_source;
+    std::vector<char> m_buf;
+    bool m_inString = false;
+    bool m_escaped = false;
+    qint64 m_run = 0;
+};
+
+} // namespace
+
 void DataDump::read(std::istream &in, const Sink &sink)
 {
     DumpReader reader(sink);
-    Json::sax_parse(in, &reader);
+    StringCap capped(in.rdbuf());
+    std::istream stream(&capped);
+    Json::sax_parse(stream, &reader);
 }

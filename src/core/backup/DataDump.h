@@ -20,6 +20,9 @@ class DataDump final
 {
 public:
     static constexpr int version = 2;
+    // The most text (the UTF-8 bytes of its strings together) one row may hold; a dump with a
+    // larger row is refused as a whole (BackupError RowTooLarge).
+    static constexpr qint64 maxRowTextBytes = 16 * 1024 * 1024;
 
     // What a dump holds: a table that is absent (or whose "data" is null) stays unchanged.
     struct Tables

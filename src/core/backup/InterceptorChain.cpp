@@ -39,8 +39,10 @@ void throwIfCancelled()
         throw BackupError(BackupError::Kind::Cancelled, QStringLiteral("the job was cancelled"));
 }
 
-void runJob(Job &job)
+// Runs the stages; the result holds what each stage told (a later stage's word on a key wins).
+InterceptorResp runJob(Job &job)
 {
+    InterceptorResp result;
     int totalWeight = 0;
     bool restores = false;
     for (const auto &s : job.stages) {
@@ -60,15 +62,18 @@ void runJob(Job &job)
         const int before = doneWeight;
         const int weight = stage->weight();
         const bool stopsHalfWay = stage->stopsHalfWay();
-        stage->process(job.item, [&job, before, weight, totalWeight, stopsHalfWay](double fraction) {
-            if (stopsHalfWay)
-                throwIfCancelled();
-            const double f = qBound(0.0, fraction, 1.0);
-            job.promise.setProgressValue(int(1000.0 * (before + weight * f) / qMax(1, totalWeight)));
-        });
+        const InterceptorResp told =
+            stage->process(job.item, [&job, before, weight, totalWeight, stopsHalfWay](double fraction) {
+                if (stopsHalfWay)
+                    throwIfCancelled();
+                const double f = qBound(0.0, fraction, 1.0);
+                job.promise.setProgressValue(int(1000.0 * (before + weight * f) / qMax(1, totalWeight)));
+            });
+        result.data.insert(told.data);
         doneWeight += weight;
         job.promise.setProgressValue(int(1000.0 * doneWeight / qMax(1, totalWeight)));
     }
+    return result;
 }
 
 // The copies of the diary that a job made in the work folders go when the job ends, whether it
@@ -125,10 +130,10 @@ QFuture<InterceptorResp> InterceptorChain::run(AssetItem item, Stages stages, Pr
     job->promise.start();
     pool().start([job] {
         try {
-            runJob(*job);
+            const InterceptorResp result = runJob(*job);
             removeWorkCopies(job->item);
             g_running.store(false);
-            job->promise.addResult(InterceptorResp{});
+            job->promise.addResult(result);
         } catch (const QException &e) {
             removeWorkCopies(job->item);
             g_running.store(false);

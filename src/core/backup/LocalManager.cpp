@@ -2,7 +2,6 @@
 
 #include "backup/BackupError.h"
 #include "backup/BackupInterceptor.h"
-#include "backup/CopyInterceptor.h"
 #include "backup/InterceptorChain.h"
 #include "backup/RestoreInterceptor.h"
 #include "backup/UnzipInterceptor.h"
@@ -53,8 +52,7 @@ LocalManager::LocalManager(std::unique_ptr<UIHandler> handler, QObject *parent)
 
 QFuture<InterceptorResp> LocalManager::backup(const AssetItem &item)
 {
-    InterceptorChain::Stages stages{std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>(),
-                                    std::make_shared<ZipInterceptor>()};
+    InterceptorChain::Stages stages{std::make_shared<BackupInterceptor>(), std::make_shared<ZipInterceptor>()};
     return track(InterceptorChain::run(item, std::move(stages), fillBackupPaths));
 }
 
@@ -91,7 +89,11 @@ void LocalManager::doBackup(const QString &folder)
     AssetItem item;
     item.backupInfo.backupZipPath = zipPathIn(folder);
     backup(item)
-        .then(this, [this](const InterceptorResp &) { reportSuccess(); })
+        .then(this,
+              [this](const InterceptorResp &resp) {
+                  reportSuccess(QStringLiteral("备份成功，已保存到 ") +
+                                QDir::toNativeSeparators(resp.data.value(ZipInterceptor::archiveKey()).toString()));
+              })
         .onFailed(this, [this](const std::exception &e) {
             qWarning().noquote() << "backup_failed = " + errorMessage(e);
             reportFailure(QStringLiteral("备份失败：") + BackupError::describe(e));

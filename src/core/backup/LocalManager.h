@@ -24,14 +24,15 @@ public:
     static void fillBackupPaths(AssetItem &item);
     static void fillRestorePaths(AssetItem &item);
 
-    // The archive path a backup into `folder` made now gets.
+    // The archive path a backup into `folder` made now asks for (the archive takes the next free
+    // name of the minute when that one is taken; the chain's result tells the path it got).
     static QString zipPathIn(const QString &folder);
     // Why `path` cannot be imported ("选中的路径为空", "不支持的导入格式,目前仅支持json和zip"),
     // or an empty text when it can.
     static QString checkImportPath(const QString &path);
 
     // The card's backup: an empty folder (dialog cancelled) does nothing; otherwise backs up into
-    // it and reports "操作成功" or the cause of the failure through the handler.
+    // it and reports "备份成功，已保存到 PATH" or the cause of the failure through the handler.
     void doBackup(const QString &folder);
     // The card's import of a picked file: checks it, restores it and reports through the handler.
     void pickFile(const QString &path);

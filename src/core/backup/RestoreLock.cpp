@@ -19,7 +19,7 @@ RestoreLock::RestoreLock(const QString &documentDir, Mode mode)
     }
     int rc;
     do {
-        rc = ::flock(m_fd, LOCK_EX | (mode == Mode::Try ? LOCK_NB : 0));
+        rc = ::flock(m_fd, (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | (mode == Mode::Try ? LOCK_NB : 0));
     } while (rc != 0 && errno == EINTR);
     m_held = rc == 0;
 #else

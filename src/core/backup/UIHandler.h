@@ -7,6 +7,7 @@ class UIHandler
 {
 public:
     virtual ~UIHandler() = default;
-    virtual void onSuccess() = 0;
+    // `message` is the sentence to show ("操作成功" unless the operation has more to tell).
+    virtual void onSuccess(const QString &message) = 0;
     virtual void onFailed(const QString &message) = 0;
 };

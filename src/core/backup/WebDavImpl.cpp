@@ -1,10 +1,13 @@
 #include "backup/WebDavImpl.h"
 
+#include "backup/BackupName.h"
 #include "backup/WebDavConvert.h"
 #include "base/DiaryLog.h"
 #include "webdav/WebDavError.h"
 
 #include <QDebug>
+#include <QPromise>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -55,16 +58,73 @@ void WebDavImpl::sortNewestFirst(QList<AssetItem> &items)
     std::stable_sort(items.begin(), items.end(), [](const AssetItem &a, const AssetItem &b) {
         if ((a.modifyTime == 0) != (b.modifyTime == 0))
             return b.modifyTime == 0;
-        return a.modifyTime > b.modifyTime;
+        if (a.modifyTime != b.modifyTime)
+            return a.modifyTime > b.modifyTime;
+        // Archives of one minute uploaded within one second: their names tell the order.
+        return BackupName::isOlder(b.name, a.name);
     });
 }
 
-QFuture<void> WebDavImpl::upload(const AssetItem &item, Progress progress)
+namespace {
+
+// Moves the uploaded `temp` to the `attempt`-th free name from `wanted` on; on failure, `temp` goes.
+void placeUpload(const std::shared_ptr<WebDavClient> &client, const std::shared_ptr<QPromise<QString>> &promise,
+                 const QString &temp, const QString &wanted, int attempt)
+{
+    const int slash = wanted.lastIndexOf(QLatin1Char('/'));
+    const QString folder = wanted.left(slash + 1);
+    const std::optional<BackupName::Parsed> parsed = BackupName::parse(wanted.mid(slash + 1));
+    const int tries = parsed ? 1000 : 1;
+    const QString target = parsed ? folder + BackupName::make(parsed->minute, parsed->sequence + attempt) : wanted;
+    const auto giveUp = [client, promise, temp](std::exception_ptr error) {
+        client->remove(temp).then(client.get(), [promise, error](QFuture<void>) {
+            promise->setException(error);
+            promise->finish();
+        });
+    };
+    client->moveNew(temp, target).then(client.get(), [=](QFuture<bool> moved) {
+        try {
+            if (moved.result()) {
+                promise->addResult(target);
+                promise->finish();
+            } else if (attempt + 1 < tries) {
+                placeUpload(client, promise, temp, wanted, attempt + 1);
+            } else {
+                giveUp(std::make_exception_ptr(
+                    WebDavError(WebDavError::Kind::BadAnswer, QStringLiteral("%1 exists already").arg(target))));
+            }
+        } catch (...) {
+            giveUp(std::current_exception());
+        }
+    });
+}
+
+} // namespace
+
+QFuture<QString> WebDavImpl::upload(const AssetItem &item, Progress progress)
 {
     const auto client = makeClient();
     if (!client)
-        return notLoggedIn<void>();
-    return keepAlive(client->upload(item.backupInfo.backupZipPath, item.cloudPath, std::move(progress)), client);
+        return notLoggedIn<QString>();
+    // The bytes go under a name no other job uses and no list takes for an archive; the upload
+    // itself removes that file when it fails.
+    const QString wanted = item.cloudPath;
+    const QString temp = wanted.left(wanted.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(".upload-") +
+                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
+    auto promise = std::make_shared<QPromise<QString>>();
+    promise->start();
+    client->upload(item.backupInfo.backupZipPath, temp, std::move(progress))
+        .then(client.get(), [client, promise, temp, wanted](QFuture<void> uploaded) {
+            try {
+                uploaded.waitForFinished();
+            } catch (...) {
+                promise->setException(std::current_exception());
+                promise->finish();
+                return;
+            }
+            placeUpload(client, promise, temp, wanted, 0);
+        });
+    return keepAlive(promise->future(), client);
 }
 
 QFuture<QList<AssetItem>> WebDavImpl::list()

@@ -24,7 +24,10 @@ public:
     const std::optional<WebDavInfo> &info() const { return m_info; }
 
     // Upload, listing and download fail with WebDavError (Refused…) before a successful login.
-    QFuture<void> upload(const AssetItem &item, Progress progress = {}) override;
+    // The upload goes to a temporary name of its own, is checked there and only then moved, without
+    // overwriting, to the first free archive name from item.cloudPath on; a failure removes only
+    // the temporary file.
+    QFuture<QString> upload(const AssetItem &item, Progress progress = {}) override;
     // Every file and folder of "orvalen/" as an item (WebDavConvert), newest modifyTime first and
     // the items without one last. The conversion runs off the calling thread.
     QFuture<QList<AssetItem>> list() override;
@@ -32,7 +35,8 @@ public:
 
     // A client for the account, living in the calling thread; null before a successful login.
     std::shared_ptr<WebDavClient> makeClient() const;
-    // Orders items newest first, those without a time last.
+    // Orders items newest first, those without a time last; equal times by their archive names
+    // (BackupName), the later archive of a minute first.
     static void sortNewestFirst(QList<AssetItem> &items);
 
 private:

@@ -2,7 +2,6 @@
 
 #include "backup/BackupError.h"
 #include "backup/BackupInterceptor.h"
-#include "backup/CopyInterceptor.h"
 #include "backup/LocalManager.h"
 #include "backup/RestoreInterceptor.h"
 #include "backup/UnzipInterceptor.h"
@@ -16,6 +15,7 @@
 #include "webdav/WebDavError.h"
 
 #include <QDebug>
+#include <QFile>
 
 WebdavManager::WebdavManager(WebDavImpl impl, std::unique_ptr<UIHandler> handler, QObject *parent)
     : BaseCloudManager(std::move(handler), parent), m_impl(std::move(impl))
@@ -47,10 +47,13 @@ AssetItem WebdavManager::backupItem()
 
 QFuture<InterceptorResp> WebdavManager::backup(const AssetItem &item)
 {
-    InterceptorChain::Stages stages{std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>(),
-                                    std::make_shared<ZipInterceptor>(),
+    InterceptorChain::Stages stages{std::make_shared<BackupInterceptor>(), std::make_shared<ZipInterceptor>(),
                                     std::make_shared<WebdavUploadInterceptor>(m_impl)};
-    return run(item, std::move(stages), LocalManager::fillBackupPaths);
+    return run(item, std::move(stages), [](AssetItem &job) {
+        LocalManager::fillBackupPaths(job);
+        // A copy left behind by an earlier run must not be uploaded in place of this one's.
+        QFile::remove(job.backupInfo.backupZipPath);
+    });
 }
 
 QFuture<QList<AssetItem>> WebdavManager::fetch()
@@ -58,11 +61,13 @@ QFuture<QList<AssetItem>> WebdavManager::fetch()
     return m_impl.list();
 }
 
-QFuture<InterceptorResp> WebdavManager::restore(const AssetItem &item)
+QFuture<InterceptorResp> WebdavManager::restore(const AssetItem &item, ConfirmInterceptor::Ask ask)
 {
-    InterceptorChain::Stages stages{std::make_shared<WebdavDownloadInterceptor>(m_impl),
-                                    std::make_shared<UnzipInterceptor>(),
-                                    std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive)};
+    InterceptorChain::Stages stages{std::make_shared<WebdavDownloadInterceptor>(m_impl)};
+    if (ask)
+        stages.push_back(std::make_shared<ConfirmInterceptor>(std::move(ask)));
+    stages.push_back(std::make_shared<UnzipInterceptor>());
+    stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive));
     return run(item, std::move(stages), LocalManager::fillRestorePaths);
 }
 
@@ -82,13 +87,16 @@ void WebdavManager::runBackup()
         });
 }
 
-void WebdavManager::runRestore(const AssetItem &item)
+void WebdavManager::runRestore(const AssetItem &item, ConfirmInterceptor::Ask ask)
 {
     qCInfo(lcDiary).noquote() << "select Item = " + item.toString();
-    restore(item)
+    restore(item, std::move(ask))
         .then(this, [this](const InterceptorResp &) { emit reported(QStringLiteral("还原成功"), true); })
         .onFailed(this, [this](const std::exception &e) {
             qWarning().noquote() << "webdav_restore_failed = " + errorMessage(e);
-            emit reported(QStringLiteral("还原失败：") + describe(e), false);
+            if (BackupError::isCancelled(e))
+                emit reported(QStringLiteral("取消恢复"), false);
+            else
+                emit reported(QStringLiteral("还原失败：") + describe(e), false);
         });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/BaseCloudManager.h"
+#include "backup/ConfirmInterceptor.h"
 #include "backup/WebDavImpl.h"
 
 #include <QList>
@@ -31,13 +32,14 @@ public:
     QFuture<InterceptorResp> backup(const AssetItem &item);
     // The items of "orvalen/", newest first.
     QFuture<QList<AssetItem>> fetch();
-    // Download, unpack, restore.
-    QFuture<InterceptorResp> restore(const AssetItem &item);
+    // Download, unpack, restore. With `ask`, the downloaded archive is described to it
+    // (ConfirmInterceptor) before anything is unpacked; its "no" fails the chain (Cancelled).
+    QFuture<InterceptorResp> restore(const AssetItem &item, ConfirmInterceptor::Ask ask = {});
 
     // The card's backup and restore of a chosen item; the outcome comes as reported() with
     // "备份成功" / "备份失败：…" or "还原成功" / "还原失败：…".
     void runBackup();
-    void runRestore(const AssetItem &item);
+    void runRestore(const AssetItem &item, ConfirmInterceptor::Ask ask = {});
     // The reason for the bar after a failed chain or listing.
     static QString describe(const std::exception &e);
 

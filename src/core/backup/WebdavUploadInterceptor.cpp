@@ -7,11 +7,12 @@
 InterceptorResp WebdavUploadInterceptor::process(const AssetItem &item, const Progress &progress)
 {
     bool ok = false;
+    InterceptorResp resp;
     try {
-        WebDavClient::await(m_impl.upload(item, [&progress](qint64 done, qint64 total) {
-            if (progress && total > 0)
-                progress(double(done) / double(total));
-        }));
+        resp.data.insert(remoteKey(), WebDavClient::await(m_impl.upload(item, [&progress](qint64 done, qint64 total) {
+                             if (progress && total > 0)
+                                 progress(double(done) / double(total));
+                         })));
         ok = true;
     } catch (...) {
         qInfo().noquote() << "WebdavUploadInterceptor upload false";
@@ -23,5 +24,5 @@ InterceptorResp WebdavUploadInterceptor::process(const AssetItem &item, const Pr
     // The archive is a full copy of the diary: it does not stay behind in the work folder.
     QFile::remove(item.backupInfo.backupZipPath);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return InterceptorResp{};
+    return resp;
 }

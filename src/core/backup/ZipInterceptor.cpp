@@ -8,10 +8,11 @@ InterceptorResp ZipInterceptor::process(const AssetItem &item, const Progress &p
 {
     const BackupInfo &info = item.backupInfo;
     qInfo().noquote() << "ZipInterceptor Path = " + info.backupPath + "  zipPath = " + info.backupZipPath;
-    AppArchive::zip(info.backupPath, info.backupZipPath, [&](qint64 done, qint64 total) {
-        if (total > 0)
-            progress(double(done) / double(total));
-    });
+    InterceptorResp resp;
+    resp.data.insert(archiveKey(), AppArchive::zip(info.backupPath, info.backupZipPath, [&](qint64 done, qint64 total) {
+                         if (total > 0)
+                             progress(double(done) / double(total));
+                     }));
     qInfo().noquote() << "ZipInterceptor success";
-    return {};
+    return resp;
 }

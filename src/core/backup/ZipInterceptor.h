@@ -2,7 +2,8 @@
 
 #include "backup/BaseInterceptor.h"
 
-// Zips the backup folder into the archive file.
+// Zips the backup folder into the archive file (AppArchive::zip); the chain's result tells under
+// archiveKey() the path the archive got.
 class ZipInterceptor final : public BaseInterceptor
 {
 public:
@@ -10,4 +11,6 @@ public:
     QString name() const override { return QStringLiteral("ZipInterceptor"); }
     bool stopsHalfWay() const override { return true; }
     int weight() const override { return 6; }
+
+    static QString archiveKey() { return QStringLiteral("archive"); }
 };

@@ -184,10 +184,19 @@ void NoteRepositoryImpl::setCategoryNow(int64_t id, int64_t categoryId)
 
 void NoteRepositoryImpl::forEachLiveNow(const std::function<void(const Note &)> &each)
 {
+    forEachInOrderNow(QStringLiteral("SELECT id FROM `note` WHERE `isRemove` = 0 ORDER BY `time` DESC, id DESC"), each);
+}
+
+void NoteRepositoryImpl::forEachNoteNow(const std::function<void(const Note &)> &each)
+{
+    forEachInOrderNow(QStringLiteral("SELECT id FROM `note` ORDER BY `isRemove` <> 0, `time` DESC, id DESC"), each);
+}
+
+void NoteRepositoryImpl::forEachInOrderNow(const QString &orderSql, const std::function<void(const Note &)> &each)
+{
     // The order comes from the ids alone: sorting whole rows would hold every text in the sorter.
     QList<int64_t> ids;
-    Statement order =
-        m_db->prepare(QStringLiteral("SELECT id FROM `note` WHERE `isRemove` = 0 ORDER BY `time` DESC, id DESC"));
+    Statement order = m_db->prepare(orderSql);
     while (order.step())
         ids.append(order.intAt(0));
     for (const int64_t id : std::as_const(ids)) {

@@ -111,6 +111,8 @@ public:
     // Hands the live notes to `each`, whole, one at a time in getByTimeDesc's order (newest `time`
     // first, equal times larger id first); only one note is held at a time.
     void forEachLiveNow(const std::function<void(const Note &)> &each);
+    // The same for every note: the live ones first, then those in the trash in the same order.
+    void forEachNoteNow(const std::function<void(const Note &)> &each);
     // The note with `id`, whole, or nothing when there is none.
     std::optional<Note> getByIdNow(int64_t id);
     // Write one column of the note `id` (no row: nothing happens).
@@ -129,6 +131,8 @@ private:
     // The id that halves the table when it is large enough to be read in two halves at once, and
     // the connection may be read from elsewhere (no transaction of its own is open).
     std::optional<int64_t> splitIdNow();
+    // Hands the notes whose ids `orderSql` selects to `each`, whole, one at a time in its order.
+    void forEachInOrderNow(const QString &orderSql, const std::function<void(const Note &)> &each);
     // Runs `upper` on the rows with id above `split`, newest id first, on a second connection on a
     // thread of its own, while `lower` runs here on the other rows in stored order. A failure of
     // either reaches the caller once both have ended.

@@ -81,6 +81,20 @@ public:
         }
     }
 
+    // Runs `body` inside one read transaction: every statement in it sees the same snapshot of
+    // the file, whatever other connections commit meanwhile.
+    template <typename F> void readSnapshot(F &&body)
+    {
+        exec(QStringLiteral("BEGIN DEFERRED"));
+        try {
+            body();
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+
     [[noreturn]] void fail(const QString &what) const;
 
 private:

@@ -412,3 +412,16 @@ QFuture<void> WebDavClient::remove(const QString &remotePath)
     });
     return promise->future();
 }
+
+QFuture<bool> WebDavClient::moveNew(const QString &from, const QString &to)
+{
+    auto promise = startedPromise<bool>();
+    Call call{"MOVE", from, {{"Destination", urlFor(to).toEncoded()}, {"Overwrite", "F"}}, {}, {}, nullptr, {}};
+    send(call, [this, call, promise](const Answer &a) {
+        if (a.status != 201 && a.status != 204 && a.status != 412)
+            return fail(promise, failure(call, a));
+        promise->addResult(a.status != 412);
+        promise->finish();
+    });
+    return promise->future();
+}

@@ -60,6 +60,9 @@ public:
     QFuture<void> download(const QString &remotePath, const QString &localFile, Progress progress = {});
     // DELETE; a file that is not there counts as deleted.
     QFuture<void> remove(const QString &remotePath);
+    // MOVE with "Overwrite: F": true once `from` is at `to`, false when `to` exists already (412),
+    // which stays untouched.
+    QFuture<bool> moveNew(const QString &from, const QString &to);
 
     // The no-progress time-out of every request; 60 s unless a test shortens it.
     static int stallTimeoutMs();

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <future>
+#include <memory>
+
 namespace {
 
 std::optional<std::optional<WebDavInfo>> g_nextLogin;
@@ -57,10 +60,50 @@ QList<AssetItem> CloudDialogUtil::lastListShown()
     return g_lastList;
 }
 
-void CloudDialogUtil::showConfirmRestoreDialog(QWidget *context, std::function<void(bool)> done)
+void CloudDialogUtil::showConfirmRestoreDialog(QWidget *context, const QString &summary, std::function<void(bool)> done)
 {
+    const QString question = QStringLiteral("恢复会覆盖当前数据，确定恢复？");
     ConfirmDialogUtil::showConfirmDialog(context, QStringLiteral("恢复"),
-                                         QStringLiteral("恢复会覆盖当前数据，确定恢复？"), std::move(done));
+                                         summary.isEmpty() ? question : summary + QLatin1Char('\n') + question,
+                                         std::move(done));
+}
+
+namespace {
+
+// One answer to a job's question; given "no" if every holder lets go before it was given.
+class JobAnswer final
+{
+public:
+    ~JobAnswer() { give(false); }
+    void give(bool yes)
+    {
+        if (!std::exchange(m_given, true))
+            m_answer.set_value(yes);
+    }
+    std::future<bool> future() { return m_answer.get_future(); }
+
+private:
+    std::promise<bool> m_answer;
+    bool m_given = false;
+};
+
+} // namespace
+
+bool CloudDialogUtil::askRestoreFromJob(QWidget *context, const QString &summary)
+{
+    auto answer = std::make_shared<JobAnswer>();
+    std::future<bool> result = answer->future();
+    QPointer<QWidget> target(context);
+    QMetaObject::invokeMethod(
+        context,
+        [target, summary, answer]() mutable {
+            if (target)
+                showConfirmRestoreDialog(target, summary, [answer](bool yes) { answer->give(yes); });
+            answer.reset();
+        },
+        Qt::QueuedConnection);
+    answer.reset();
+    return result.get();
 }
 
 void CloudDialogUtil::showWebDavLoginDialog(QWidget *context, const std::optional<WebDavInfo> &stored,

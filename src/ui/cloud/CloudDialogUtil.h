@@ -17,9 +17,13 @@ class QWidget;
 class CloudDialogUtil final
 {
 public:
-    // "恢复" / "恢复会覆盖当前数据，确定恢复？" before a restore replaces the diary; `done(true)`
-    // follows "确定", `done(false)` "取消" or any other way of closing it.
-    static void showConfirmRestoreDialog(QWidget *context, std::function<void(bool)> done);
+    // "恢复" / `summary` (what the archive holds and what it replaces) followed by
+    // "恢复会覆盖当前数据，确定恢复？" before a restore replaces the diary; `done(true)` follows "确定",
+    // `done(false)` "取消" or any other way of closing it.
+    static void showConfirmRestoreDialog(QWidget *context, const QString &summary, std::function<void(bool)> done);
+    // The same asked from a job's thread: the dialog opens over `context` in its thread and the
+    // caller waits for the answer; a context gone before it answers counts as "取消".
+    static bool askRestoreFromJob(QWidget *context, const QString &summary);
     // The login dialog (WebDavLoginDialog) filled in from `stored`.
     static void showWebDavLoginDialog(QWidget *context, const std::optional<WebDavInfo> &stored,
                                       std::function<void(std::optional<WebDavInfo>)> done);

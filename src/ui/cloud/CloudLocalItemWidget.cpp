@@ -1,5 +1,7 @@
 #include "cloud/CloudLocalItemWidget.h"
 
+#include "backup/ArchiveSummary.h"
+#include "backup/BackupError.h"
 #include "backup/LocalManager.h"
 #include "cloud/CloudDialogUtil.h"
 #include "paths/AppPath.h"
@@ -124,11 +126,20 @@ void CloudLocalItemWidget::pickFile()
         m_manager->pickFile(file);
         return;
     }
+    // The question tells what the file holds and what it replaces, read off the UI thread.
     QPointer<CloudLocalItemWidget> self(this);
-    CloudDialogUtil::showConfirmRestoreDialog(this, [self, file](bool confirmed) {
-        if (!self || !confirmed)
-            return;
-        self->m_runningText = QStringLiteral("正在恢复…");
-        self->m_manager->pickFile(file);
-    });
+    ArchiveSummary::describe(file, AppPath::getAssetsDir())
+        .then(this,
+              [self, file](const QString &summary) {
+                  CloudDialogUtil::showConfirmRestoreDialog(self, summary, [self, file](bool confirmed) {
+                      if (!self || !confirmed)
+                          return;
+                      self->m_runningText = QStringLiteral("正在恢复…");
+                      self->m_manager->pickFile(file);
+                  });
+              })
+        .onFailed(this, [self](const std::exception &e) {
+            if (self && self->m_manager->handler())
+                self->m_manager->handler()->onFailed(QStringLiteral("恢复失败：") + BackupError::describe(e));
+        });
 }

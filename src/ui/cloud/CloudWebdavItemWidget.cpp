@@ -144,14 +144,9 @@ void CloudWebdavItemWidget::doRestore()
                           qInfo().noquote() << "assetItem is null";
                           return;
                       }
-                      CloudDialogUtil::showConfirmRestoreDialog(self, [self, chosen = *item](bool confirmed) {
-                          if (!self)
-                              return;
-                          if (!confirmed) {
-                              SnakeUtil::show(self, QStringLiteral("取消恢复"));
-                              return;
-                          }
-                          self->m_manager->runRestore(chosen);
+                      // The archive is described once downloaded, before anything is replaced.
+                      self->m_manager->runRestore(*item, [self](const QString &summary) {
+                          return self && CloudDialogUtil::askRestoreFromJob(self.data(), summary);
                       });
                   });
               })

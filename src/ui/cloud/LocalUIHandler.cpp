@@ -2,10 +2,10 @@
 
 #include "controls/SnakeUtil.h"
 
-void LocalUIHandler::onSuccess()
+void LocalUIHandler::onSuccess(const QString &message)
 {
     if (m_position)
-        SnakeUtil::show(m_position, QStringLiteral("操作成功"));
+        SnakeUtil::show(m_position, message);
 }
 
 void LocalUIHandler::onFailed(const QString &message)

@@ -11,7 +11,7 @@ class LocalUIHandler final : public UIHandler
 public:
     explicit LocalUIHandler(QWidget *position) : m_position(position) {}
 
-    void onSuccess() override;
+    void onSuccess(const QString &message) override;
     void onFailed(const QString &message) override;
 
 private:
