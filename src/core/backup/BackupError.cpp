@@ -25,6 +25,8 @@ QString causeText(BackupError::Kind kind)
         return QStringLiteral("压缩包解压后过大");
     case BackupError::Kind::FileIo:
         return QStringLiteral("文件读写失败");
+    case BackupError::Kind::Canceled:
+        return QStringLiteral("已取消");
     }
     return QString();
 }
@@ -36,7 +38,7 @@ QString BackupError::describe(const std::exception &e)
     if (auto inner = describeWrapped(e, [](const std::exception &x) { return describe(x); }))
         return *inner;
     if (auto *own = dynamic_cast<const BackupError *>(&e)) {
-        if (own->kind() == Kind::Busy)
+        if (own->kind() == Kind::Busy || own->kind() == Kind::Canceled)
             return causeText(own->kind());
         return causeText(own->kind()) + QStringLiteral("：") + own->message();
     }

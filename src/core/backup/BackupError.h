@@ -16,6 +16,7 @@ public:
         UnsafeArchive, // an entry would land outside the unpack folder, or is a link
         TooLarge,      // the archive inflates past the limit
         FileIo,        // any other file operation failed
+        Canceled,      // the user cancelled the job
     };
 
     BackupError(Kind kind, const QString &message) : OrvalenError(message), m_kind(kind) {}

@@ -15,6 +15,7 @@
 namespace {
 
 std::atomic<bool> g_running{false};
+std::atomic<bool> g_cancel{false};
 
 QThreadPool &pool()
 {
@@ -40,6 +41,8 @@ void runJob(Job &job)
     if (job.prepare)
         job.prepare(job.item);
     for (const auto &stage : job.stages) {
+        if (g_cancel.load())
+            throw BackupError(BackupError::Kind::Canceled, QStringLiteral("cancelled before ") + stage->name());
         qInfo().noquote() << "element = " + stage->name();
         const int before = doneWeight;
         const int weight = stage->weight();
@@ -78,12 +81,24 @@ bool InterceptorChain::isRunning()
     return g_running.load();
 }
 
+void InterceptorChain::cancel()
+{
+    if (g_running.load())
+        g_cancel.store(true);
+}
+
+bool InterceptorChain::isCancelRequested()
+{
+    return g_cancel.load();
+}
+
 QFuture<InterceptorResp> InterceptorChain::run(AssetItem item, Stages stages, Prepare prepare)
 {
     if (g_running.exchange(true))
         return QtFuture::makeExceptionalFuture<InterceptorResp>(
             BackupError(BackupError::Kind::Busy, QStringLiteral("another backup or restore is running")));
 
+    g_cancel.store(false);
     auto job = std::make_shared<Job>();
     job->item = std::move(item);
     job->stages = std::move(stages);

@@ -28,4 +28,9 @@ public:
 
     // True while a chain runs.
     static bool isRunning();
+    // Asks the running chain to stop: its WebDAV transfer is aborted (the stages poll
+    // isCancelRequested()) and no later stage starts; the future then fails with the stage's
+    // error or BackupError (Canceled). Nothing happens while no chain runs.
+    static void cancel();
+    static bool isCancelRequested();
 };

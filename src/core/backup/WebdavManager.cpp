@@ -28,11 +28,18 @@ bool WebdavManager::doLogin(NoteHive &hive, bool stamp)
     const bool ok = impl.login();
     if (ok)
         m_impl = impl;
-    if (info && stamp) {
-        info->lastLoginTime = Clock::nowMs();
-        hive.putWebDav(*info);
-    }
+    if (ok && stamp)
+        stampLogin(hive);
     return ok;
+}
+
+void WebdavManager::stampLogin(NoteHive &hive)
+{
+    std::optional<WebDavInfo> info = hive.getWebDav();
+    if (!info)
+        return;
+    info->lastLoginTime = Clock::nowMs();
+    hive.putWebDav(*info);
 }
 
 AssetItem WebdavManager::backupItem()
@@ -48,8 +55,20 @@ QFuture<InterceptorResp> WebdavManager::backup(const AssetItem &item)
 {
     InterceptorChain::Stages stages{std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>(),
                                     std::make_shared<ZipInterceptor>(),
-                                    std::make_shared<WebdavUploadInterceptor>(m_impl)};
+                                    std::make_shared<WebdavUploadInterceptor>(cancellableImpl())};
     return run(item, std::move(stages), LocalManager::fillBackupPaths);
+}
+
+WebDavImpl WebdavManager::cancellableImpl() const
+{
+    WebDavImpl impl = m_impl;
+    impl.setCancelCheck(&InterceptorChain::isCancelRequested);
+    return impl;
+}
+
+void WebdavManager::cancel()
+{
+    InterceptorChain::cancel();
 }
 
 QFuture<QList<AssetItem>> WebdavManager::fetch()
@@ -59,7 +78,7 @@ QFuture<QList<AssetItem>> WebdavManager::fetch()
 
 QFuture<InterceptorResp> WebdavManager::restore(const AssetItem &item)
 {
-    InterceptorChain::Stages stages{std::make_shared<WebdavDownloadInterceptor>(m_impl),
+    InterceptorChain::Stages stages{std::make_shared<WebdavDownloadInterceptor>(cancellableImpl()),
                                     std::make_shared<UnzipInterceptor>(),
                                     std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive)};
     return run(item, std::move(stages), LocalManager::fillRestorePaths);

@@ -20,7 +20,8 @@ public:
     // "恢复" / "恢复会覆盖当前数据，确定恢复？" before a restore replaces the diary; `done(true)`
     // follows "确定", `done(false)` "取消" or any other way of closing it.
     static void showConfirmRestoreDialog(QWidget *context, std::function<void(bool)> done);
-    // The login dialog (WebDavLoginDialog) filled in from `stored`.
+    // The login dialog (WebDavLoginDialog) filled in from `stored`; it yields only an account the
+    // server answered for (WebDavImpl::checkLogin), with its login time.
     static void showWebDavLoginDialog(QWidget *context, const std::optional<WebDavInfo> &stored,
                                       std::function<void(std::optional<WebDavInfo>)> done);
     // The archive list (WebdavListDialog).
@@ -30,7 +31,8 @@ public:
     // The heading of a dialog of the page, size 24.
     static QLabel *titleLabel(const QString &text, QWidget *parent);
 
-    // Test seams: what the next login dialog yields (nullopt: closed without a record), and which
+    // Test seams: what the next login dialog yields (nullopt: closed without a record; an account
+    // as if the server had answered for it), and which
     // row of the next archive list is clicked (-1: closed). clearNextAnswers() opens real dialogs again.
     static void setNextLogin(std::optional<WebDavInfo> info);
     static void setNextListPick(int row);
