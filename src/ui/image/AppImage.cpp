@@ -1,6 +1,7 @@
 #include "image/AppImage.h"
 
 #include "base/BusyTracker.h"
+#include "base/ReplyGuard.h"
 #include "image/AppImageWidget.h"
 #include "paths/AppPath.h"
 
@@ -136,9 +137,10 @@ void AppImage::startLoad(const QString &path, const QString &key, const QSize &s
     if (isNetwork(path)) {
         qInfo().noquote() << "AppImage path = " + path;
         QNetworkRequest request{QUrl(path)};
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        ReplyGuard::prepare(request);
         request.setTransferTimeout(15000);
         QNetworkReply *reply = networkAccessManager()->get(request);
+        ReplyGuard::watch(reply, maxDownloadBytes);
         connect(reply, &QNetworkReply::finished, this, [=, this] {
             reply->deleteLater();
             if (reply->error() != QNetworkReply::NoError) {
