@@ -1,5 +1,6 @@
 #include "app/CoreStartup.h"
 #include "base/BusyTracker.h"
+#include "base/PlatformUtil.h"
 #include "base/StartupProfile.h"
 #include "cli/CliCommands.h"
 #include "shell/HomePage.h"
@@ -85,6 +86,8 @@ private:
 int main(int argc, char *argv[])
 {
     StartupProfile::mark("main");
+    // The window and several commands hold the WebDAV password: no core dump may carry it.
+    PlatformUtil::forbidCoreDumps();
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
