@@ -18,8 +18,10 @@ std::shared_ptr<const ReplyGuard::Breach> ReplyGuard::watch(QNetworkReply *reply
                              reply->abort();
                          }
                      });
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, breach](const QUrl &target) {
-        if (sameOrigin(reply->url(), reply->url().resolved(target))) {
+    // The origin of the request as sent: the reply's own URL may already name the target.
+    const QUrl origin = reply->url();
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, breach, origin](const QUrl &target) {
+        if (sameOrigin(origin, origin.resolved(target))) {
             emit reply->redirectAllowed();
             return;
         }
