@@ -1,5 +1,6 @@
 #include "app/CoreStartup.h"
 #include "base/BusyTracker.h"
+#include "base/PlatformUtil.h"
 #include "base/StartupProfile.h"
 #include "cli/CliCommands.h"
 #include "prefs/BoxLock.h"
@@ -86,6 +87,8 @@ private:
 int main(int argc, char *argv[])
 {
     StartupProfile::mark("main");
+    // The window and several commands hold the WebDAV password: no core dump may carry it.
+    PlatformUtil::forbidCoreDumps();
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -153,7 +156,8 @@ int main(int argc, char *argv[])
         if (e.reason().contains(BoxLock::lockedByOtherCopyReason()))
             return fail(QStringLiteral("Orvalen 已在运行"),
                         QStringLiteral("这本日记正被另一个 Orvalen 窗口使用，它可能正在备份或恢复。"
-                                       "请回到那个窗口，或等它关闭后再打开。\n\n%1").arg(e.path()));
+                                       "请回到那个窗口，或等它关闭后再打开。\n\n%1")
+                            .arg(e.path()));
         return fail(QStringLiteral("Orvalen cannot start"),
                     QStringLiteral("%1\n\nPath: %2\nReason: %3").arg(e.step(), e.path(), e.reason()));
     } catch (const std::exception &e) {

@@ -201,6 +201,9 @@ private slots:
     void unknownWord_exitsTwoWithTheUsage_data();
     void unknownWord_exitsTwoWithTheUsage();
     void webdav_loginBackupListRestore_againstApache();
+    void webdav_login_storesOnlyAnAnsweringAccount_data();
+    void webdav_login_storesOnlyAnAnsweringAccount();
+    void webdav_login_passwordInTheUrl_isTakenOutAndSealed();
     void webdav_failures_exitNonZeroWithTheReason_data();
     void webdav_failures_exitNonZeroWithTheReason();
 };
@@ -658,9 +661,88 @@ void TestCli::webdav_loginBackupListRestore_againstApache()
     QCOMPARE(noteCount(second), 3);
 }
 
+void TestCli::webdav_login_storesOnlyAnAnsweringAccount_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("loginError"); // empty: the login succeeds
+    QTest::addRow("right password") << ApacheWebDav::password() << true << QString();
+    QTest::addRow("wrong password") << QStringLiteral("wrong-pw") << true
+                                    << QStringLiteral("登录失败：用户名或密码错误");
+    QTest::addRow("server down") << ApacheWebDav::password() << false << QStringLiteral("登录失败：无法连接服务器");
+}
+
+void TestCli::webdav_login_storesOnlyAnAnsweringAccount()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, reachable);
+    QFETCH(QString, loginError);
+    if (!ApacheWebDav::isInstalled())
+        QSKIP("apache2 is not installed");
+    ApacheWebDav apache;
+    QVERIFY2(apache.start(), qPrintable(apache.errorText()));
+    const QString url = apache.url(ApacheWebDav::Auth::Basic);
+    if (!reachable)
+        apache.stop();
+    const QString diary = path(QStringLiteral("dav-login-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    const Run login = runWith(diary, {QStringLiteral("webdav"), QStringLiteral("login"), url, ApacheWebDav::user()},
+                              {QStringLiteral("ORVALEN_WEBDAV_PASSWORD=") + password}, {});
+    const QMap<QString, QByteArray> stored = treeBytes(diary);
+    const Run list = run(diary, {QStringLiteral("webdav"), QStringLiteral("list")});
+    if (loginError.isEmpty()) {
+        QVERIFY2(login.code == 0, qPrintable(login.err));
+        // The login made the backup folder, so an account without backups lists none.
+        QVERIFY(QFileInfo(apache.storagePath(ApacheWebDav::Auth::Basic) + QStringLiteral("/orvalen")).isDir());
+        QVERIFY2(list.code == 0, qPrintable(list.err));
+        QCOMPARE(list.out.trimmed(), QStringLiteral("还没有备份"));
+        return;
+    }
+    QCOMPARE(login.code, 1);
+    QVERIFY2(login.err.contains(loginError), qPrintable(login.err));
+    QVERIFY(!login.err.contains(password));
+    // Nothing was stored: the next command finds no account.
+    QCOMPARE(list.code, 1);
+    QVERIFY2(list.err.contains(QStringLiteral("登录失败")), qPrintable(list.err));
+    for (const QByteArray &bytes : stored)
+        QVERIFY(!bytes.contains(ApacheWebDav::user().toUtf8()));
+}
+
+void TestCli::webdav_login_passwordInTheUrl_isTakenOutAndSealed()
+{
+    if (!ApacheWebDav::isInstalled())
+        QSKIP("apache2 is not installed");
+    ApacheWebDav apache;
+    QVERIFY2(apache.start(), qPrintable(apache.errorText()));
+    const QString plain = apache.url(ApacheWebDav::Auth::Digest);
+    const QByteArray encoded = QUrl::toPercentEncoding(ApacheWebDav::password());
+    QString withPassword = plain;
+    withPassword.replace(QStringLiteral("http://"),
+                         QStringLiteral("http://%1:%2@").arg(ApacheWebDav::user(), QString::fromLatin1(encoded)));
+    const QString diary = path(QStringLiteral("dav-url-password"));
+    // Nothing on standard input: the password comes from the URL alone.
+    Run r =
+        runWith(diary, {QStringLiteral("webdav"), QStringLiteral("login"), withPassword, ApacheWebDav::user()}, {}, {});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(!(r.out + r.err).contains(ApacheWebDav::password()));
+    QVERIFY(!(r.out + r.err).contains(QString::fromLatin1(encoded)));
+    for (const QByteArray &bytes : treeBytes(diary)) {
+        QVERIFY(!bytes.contains(ApacheWebDav::password().toUtf8()));
+        QVERIFY(!bytes.contains(encoded));
+    }
+    r = run(diary, {QStringLiteral("info"), QStringLiteral("--json")});
+    QVERIFY(r.out.contains(ApacheWebDav::user()));
+    QVERIFY(!r.out.contains(QLatin1Char('@')));
+    // The stored account works: the password was kept, sealed.
+    r = run(diary, {QStringLiteral("webdav"), QStringLiteral("list")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.trimmed(), QStringLiteral("还没有备份"));
+}
+
 void TestCli::webdav_failures_exitNonZeroWithTheReason_data()
 {
-    QTest::addColumn<QString>("password"); // empty: no account stored
+    // Empty: no account stored. Otherwise the account logs in with the right password and the
+    // server then holds `password` (a password changed on the server after the login).
+    QTest::addColumn<QString>("password");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("reason");
     const QStringList backup{QStringLiteral("backup"), QStringLiteral("--webdav")};
@@ -672,8 +754,6 @@ void TestCli::webdav_failures_exitNonZeroWithTheReason_data()
         << QStringLiteral("wrong-pw") << backup << QStringLiteral("用户名或密码错误");
     QTest::addRow("restore, wrong password")
         << QStringLiteral("wrong-pw") << restore << QStringLiteral("用户名或密码错误");
-    QTest::addRow("list before any backup")
-        << ApacheWebDav::password() << list << QStringLiteral("服务器上没有这个文件或文件夹");
 }
 
 void TestCli::webdav_failures_exitNonZeroWithTheReason()
@@ -693,14 +773,15 @@ void TestCli::webdav_failures_exitNonZeroWithTheReason()
         const Run login = runWith(diary,
                                   {QStringLiteral("webdav"), QStringLiteral("login"),
                                    apache.url(ApacheWebDav::Auth::Basic), ApacheWebDav::user()},
-                                  {QStringLiteral("ORVALEN_WEBDAV_PASSWORD=") + password}, {});
+                                  {QStringLiteral("ORVALEN_WEBDAV_PASSWORD=") + ApacheWebDav::password()}, {});
         QCOMPARE(login.code, 0);
+        apache.changePassword(password);
     }
     const Run r = run(diary, args);
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(reason), qPrintable(r.err));
     if (!password.isEmpty())
-        QVERIFY(!r.err.contains(password));
+        QVERIFY(!r.err.contains(ApacheWebDav::password()));
     QCOMPARE(noteCount(diary), 2);
     QVERIFY(QDir(apache.storagePath(ApacheWebDav::Auth::Basic) + QStringLiteral("/orvalen"))
                 .entryList(QDir::Files)

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void failedAnswers_reachTheCallerAsErrors_data();
     void failedAnswers_reachTheCallerAsErrors();
     void noAnswer_failsAfterTheTimeOut();
+    void hostileAnswers_areBounded_data();
+    void hostileAnswers_areBounded();
     void launchReport_sendsDeviceIdAndPlatform();
     void launchReport_withoutServiceAddress_sendsNothing();
     void requests_withoutServiceAddress_nameTheSetting();
@@ -249,6 +251,48 @@ void TestService::failedAnswers_reachTheCallerAsErrors()
     QVERIFY(!out.resp);
     QCOMPARE(out.errorType, QStringLiteral("NetworkError"));
     QVERIFY2(out.error.contains(expected), qPrintable(out.error));
+}
+
+void TestService::hostileAnswers_areBounded_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("location"); // "other": the other server; otherwise a path on this one
+    QTest::addColumn<QString>("error");       // empty: the envelope arrives
+    const QByteArray envelope = R"({"status": 200, "data": {}})";
+    QTest::addRow("a body past the cap") << QByteArray(AppNetwork::maxAnswerBytes + 1, ' ') + envelope << QByteArray()
+                                         << QStringLiteral("larger than");
+    QTest::addRow("a body at the cap") << envelope + QByteArray(AppNetwork::maxAnswerBytes - envelope.size(), ' ')
+                                       << QByteArray() << QString();
+    QTest::addRow("redirect to another origin") << envelope << QByteArray("other") << QStringLiteral("another server");
+    QTest::addRow("redirect within the origin") << envelope << QByteArray("/api/moved") << QString();
+}
+
+void TestService::hostileAnswers_areBounded()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, location);
+    QFETCH(QString, error);
+    LocalHttpServer other;
+    other.reply(QStringLiteral("/api/moved"), {LocalHttpServer::json(body)});
+    const QString path = QStringLiteral("/api/statistics/launch");
+    if (location.isEmpty()) {
+        m_server->reply(path, {LocalHttpServer::json(body)});
+    } else {
+        const QByteArray target = location == "other" ? other.url(QStringLiteral("/api/moved")).toUtf8() : location;
+        m_server->reply(path, {{302, "Found", {}, {}, false, "Location: " + target + "\r\n"}});
+        m_server->reply(QStringLiteral("/api/moved"), {LocalHttpServer::json(body)});
+    }
+    const Outcome out = await(StatisticsApi::reportLaunch(QStringLiteral("dev")));
+    QCOMPARE(other.requestCount(), 0); // the sign never leaves its origin
+    if (error.isEmpty()) {
+        QVERIFY2(out.resp, qPrintable(out.error));
+        if (!location.isEmpty())
+            QCOMPARE(m_server->requestsTo(QStringLiteral("/api/moved")).value(0).header("sign"), testSign);
+        return;
+    }
+    QVERIFY(!out.resp);
+    QCOMPARE(out.errorType, QStringLiteral("NetworkError"));
+    QVERIFY2(out.error.contains(error), qPrintable(out.error));
 }
 
 void TestService::noAnswer_failsAfterTheTimeOut()

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void fetchFromService_data();
     void fetchFromService();
     void fetchTimesOut();
+    void fetch_hostileAnswers_areBounded_data();
+    void fetch_hostileAnswers_areBounded();
     void fetchWithoutServiceAsksNothing();
     void fetchFromClosedPortIsOffline();
     void serviceUrlFollowsEnvironment();
@@ -204,6 +206,40 @@ void TestWeather::fetchFromService()
         QCOMPARE(answer.weather.level, level);
         QCOMPARE(answer.weather.icon, AssetImages::weather().getWeather(code, level));
     }
+}
+
+void TestWeather::fetch_hostileAnswers_areBounded_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("location"); // "other": the other server; otherwise a path on this one
+    QTest::addColumn<WeatherAnswer::Outcome>("outcome");
+    const QByteArray answer = R"({"weather_code": 65, "wind_speed": 12})";
+    QTest::newRow("a body past the cap") << QByteArray(WeatherClient::maxAnswerBytes, ' ') + answer << QByteArray()
+                                         << WeatherAnswer::BadAnswer;
+    QTest::newRow("redirect to another origin") << answer << QByteArray("other") << WeatherAnswer::Offline;
+    QTest::newRow("redirect within the origin") << answer << QByteArray("/api/moved") << WeatherAnswer::Filled;
+}
+
+void TestWeather::fetch_hostileAnswers_areBounded()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, location);
+    QFETCH(WeatherAnswer::Outcome, outcome);
+    LocalHttpServer server;
+    LocalHttpServer other;
+    other.serve(QStringLiteral("/api/moved"), body, "application/json");
+    const QString path = QStringLiteral("/api/current");
+    if (location.isEmpty()) {
+        server.serve(path, body, "application/json");
+    } else {
+        const QByteArray target = location == "other" ? other.url(QStringLiteral("/api/moved")).toUtf8() : location;
+        server.reply(path, {{302, "Found", {}, {}, false, "Location: " + target + "\r\n"}});
+        server.serve(QStringLiteral("/api/moved"), body, "application/json");
+    }
+    WeatherClient client;
+    client.setServiceUrl(server.url(QStringLiteral("/api/")));
+    QCOMPARE(waitFor(client.fetch(QStringLiteral("上海"))).outcome, outcome);
+    QCOMPARE(other.requestCount(), 0);
 }
 
 void TestWeather::fetchTimesOut()

@@ -3,6 +3,7 @@
 #include "ApacheWebDav.h"
 #include "AppInstanceFixture.h"
 #include "GateInterceptor.h"
+#include "LocalHttpServer.h"
 #include "Records.h"
 #include "backup/BackupInterceptor.h"
 #include "backup/CopyInterceptor.h"
@@ -10,6 +11,7 @@
 #include "backup/LocalManager.h"
 #include "backup/RestoreInterceptor.h"
 #include "backup/UnzipInterceptor.h"
+#include "backup/WebDavConvert.h"
 #include "backup/WebDavImpl.h"
 #include "backup/WebdavDownloadInterceptor.h"
 #include "backup/WebdavManager.h"
@@ -34,6 +36,7 @@
 
 using Auth = ApacheWebDav::Auth;
 Q_DECLARE_METATYPE(ApacheWebDav::Auth)
+Q_DECLARE_METATYPE(QList<LocalHttpServer::Reply>)
 
 namespace {
 
@@ -147,6 +150,29 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// What a login of `typed` ends with: an empty text when the server answered for the account,
+// otherwise the sentence a user is shown.
+QString loginOutcome(const WebDavInfo &typed, WebDavInfo *checked = nullptr, bool allowPlainBasic = true)
+{
+    try {
+        const WebDavInfo info = WebDavClient::await(WebDavImpl::checkLogin(typed, allowPlainBasic));
+        if (checked)
+            *checked = info;
+        return QString();
+    } catch (const std::exception &e) {
+        return WebDavError::describeLogin(e);
+    }
+}
+
+QString closedPortUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/dav").arg(port);
+}
+
 WebDavError::Kind failureKind(const std::function<void()> &body)
 {
     try {
@@ -202,10 +228,22 @@ private slots:
     void upload_createsMissingFolders_andRoundTripsByteForByte_data();
     void upload_createsMissingFolders_andRoundTripsByteForByte();
     void list_showsSubfolderAndTextFileBesideArchives_newestFirst();
+    void login_asksTheServer_andMakesTheFolder_data();
+    void login_asksTheServer_andMakesTheFolder();
+    void login_otherAnswers_sayWhatHappened_data();
+    void login_otherAnswers_sayWhatHappened();
+    void list_beforeAnyBackup_isEmpty();
+    void challenge_answeredOnlyWhenSafe_data();
+    void challenge_answeredOnlyWhenSafe();
+    void digestSession_forgedBasicChallenge_neverSendsBasic();
     void wrongPassword_isRefused_data();
     void wrongPassword_isRefused();
     void put_refusedForSpace_deletesTheRemoteFile();
     void stalledServer_timesOut();
+    void tricklingServer_isStoppedByTheMinimumRate_data();
+    void tricklingServer_isStoppedByTheMinimumRate();
+    void restore_cancelledMidTransfer_changesNothing();
+    void download_ontoAFullDisk_saysSo();
     void redirect_isNotFollowed();
     void archiveUpload_nameTaken_movesToTheNextFreeName_data();
     void archiveUpload_nameTaken_movesToTheNextFreeName();
@@ -240,6 +278,7 @@ void TestWebDav::cleanup()
 {
     QTRY_VERIFY(!InterceptorChain::isRunning());
     WebDavClient::setStallTimeoutMs(60 * 1000);
+    WebDavClient::setMinimumRate(1024);
     m_app.reset();
 }
 
@@ -507,6 +546,186 @@ void TestWebDav::list_showsSubfolderAndTextFileBesideArchives_newestFirst()
     QCOMPARE(sub->cloudPath, QStringLiteral("/orvalen/sub/"));
 }
 
+void TestWebDav::login_asksTheServer_andMakesTheFolder_data()
+{
+    QTest::addColumn<Auth>("auth");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("folderThere");
+    QTest::addColumn<bool>("allowPlainBasic");
+    QTest::addColumn<QString>("outcome");
+    const QString refused = QStringLiteral("登录失败：用户名或密码错误");
+    const QString pw = ApacheWebDav::password();
+    QTest::addRow("basic") << Auth::Basic << pw << false << true << QString();
+    QTest::addRow("digest") << Auth::Digest << pw << false << false << QString();
+    QTest::addRow("digest, folder already there") << Auth::Digest << pw << true << false << QString();
+    QTest::addRow("basic, wrong password") << Auth::Basic << QStringLiteral("wrong") << false << true << refused;
+    QTest::addRow("digest, wrong password") << Auth::Digest << QStringLiteral("wrong") << false << false << refused;
+    QTest::addRow("basic over http, not confirmed")
+        << Auth::Basic << pw << false << false << QStringLiteral("此服务器使用明文密码（Basic），建议使用 https");
+}
+
+void TestWebDav::login_asksTheServer_andMakesTheFolder()
+{
+    QFETCH(Auth, auth);
+    QFETCH(QString, password);
+    QFETCH(bool, folderThere);
+    QFETCH(bool, allowPlainBasic);
+    QFETCH(QString, outcome);
+    if (folderThere)
+        m_apache.plantFile(auth, QStringLiteral("orvalen/2026-01-01-00-00-backup.zip"), "zip");
+    const WebDavInfo typed{m_apache.url(auth), ApacheWebDav::user(), password, -1};
+    WebDavInfo checked;
+    QCOMPARE(loginOutcome(typed, &checked, allowPlainBasic), outcome);
+    const QString folder = remoteFile(auth, QStringLiteral("orvalen"));
+    if (!outcome.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(folder));
+        return;
+    }
+    QVERIFY(checked.lastLoginTime > 0);
+    QCOMPARE(checked.authScheme, auth == Auth::Digest ? QStringLiteral("digest") : QStringLiteral("basic"));
+    QCOMPARE(checked.url, typed.url);
+    QCOMPARE(checked.password, typed.password);
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), folderThere ? 1 : 0);
+}
+
+void TestWebDav::login_otherAnswers_sayWhatHappened_data()
+{
+    using Reply = LocalHttpServer::Reply;
+    QTest::addColumn<QList<Reply>>("rootReplies");
+    QTest::addColumn<QList<Reply>>("folderReplies");
+    QTest::addColumn<QString>("outcome");
+    const Reply listed{207, "Multi-Status", "<d:multistatus xmlns:d=\"DAV:\"/>", "application/xml"};
+    QTest::addRow("server error") << QList<Reply>{{500, "Internal Server Error"}} << QList<Reply>{}
+                                  << QStringLiteral("登录失败：服务器返回 500 Internal Server Error（服务器应答有误）");
+    QTest::addRow("forbidden") << QList<Reply>{{403, "Forbidden"}} << QList<Reply>{}
+                               << QStringLiteral("登录失败：服务器返回 403 Forbidden（服务器拒绝访问）");
+    QTest::addRow("no such address") << QList<Reply>{{404, "Not Found"}} << QList<Reply>{}
+                                     << QStringLiteral(
+                                            "登录失败：服务器返回 404 Not Found（服务器上没有这个文件或文件夹）");
+    QTest::addRow("a web page, not WebDAV") << QList<Reply>{{200, "OK", "<html></html>", "text/html"}} << QList<Reply>{}
+                                            << QStringLiteral("登录失败：服务器返回 200 OK（服务器应答有误）");
+    QTest::addRow("credentials refused")
+        << QList<Reply>{{401, "Unauthorized", {}, {}, false, "WWW-Authenticate: Basic realm=\"x\"\r\n"}}
+        << QList<Reply>{} << QStringLiteral("登录失败：用户名或密码错误");
+    QTest::addRow("folder cannot be made")
+        << QList<Reply>{listed} << QList<Reply>{{404, "Not Found"}, {507, "Insufficient Storage"}}
+        << QStringLiteral("登录失败：服务器返回 507 Insufficient Storage（服务器空间不足）");
+    QTest::addRow("unreachable") << QList<Reply>{} << QList<Reply>{} << QStringLiteral("登录失败：无法连接服务器");
+    QTest::addRow("not an http address") << QList<Reply>{} << QList<Reply>{}
+                                         << QStringLiteral(
+                                                "登录失败：网址须以 http:// 或 https:// 开头，用户名和密码不能为空");
+}
+
+void TestWebDav::login_otherAnswers_sayWhatHappened()
+{
+    QFETCH(QList<LocalHttpServer::Reply>, rootReplies);
+    QFETCH(QList<LocalHttpServer::Reply>, folderReplies);
+    QFETCH(QString, outcome);
+    LocalHttpServer server;
+    server.reply(QStringLiteral("/dav/"), rootReplies);
+    server.reply(QStringLiteral("/dav/orvalen/"), folderReplies);
+    QString url = server.url(QStringLiteral("/dav"));
+    if (QByteArray(QTest::currentDataTag()) == "unreachable")
+        url = closedPortUrl();
+    else if (QByteArray(QTest::currentDataTag()) == "not an http address")
+        url.replace(QStringLiteral("http:"), QStringLiteral("ftp:"));
+    QCOMPARE(loginOutcome({url, QStringLiteral("u"), QStringLiteral("p"), -1}), outcome);
+}
+
+void TestWebDav::list_beforeAnyBackup_isEmpty()
+{
+    WebdavManager manager(impl(Auth::Digest));
+    QVERIFY(!QFileInfo::exists(remoteFile(Auth::Digest, QStringLiteral("orvalen"))));
+    QVERIFY(WebDavClient::await(manager.fetch()).isEmpty());
+}
+
+void TestWebDav::challenge_answeredOnlyWhenSafe_data()
+{
+    QTest::addColumn<QString>("storedScheme");
+    QTest::addColumn<bool>("basicOverHttp");
+    QTest::addColumn<QByteArray>("challenge");
+    QTest::addColumn<int>("kind");        // -1: answered and listed
+    QTest::addColumn<QByteArray>("sent"); // the scheme of the second request's credentials, if any
+    const QByteArray basic = "Basic realm=\"x\"";
+    const QByteArray digest = "Digest realm=\"r\", nonce=\"n\", qop=\"auth\"";
+    QTest::addRow("basic, allowed") << QString() << true << basic << -1 << QByteArray("Basic ");
+    QTest::addRow("basic over http, not set up so")
+        << QString() << false << basic << int(WebDavError::Kind::PlainBasic) << QByteArray();
+    QTest::addRow("account that agreed on digest, offered basic")
+        << QStringLiteral("digest") << true << basic << int(WebDavError::Kind::Downgrade) << QByteArray();
+    QTest::addRow("account that agreed on digest, offered digest")
+        << QStringLiteral("digest") << true << digest << -1 << QByteArray("Digest ");
+    QTest::addRow("sha-256 digest") << QString() << true
+                                    << QByteArray("Digest realm=\"r\", nonce=\"n\", qop=\"auth\", algorithm=SHA-256")
+                                    << int(WebDavError::Kind::UnsupportedAuth) << QByteArray();
+    QTest::addRow("digest without qop") << QString() << true << QByteArray("Digest realm=\"r\", nonce=\"n\"")
+                                        << int(WebDavError::Kind::UnsupportedAuth) << QByteArray();
+    QTest::addRow("bearer") << QString() << true << QByteArray("Bearer realm=\"r\"")
+                            << int(WebDavError::Kind::UnsupportedAuth) << QByteArray();
+    QTest::addRow("no challenge") << QString() << true << QByteArray() << int(WebDavError::Kind::Refused)
+                                  << QByteArray();
+}
+
+void TestWebDav::challenge_answeredOnlyWhenSafe()
+{
+    QFETCH(QString, storedScheme);
+    QFETCH(bool, basicOverHttp);
+    QFETCH(QByteArray, challenge);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, sent);
+    LocalHttpServer server;
+    const QByteArray header = challenge.isEmpty() ? QByteArray() : "WWW-Authenticate: " + challenge + "\r\n";
+    server.reply(QStringLiteral("/dav/orvalen/"),
+                 {{401, "Unauthorized", {}, {}, false, header},
+                  {207, "Multi-Status", "<d:multistatus xmlns:d=\"DAV:\"/>", "application/xml"}});
+    WebDavInfo info{server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("pass-word"), -1,
+                    storedScheme};
+    WebDavClient::Account account{info.url, info.username, info.password, WebDavImpl::policyFor(info)};
+    account.policy.basicOverHttp = account.policy.basicOverHttp && basicOverHttp;
+    WebDavClient client(account);
+    try {
+        WebDavClient::await(client.list(QStringLiteral("orvalen/")));
+        QCOMPARE(kind, -1);
+    } catch (const WebDavError &e) {
+        QCOMPARE(int(e.kind()), kind);
+        const QString reason = WebDavError::describe(e);
+        QVERIFY2(!reason.contains(QStringLiteral("用户名或密码错误")) || e.kind() == WebDavError::Kind::Refused,
+                 qPrintable(reason));
+    }
+    const QList<LocalHttpServer::Request> requests = server.requestsTo(QStringLiteral("/dav/orvalen/"));
+    QVERIFY(!requests.isEmpty());
+    QVERIFY(requests.first().header("authorization").isEmpty());
+    if (sent.isEmpty()) {
+        QCOMPARE(requests.size(), 1); // the password never left
+    } else {
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(requests.at(1).header("authorization").startsWith(sent));
+    }
+}
+
+void TestWebDav::digestSession_forgedBasicChallenge_neverSendsBasic()
+{
+    using Reply = LocalHttpServer::Reply;
+    const Reply listed{207, "Multi-Status", "<d:multistatus xmlns:d=\"DAV:\"/>", "application/xml"};
+    LocalHttpServer server;
+    server.reply(
+        QStringLiteral("/dav/orvalen/"),
+        {{401, "Unauthorized", {}, {}, false, "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=\"auth\"\r\n"},
+         listed,
+         {401, "Unauthorized", {}, {}, false, "WWW-Authenticate: Basic realm=\"forged\"\r\n"},
+         listed});
+    WebDavClient client({server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("pass-word")});
+    WebDavClient::await(client.list(QStringLiteral("orvalen/"))); // Digest agreed and accepted
+    QCOMPARE(failureKind([&] { WebDavClient::await(client.list(QStringLiteral("orvalen/"))); }),
+             WebDavError::Kind::Downgrade);
+    WebDavClient::await(client.list(QStringLiteral("orvalen/")));
+    const QList<LocalHttpServer::Request> requests = server.requestsTo(QStringLiteral("/dav/orvalen/"));
+    QCOMPARE(requests.size(), 4);
+    for (qsizetype i = 1; i < requests.size(); ++i)
+        QVERIFY2(requests.at(i).header("authorization").startsWith("Digest "), qPrintable(QString::number(i)));
+}
+
 void TestWebDav::wrongPassword_isRefused_data()
 {
     QTest::addColumn<Auth>("auth");
@@ -644,6 +863,90 @@ void TestWebDav::stalledServer_timesOut()
     WebDavClient client({server.url(), QStringLiteral("u"), QStringLiteral("p")});
     QCOMPARE(failureKind([&] { WebDavClient::await(client.list(QStringLiteral("orvalen/"))); }),
              WebDavError::Kind::TimedOut);
+}
+
+void TestWebDav::tricklingServer_isStoppedByTheMinimumRate_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::addRow("download") << true;
+    QTest::addRow("listing") << false;
+}
+
+void TestWebDav::tricklingServer_isStoppedByTheMinimumRate()
+{
+    QFETCH(bool, download);
+    // One byte every 30 ms never lets the stall time-out fire; the minimum rate ends it.
+    WebDavClient::setStallTimeoutMs(300);
+    WebDavClient::setMinimumRate(1000);
+    LocalHttpServer server;
+    LocalHttpServer::Reply slow{download ? 200 : 207, "OK", QByteArray(300, 'x'), "application/octet-stream"};
+    slow.trickleMs = 30;
+    server.reply(QStringLiteral("/dav/orvalen/a.zip"), {{200, "OK"}, slow}); // OPTIONS, then GET
+    server.reply(QStringLiteral("/dav/orvalen/"), {slow});
+    WebDavClient client({server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("p")});
+    const QString local = m_app->dir().filePath(QStringLiteral("down.zip"));
+    const WebDavError::Kind kind = failureKind([&] {
+        if (download)
+            WebDavClient::await(client.download(QStringLiteral("orvalen/a.zip"), local));
+        else
+            WebDavClient::await(client.list(QStringLiteral("orvalen/")));
+    });
+    // A machine too busy to deliver a byte within a window stalls instead; either way it ends.
+    QVERIFY2(kind == WebDavError::Kind::TooSlow || kind == WebDavError::Kind::TimedOut,
+             qPrintable(QString::number(int(kind))));
+    QVERIFY(!QFileInfo::exists(local));
+}
+
+void TestWebDav::restore_cancelledMidTransfer_changesNothing()
+{
+    fillDiary();
+    const QList<int64_t> before = liveNoteIds();
+    LocalHttpServer server;
+    LocalHttpServer::Reply slow{200, "OK", QByteArray(100000, 'x'), "application/zip"};
+    slow.trickleMs = 50; // would take more than an hour
+    server.reply(QStringLiteral("/dav/orvalen/2026-01-01-00-00-backup.zip"), {{200, "OK"}, slow});
+    WebDavImpl dav(WebDavInfo{server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("p"), -1});
+    QVERIFY(dav.login());
+    WebdavManager manager(dav);
+    WebDavEntry entry;
+    entry.path = QStringLiteral("/orvalen/2026-01-01-00-00-backup.zip");
+    entry.name = QStringLiteral("2026-01-01-00-00-backup.zip");
+    const AssetItem item = WebDavConvert(PathImpl()).convert(entry);
+    QFuture<InterceptorResp> job = manager.restore(item);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(QStringLiteral("/dav/orvalen/2026-01-01-00-00-backup.zip")).size(), 2,
+                              30000);
+    QVERIFY(!job.isFinished());
+    manager.cancel();
+    QCOMPARE(failureKind([&] { WebDavClient::await(job); }), WebDavError::Kind::Canceled);
+    QVERIFY(!InterceptorChain::isRunning());
+    QCOMPARE(liveNoteIds(), before);
+    QVERIFY(!QFileInfo::exists(item.localPath));
+    // The next job is not cancelled by the request that stopped this one.
+    QSemaphore gate;
+    gate.release();
+    WebDavClient::await(InterceptorChain::run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)}));
+}
+
+void TestWebDav::download_ontoAFullDisk_saysSo()
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        QSKIP("no /dev/full on this system");
+    LocalHttpServer server;
+    server.reply(QStringLiteral("/dav/orvalen/a.zip"),
+                 {{200, "OK"}, {200, "OK", randomBytes(200000), "application/zip"}});
+    WebDavClient client({server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("p")});
+    // Every write through this link fails as on a full disk.
+    const QString local = m_app->dir().filePath(QStringLiteral("full.zip"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), local));
+    try {
+        WebDavClient::await(client.download(QStringLiteral("orvalen/a.zip"), local));
+        QFAIL("the download succeeded onto a full disk");
+    } catch (const WebDavError &e) {
+        QCOMPARE(e.kind(), WebDavError::Kind::DiskFull);
+        QVERIFY2(WebDavError::describe(e).startsWith(QStringLiteral("磁盘空间不足：")), qPrintable(e.message()));
+    }
+    QVERIFY(!QFileInfo(local).isSymLink()); // the partial file (here the link) is gone
+    QVERIFY(QFileInfo::exists(QStringLiteral("/dev/full")));
 }
 
 void TestWebDav::redirect_isNotFollowed()

@@ -129,16 +129,7 @@ void ApacheWebDav::writeConfig()
                                     QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                     QFileDevice::ExeOther);
 
-    const QByteArray userName = user().toUtf8();
-    const QByteArray pass = password().toUtf8();
-    // The password files that htpasswd (SHA-1) and htdigest would write.
-    writeFile(m_dir.filePath(QStringLiteral("htpasswd")),
-              userName + ":{SHA}" + QCryptographicHash::hash(pass, QCryptographicHash::Sha1).toBase64() + "\n");
-    const QByteArray realm = kDigestRealm.toUtf8();
-    writeFile(m_dir.filePath(QStringLiteral("htdigest")),
-              userName + ':' + realm + ':' +
-                  QCryptographicHash::hash(userName + ':' + realm + ':' + pass, QCryptographicHash::Md5).toHex() +
-                  "\n");
+    changePassword(password());
 
     QString conf;
     for (const auto &module : kModuleFiles)
@@ -183,6 +174,20 @@ Timeout 30
                 .arg(m_port)
                 .arg(kBasicRealm, kDigestRealm);
     writeFile(m_dir.filePath(QStringLiteral("apache.conf")), conf.toUtf8());
+}
+
+void ApacheWebDav::changePassword(const QString &newPassword) const
+{
+    const QByteArray userName = user().toUtf8();
+    const QByteArray pass = newPassword.toUtf8();
+    // The password files that htpasswd (SHA-1) and htdigest would write.
+    writeFile(m_dir.filePath(QStringLiteral("htpasswd")),
+              userName + ":{SHA}" + QCryptographicHash::hash(pass, QCryptographicHash::Sha1).toBase64() + "\n");
+    const QByteArray realm = kDigestRealm.toUtf8();
+    writeFile(m_dir.filePath(QStringLiteral("htdigest")),
+              userName + ':' + realm + ':' +
+                  QCryptographicHash::hash(userName + ':' + realm + ':' + pass, QCryptographicHash::Md5).toHex() +
+                  "\n");
 }
 
 bool ApacheWebDav::start()

@@ -31,6 +31,9 @@ public:
     static QString user() { return QStringLiteral("diarist"); }
     static QString password() { return QStringLiteral("s3cret 密码"); }
     int port() const { return m_port; }
+    // Gives the user `newPassword` on both locations; the running server reads it with the next
+    // request (the password changed on the server after a login).
+    void changePassword(const QString &newPassword) const;
     // "http://127.0.0.1:PORT/basic/dav" (or ".../digest/dav"), without a trailing "/".
     QString url(Auth auth) const;
     // The folder on disk that url(auth) serves.

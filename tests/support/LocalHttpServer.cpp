@@ -1,6 +1,9 @@
 #include "LocalHttpServer.h"
 
+#include <memory>
+
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 LocalHttpServer::LocalHttpServer(QObject *parent) : QTcpServer(parent)
@@ -53,9 +56,30 @@ void LocalHttpServer::read(QTcpSocket *socket)
     QByteArray answer = "HTTP/1.0 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
     if (!reply.contentType.isEmpty())
         answer += "Content-Type: " + reply.contentType + "\r\n";
-    answer += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
-    socket->write(answer);
+    answer += reply.headers;
+    answer += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (reply.trickleMs > 0) {
+        socket->write(answer);
+        trickle(socket, reply.body, reply.trickleMs);
+        return;
+    }
+    socket->write(answer + reply.body);
     socket->disconnectFromHost();
+}
+
+void LocalHttpServer::trickle(QTcpSocket *socket, const QByteArray &body, int intervalMs)
+{
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, body, sent, timer] {
+        if (*sent >= body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+    });
+    timer->start(intervalMs);
 }
 
 LocalHttpServer::Reply LocalHttpServer::nextReply(const QString &target, const QString &path)

@@ -19,10 +19,14 @@ public:
     {
         int status = 200;
         QByteArray reason = "OK";
-        QByteArray body;
+        QByteArray body = {};
         QByteArray contentType = "application/json";
         // Keeps the connection open and never answers.
         bool silent = false;
+        // More header lines, each ending in "\r\n" ("Location: …\r\n", "WWW-Authenticate: …\r\n").
+        QByteArray headers = {};
+        // When above 0, the body goes out one byte every `trickleMs` milliseconds.
+        int trickleMs = 0;
     };
 
     struct Request
@@ -31,7 +35,7 @@ public:
         QString path; // without the query
         QUrlQuery query;
         QHash<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body;
+        QByteArray body = {};
 
         QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
     };
@@ -56,6 +60,7 @@ Q_SIGNALS:
 
 private:
     void read(QTcpSocket *socket);
+    void trickle(QTcpSocket *socket, const QByteArray &body, int intervalMs);
     Reply nextReply(const QString &target, const QString &path);
 
     QHash<QString, QList<Reply>> m_replies;

@@ -1,10 +1,12 @@
 // The cloud page and the flows of its local card, driven through the dialog seams.
 #include "ApacheWebDav.h"
 #include "GateInterceptor.h"
+#include "LocalHttpServer.h"
 #include "Records.h"
 #include "TestDataDir.h"
 #include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
+#include "backup/WebDavImpl.h"
 #include "base/DateUtil.h"
 #include "cloud/CloudDialogUtil.h"
 #include "cloud/CloudItemRouteWidget.h"
@@ -77,11 +79,15 @@ private slots:
     void webdavLogin_closedOrFilled();
     void loginDialog_fillsMasksAndChecksTheFields_data();
     void loginDialog_fillsMasksAndChecksTheFields();
+    void loginDialog_refusedAccount_staysOpenWithItsFields();
+    void loginDialog_passwordInTheUrl_movesToItsField();
     void listDialog_showsNamesAndDates_andYieldsTheClickedItem();
     void webdavBackupAndRestore_withoutAccount_failLogin();
     void webdavBackupThenRestore_againstApache();
     void webdavBackup_wrongPassword_showsTheFailure();
     void webdavRestore_cancelled_changesNothing();
+    void webdavRestore_beforeAnyBackup_saysSo();
+    void webdavRestore_showsProgress_andCancelStopsIt();
     void webdavBackup_whileALocalJobRuns_isRefused();
 };
 
@@ -399,6 +405,55 @@ void TestCloud::loginDialog_fillsMasksAndChecksTheFields()
     }
 }
 
+void TestCloud::loginDialog_refusedAccount_staysOpenWithItsFields()
+{
+    if (!startApache())
+        QSKIP("apache2 is not installed");
+    QDir(m_apache->storagePath(ApacheWebDav::Auth::Basic) + QStringLiteral("/orvalen")).removeRecursively();
+    WebDavLoginDialog dialog(std::nullopt, nullptr, &WebDavImpl::checkLogin);
+    dialog.show();
+    const QString url = m_apache->url(ApacheWebDav::Auth::Basic);
+    dialog.urlEdit()->setText(url);
+    dialog.userEdit()->setText(ApacheWebDav::user());
+    dialog.passwordEdit()->setText(QStringLiteral("wrong-pass"));
+    // The server takes only Basic over plain http: the dialog warns before any password is sent.
+    dialog.loginButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.notice()->text(), QStringLiteral("此服务器使用明文密码（Basic），建议使用 https"),
+                              30000);
+    QCOMPARE(dialog.loginButton()->text(), QStringLiteral("仍然登录"));
+    QVERIFY(dialog.isVisible());
+    dialog.loginButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("登录失败：用户名或密码错误"), 30000);
+    QCOMPARE(dialog.notice()->text(), QStringLiteral("登录失败：用户名或密码错误"));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.info());
+    QCOMPARE(dialog.urlEdit()->text(), url);
+    QCOMPARE(dialog.userEdit()->text(), ApacheWebDav::user());
+    QCOMPARE(dialog.passwordEdit()->text(), QStringLiteral("wrong-pass"));
+    QVERIFY(dialog.loginButton()->isEnabled());
+
+    // Corrected, the same dialog logs in and yields the account with its login time.
+    dialog.passwordEdit()->setText(ApacheWebDav::password());
+    dialog.loginButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 30000);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(dialog.info());
+    QCOMPARE(dialog.info()->password, ApacheWebDav::password());
+    QVERIFY(dialog.info()->lastLoginTime > 0);
+    QCOMPARE(dialog.info()->authScheme, QStringLiteral("basic"));
+}
+
+void TestCloud::loginDialog_passwordInTheUrl_movesToItsField()
+{
+    WebDavLoginDialog dialog(std::nullopt);
+    dialog.urlEdit()->setText(QStringLiteral("https://me:p%40ss@dav.example/dav/"));
+    dialog.loginButton()->click(); // no "密码不能为空": the address holds it
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.info(), std::optional(WebDavInfo{QStringLiteral("https://dav.example/dav/"), QStringLiteral("me"),
+                                                     QStringLiteral("p@ss"), -1}));
+    QCOMPARE(dialog.urlEdit()->text(), QStringLiteral("https://dav.example/dav/"));
+}
+
 void TestCloud::listDialog_showsNamesAndDates_andYieldsTheClickedItem()
 {
     AssetItem dated;
@@ -482,6 +537,59 @@ void TestCloud::webdavRestore_cancelled_changesNothing()
     QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("取消恢复"), 60000);
     QVERIFY(!InterceptorChain::isRunning());
     QCOMPARE(Records::idsOf(notes.getByTimeDesc().result()), QList<int64_t>{21});
+}
+
+void TestCloud::webdavRestore_beforeAnyBackup_saysSo()
+{
+    if (!startApache())
+        QSKIP("apache2 is not installed");
+    QDir(m_apache->storagePath(ApacheWebDav::Auth::Digest) + QStringLiteral("/orvalen")).removeRecursively();
+    NoteHive::instance().putWebDav(
+        WebDavInfo{m_apache->url(ApacheWebDav::Auth::Digest), ApacheWebDav::user(), ApacheWebDav::password(), -1});
+    webdavCard()->refresh();
+    webdavCard()->restoreButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("还没有备份"), 30000);
+    QVERIFY(!InterceptorChain::isRunning());
+}
+
+void TestCloud::webdavRestore_showsProgress_andCancelStopsIt()
+{
+    const QString name = QStringLiteral("2026-01-01-00-00-backup.zip");
+    LocalHttpServer server;
+    server.reply(QStringLiteral("/dav/orvalen/"),
+                 {{207, "Multi-Status",
+                   "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/dav/orvalen/</d:href><d:propstat><d:prop>"
+                   "<d:resourcetype><d:collection/></d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+                   "</d:propstat></d:response><d:response><d:href>/dav/orvalen/" +
+                       name.toUtf8() +
+                       "</d:href><d:propstat><d:prop><d:resourcetype/><d:getcontentlength>100000"
+                       "</d:getcontentlength></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                       "</d:response></d:multistatus>",
+                   "application/xml"}});
+    LocalHttpServer::Reply slow{200, "OK", QByteArray(100000, 'x'), "application/zip"};
+    slow.trickleMs = 50; // a server that would take more than an hour
+    server.reply(QStringLiteral("/dav/orvalen/") + name, {{200, "OK"}, slow});
+    NoteDao &notes = AppDB::instance().noteDao();
+    notes.insert(Records::note(31, 31, QStringLiteral("留下"))).waitForFinished();
+    NoteHive::instance().putWebDav(
+        WebDavInfo{server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("p"), -1});
+    webdavCard()->refresh();
+    QVERIFY(!webdavCard()->cancelButton()->isVisible());
+    QVERIFY(!webdavCard()->progressBar()->isVisible());
+
+    CloudDialogUtil::setNextListPick(0);
+    ConfirmDialogUtil::setNextAnswer(true);
+    webdavCard()->restoreButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(QStringLiteral("/dav/orvalen/") + name).size(), 2, 30000);
+    QTRY_VERIFY(webdavCard()->cancelButton()->isVisible());
+    QVERIFY(webdavCard()->progressBar()->isVisible());
+    QCOMPARE(webdavCard()->statusLabel()->text(), QStringLiteral("正在还原…"));
+    webdavCard()->cancelButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("还原失败：已取消"), 30000);
+    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QVERIFY(!webdavCard()->cancelButton()->isVisible());
+    QVERIFY(!webdavCard()->progressBar()->isVisible());
+    QCOMPARE(Records::idsOf(notes.getByTimeDesc().result()), QList<int64_t>{31});
 }
 
 void TestCloud::webdavBackup_whileALocalJobRuns_isRefused()

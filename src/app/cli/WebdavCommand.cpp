@@ -4,11 +4,14 @@
 #include "backup/WebDavImpl.h"
 #include "backup/WebdavManager.h"
 #include "base/DateUtil.h"
+#include "base/Secret.h"
 #include "model/Json.h"
 #include "prefs/NoteHive.h"
+#include "webdav/WebDavError.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QUrl>
 
 #include <cstdio>
 #include <termios.h>
@@ -40,7 +43,9 @@ QString readPassword()
     }
     if (line.endsWith('\r'))
         line.chop(1);
-    return QString::fromUtf8(line);
+    const QString password = QString::fromUtf8(line);
+    Secret::wipe(line);
+    return password;
 }
 
 int webdavLogin(const QStringList &args)
@@ -50,16 +55,28 @@ int webdavLogin(const QStringList &args)
             "usage: orvalen webdav login URL USER (the password from stdin or ORVALEN_WEBDAV_PASSWORD)"));
         return 2;
     }
-    const QString password = qEnvironmentVariableIsSet("ORVALEN_WEBDAV_PASSWORD")
-                                 ? qEnvironmentVariable("ORVALEN_WEBDAV_PASSWORD")
-                                 : readPassword();
-    const WebDavInfo info{args[0], args[1], password, -1};
-    WebDavImpl check(info);
-    if (!check.login()) {
-        err(QStringLiteral("orvalen webdav login: the URL must be an http or https address and the user name and "
-                           "password must not be empty"));
+    // A password written into the URL is taken from there (and out of the URL that is stored).
+    const bool passwordInUrl = !QUrl(args[0].trimmed()).password().isEmpty();
+    QString password;
+    if (!passwordInUrl && qEnvironmentVariableIsSet("ORVALEN_WEBDAV_PASSWORD")) {
+        password = qEnvironmentVariable("ORVALEN_WEBDAV_PASSWORD");
+        qunsetenv("ORVALEN_WEBDAV_PASSWORD"); // a child process does not inherit it
+    } else if (!passwordInUrl) {
+        password = readPassword();
+    }
+    const WebDavInfo typed{args[0], args[1], password, -1};
+    // Only an account the server answers for is stored.
+    WebDavInfo info;
+    try {
+        // The account is the one typed on this command line, http address included.
+        info = WebDavClient::await(WebDavImpl::checkLogin(typed, true));
+    } catch (const std::exception &e) {
+        const QString reason = WebDavError::describeLogin(e);
+        err(QStringLiteral("orvalen webdav login: ") + (reason.isEmpty() ? QStringLiteral("登录失败") : reason));
         return 1;
     }
+    if (info.authScheme == QLatin1String("basic") && QUrl(info.url.trimmed()).scheme().toLower() == "http")
+        err(QStringLiteral("orvalen webdav login: 此服务器使用明文密码（Basic），建议使用 https"));
     NoteHive::instance().putWebDav(info);
     out(QStringLiteral("WebDAV account stored: %1 @ %2").arg(info.username, WebDavClient::displayUrl(info.url)));
     return 0;
@@ -77,6 +94,10 @@ int webdavList(const QStringList &args)
     if (!loginStored(manager, QStringLiteral("webdav list")))
         return 1;
     const QList<AssetItem> items = awaitRemote(manager.fetch(), QStringLiteral("webdav list"));
+    if (items.isEmpty() && !parser.isSet(QStringLiteral("json"))) {
+        out(QStringLiteral("还没有备份"));
+        return 0;
+    }
     if (parser.isSet(QStringLiteral("json"))) {
         Json array = Json::array();
         for (const AssetItem &item : items) {

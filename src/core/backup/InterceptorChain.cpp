@@ -113,6 +113,11 @@ void InterceptorChain::cancel()
         g_cancelled.store(true);
 }
 
+bool InterceptorChain::isCancelRequested()
+{
+    return g_cancelled.load();
+}
+
 QFuture<InterceptorResp> InterceptorChain::run(AssetItem item, Stages stages, Prepare prepare)
 {
     if (g_running.exchange(true))

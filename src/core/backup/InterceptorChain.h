@@ -31,9 +31,11 @@ public:
     // What the running chain is doing now (None when no chain runs).
     static JobActivity activity();
     // Asks the running chain to stop: a stage that may stop half way stops at its next progress
-    // report, any other stage runs to its end, and no later stage starts. The chain's future then
-    // fails with BackupError (Cancelled) and its work folders are emptied as after any failure. A
-    // restore whose tables are being replaced therefore ends with the whole new diary, never a mix.
-    // Does nothing when no chain runs.
+    // report, a WebDAV transfer is aborted (the transfer stages poll isCancelRequested()), any other
+    // stage runs to its end, and no later stage starts. The chain's future then fails with the
+    // stage's error or BackupError (Cancelled), and its work folders are emptied as after any
+    // failure. A restore whose tables are being replaced therefore ends with the whole new diary,
+    // never a mix. Does nothing when no chain runs.
     static void cancel();
+    static bool isCancelRequested();
 };

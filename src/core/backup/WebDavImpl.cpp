@@ -2,6 +2,7 @@
 
 #include "backup/BackupName.h"
 #include "backup/WebDavConvert.h"
+#include "base/Clock.h"
 #include "base/DiaryLog.h"
 #include "webdav/WebDavError.h"
 
@@ -42,15 +43,65 @@ bool WebDavImpl::login()
         qWarning().noquote() << "webdav_url_unusable = " + WebDavClient::displayUrl(m_info->url);
         return false;
     }
-    m_account = WebDavClient::Account{m_info->url, m_info->username, m_info->password};
+    m_account = WebDavClient::Account{m_info->url, m_info->username, m_info->password, policyFor(*m_info)};
     return true;
+}
+
+QFuture<WebDavInfo> WebDavImpl::checkLogin(const WebDavInfo &typed, bool allowPlainBasic)
+{
+    WebDavInfo fresh = credentialsFromUrl(typed);
+    fresh.authScheme.clear(); // a new login agrees on a scheme afresh
+    WebDavImpl impl(fresh);
+    if (!impl.login())
+        return QtFuture::makeExceptionalFuture<WebDavInfo>(
+            WebDavError(WebDavError::Kind::BadUrl,
+                        QStringLiteral("not a usable account: %1").arg(WebDavClient::displayUrl(typed.url))));
+    impl.m_account->policy.basicOverHttp = allowPlainBasic;
+    const auto client = impl.makeClient();
+    return keepAlive(client->checkAccount(remoteFolder()), client).then([fresh](WebDavAuth::Scheme scheme) {
+        WebDavInfo checked = fresh;
+        checked.lastLoginTime = Clock::nowMs();
+        if (scheme == WebDavAuth::Scheme::Digest)
+            checked.authScheme = QStringLiteral("digest");
+        else if (scheme == WebDavAuth::Scheme::Basic)
+            checked.authScheme = QStringLiteral("basic");
+        return checked;
+    });
+}
+
+WebDavInfo WebDavImpl::credentialsFromUrl(const WebDavInfo &typed)
+{
+    const QUrl url(typed.url.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid() || (url.userName().isEmpty() && url.password().isEmpty()))
+        return typed;
+    WebDavInfo out = typed;
+    if (!url.password().isEmpty())
+        out.password = url.password();
+    if (out.username.isEmpty())
+        out.username = url.userName();
+    out.url = url.adjusted(QUrl::RemoveUserInfo).toString();
+    return out;
+}
+
+WebDavAuth::Policy WebDavImpl::policyFor(const WebDavInfo &info)
+{
+    WebDavAuth::Policy policy;
+    if (info.authScheme == QLatin1String("digest")) {
+        policy.strongest->store(int(WebDavAuth::Scheme::Digest));
+        policy.basicOverHttp = false;
+    }
+    return policy;
 }
 
 std::shared_ptr<WebDavClient> WebDavImpl::makeClient() const
 {
     if (!m_account)
         return nullptr;
-    return std::shared_ptr<WebDavClient>(new WebDavClient(*m_account), [](WebDavClient *c) { c->deleteLater(); });
+    auto client =
+        std::shared_ptr<WebDavClient>(new WebDavClient(*m_account), [](WebDavClient *c) { c->deleteLater(); });
+    if (m_canceled)
+        client->setCancelCheck(m_canceled);
+    return client;
 }
 
 void WebDavImpl::sortNewestFirst(QList<AssetItem> &items)
@@ -136,6 +187,11 @@ QFuture<QList<AssetItem>> WebDavImpl::list()
     }
     const PathImpl path = m_path;
     return keepAlive(client->list(remoteFolder()), client)
+        .onFailed([](const WebDavError &e) -> QList<WebDavEntry> {
+            if (e.kind() == WebDavError::Kind::NotFound)
+                return {}; // no backup was ever made: the folder comes with the first one
+            throw e;
+        })
         .then(QtFuture::Launch::Async, [path](const QList<WebDavEntry> &entries) {
             const WebDavConvert convert(path);
             QList<AssetItem> items;

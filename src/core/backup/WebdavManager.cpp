@@ -29,11 +29,18 @@ bool WebdavManager::doLogin(NoteHive &hive, bool stamp)
     const bool ok = impl.login();
     if (ok)
         m_impl = impl;
-    if (info && stamp) {
-        info->lastLoginTime = Clock::nowMs();
-        hive.putWebDav(*info);
-    }
+    if (ok && stamp)
+        stampLogin(hive);
     return ok;
+}
+
+void WebdavManager::stampLogin(NoteHive &hive)
+{
+    std::optional<WebDavInfo> info = hive.getWebDav();
+    if (!info)
+        return;
+    info->lastLoginTime = Clock::nowMs();
+    hive.putWebDav(*info);
 }
 
 AssetItem WebdavManager::backupItem()
@@ -48,12 +55,24 @@ AssetItem WebdavManager::backupItem()
 QFuture<InterceptorResp> WebdavManager::backup(const AssetItem &item)
 {
     InterceptorChain::Stages stages{std::make_shared<BackupInterceptor>(), std::make_shared<ZipInterceptor>(),
-                                    std::make_shared<WebdavUploadInterceptor>(m_impl)};
+                                    std::make_shared<WebdavUploadInterceptor>(cancellableImpl())};
     return run(item, std::move(stages), [](AssetItem &job) {
         LocalManager::fillBackupPaths(job);
         // A copy left behind by an earlier run must not be uploaded in place of this one's.
         QFile::remove(job.backupInfo.backupZipPath);
     });
+}
+
+WebDavImpl WebdavManager::cancellableImpl() const
+{
+    WebDavImpl impl = m_impl;
+    impl.setCancelCheck(&InterceptorChain::isCancelRequested);
+    return impl;
+}
+
+void WebdavManager::cancel()
+{
+    InterceptorChain::cancel();
 }
 
 QFuture<QList<AssetItem>> WebdavManager::fetch()
@@ -63,7 +82,7 @@ QFuture<QList<AssetItem>> WebdavManager::fetch()
 
 QFuture<InterceptorResp> WebdavManager::restore(const AssetItem &item, ConfirmInterceptor::Ask ask)
 {
-    InterceptorChain::Stages stages{std::make_shared<WebdavDownloadInterceptor>(m_impl)};
+    InterceptorChain::Stages stages{std::make_shared<WebdavDownloadInterceptor>(cancellableImpl())};
     if (ask)
         stages.push_back(std::make_shared<ConfirmInterceptor>(std::move(ask)));
     stages.push_back(std::make_shared<UnzipInterceptor>());

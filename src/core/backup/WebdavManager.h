@@ -20,9 +20,12 @@ public:
     const WebDavImpl &impl() const { return m_impl; }
 
     // Reads the stored account from `hive`, makes a fresh WebDavImpl for it and logs it in; on
-    // success it becomes the manager's. With `stamp`, a stored record gets lastLoginTime now and is
-    // stored again, whether the login succeeded or not. Sends nothing.
+    // success it becomes the manager's. With `stamp`, a record that logged in gets lastLoginTime
+    // now and is stored again. Sends nothing.
     bool doLogin(NoteHive &hive, bool stamp = true);
+
+    // Gives the stored account lastLoginTime now (after the server answered for it).
+    static void stampLogin(NoteHive &hive);
 
     // The item of a WebDAV backup made now: cloudPath "orvalen/" + the archive name, the archive
     // written into the temporary folder; the other paths are filled in when the chain starts.
@@ -40,6 +43,9 @@ public:
     // "备份成功" / "备份失败：…" or "还原成功" / "还原失败：…".
     void runBackup();
     void runRestore(const AssetItem &item, ConfirmInterceptor::Ask ask = {});
+    // Stops the running backup or restore (InterceptorChain::cancel): the transfer is aborted and
+    // the outcome reports "已取消".
+    void cancel();
     // The reason for the bar after a failed chain or listing.
     static QString describe(const std::exception &e);
 
@@ -47,5 +53,8 @@ signals:
     void reported(const QString &message, bool success);
 
 private:
+    // The account for a chain's transfer stage, which stops when the chain is cancelled.
+    WebDavImpl cancellableImpl() const;
+
     WebDavImpl m_impl;
 };

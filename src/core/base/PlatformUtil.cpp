@@ -1,5 +1,9 @@
 #include "base/PlatformUtil.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 QString PlatformUtil::getPlatform()
 {
 #if defined(Q_OS_ANDROID)
@@ -14,5 +18,14 @@ QString PlatformUtil::getPlatform()
     return QStringLiteral("Windows");
 #else
     return QString();
+#endif
+}
+
+bool PlatformUtil::forbidCoreDumps()
+{
+#ifdef Q_OS_LINUX
+    return ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+#else
+    return false;
 #endif
 }

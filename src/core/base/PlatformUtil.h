@@ -7,4 +7,7 @@ class PlatformUtil final
 public:
     // "Android", "IOS", "Fuchsia", "Linux", "MacOS", "Windows", or "" when none matches.
     static QString getPlatform();
+    // Marks the process as one whose memory must not be dumped or read by a debugger of the same
+    // user (prctl(PR_SET_DUMPABLE, 0) on Linux), since it holds passwords. True when it took.
+    static bool forbidCoreDumps();
 };

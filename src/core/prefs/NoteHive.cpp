@@ -25,6 +25,8 @@ const QString kDayGoal = QStringLiteral("day_goal");
 const QString kDeviceId = QStringLiteral("deviceId");
 const QString kUserInfo = QStringLiteral("user_info");
 const QString kWebdav = QStringLiteral("webdav");
+// Beside the account record, so that the record keeps the layout earlier versions read.
+const QString kWebdavScheme = QStringLiteral("webdav_auth_scheme");
 
 // An int setting: a stored integer beyond the range of int is a value of the wrong kind too.
 int toIntSetting(int64_t v, const QString &key)
@@ -199,10 +201,17 @@ void NoteHive::putUser(const std::optional<UserInfo> &user)
 
 std::optional<WebDavInfo> NoteHive::getWebDav()
 {
-    return getUserBox().getRecord<WebDavInfo>(kWebdav);
+    std::optional<WebDavInfo> info = getUserBox().getRecord<WebDavInfo>(kWebdav);
+    if (info)
+        info->authScheme = getUserBox().getText(kWebdavScheme, QString());
+    return info;
 }
 
 void NoteHive::putWebDav(const WebDavInfo &info)
 {
     getUserBox().put(kWebdav, BoxValue::record(info));
+    if (!info.authScheme.isEmpty())
+        getUserBox().put(kWebdavScheme, BoxValue::text(info.authScheme));
+    else if (getUserBox().containsKey(kWebdavScheme))
+        getUserBox().deleteKey(kWebdavScheme);
 }

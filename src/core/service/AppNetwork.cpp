@@ -1,6 +1,7 @@
 #include "service/AppNetwork.h"
 
 #include "base/AppConfig.h"
+#include "base/ReplyGuard.h"
 #include "service/ServiceError.h"
 
 #include <QNetworkAccessManager>
@@ -32,6 +33,7 @@ QNetworkRequest makeRequest(const QUrl &url)
     request.setTransferTimeout(g_timeoutMs.load());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    ReplyGuard::prepare(request);
     return request;
 }
 
@@ -49,12 +51,18 @@ QFuture<NetWorkResp> send(const QUrl &url, NetWorkResp::Method method, const Sen
     // A manager per request: no cookies, cache or connection carried from one request to the next.
     auto *manager = new QNetworkAccessManager;
     QNetworkReply *reply = send(*manager, makeRequest(url));
-    QObject::connect(reply, &QNetworkReply::finished, manager, [promise, manager, reply, method] {
+    const auto breach = ReplyGuard::watch(reply, AppNetwork::maxAnswerBytes);
+    QObject::connect(reply, &QNetworkReply::finished, manager, [promise, manager, reply, method, breach] {
         reply->deleteLater();
         manager->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         try {
+            if (*breach == ReplyGuard::Breach::TooLarge)
+                throw NetworkError(
+                    QStringLiteral("the answer is larger than %1 bytes").arg(AppNetwork::maxAnswerBytes));
+            if (*breach == ReplyGuard::Breach::CrossOrigin)
+                throw NetworkError(QStringLiteral("the service redirected to another server"));
             if (status != 0 && (status < 200 || status > 299))
                 throw NetworkError(QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed());
             if (reply->error() == QNetworkReply::OperationCanceledError ||

@@ -9,8 +9,10 @@
 // The thin client under every request to the maker's service. Each call sets the headers "sign"
 // (from the settings) and "version" on its own request, uses a network manager of its own that
 // lives until the answer is in, and delivers the envelope, or fails with NetworkError (no
-// connection, no answer in time, HTTP status outside 200 to 299) or TypeError (a "status" that is
-// not an integer). Call from a thread with an event loop; the future completes there.
+// connection, no answer in time, HTTP status outside 200 to 299, an answer larger than
+// maxAnswerBytes, a redirect to another origin) or TypeError (a "status" that is not an integer).
+// Redirects are followed within the request's origin only. Call from a thread with an event
+// loop; the future completes there.
 class AppNetwork final
 {
 public:
@@ -20,6 +22,7 @@ public:
     QFuture<NetWorkResp> post(const QString &url, const Json &body);
 
     static constexpr int version = 962;
+    static constexpr qint64 maxAnswerBytes = 1024 * 1024;
     // How long a request may wait for the next bytes of its answer; 30 s unless a test sets less.
     static int timeoutMs();
     static void setTimeoutMs(int ms);

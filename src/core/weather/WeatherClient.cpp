@@ -1,6 +1,7 @@
 #include "weather/WeatherClient.h"
 
 #include "base/DiaryLog.h"
+#include "base/ReplyGuard.h"
 #include "weather/WeatherSettings.h"
 #include "weather/WeatherTable.h"
 
@@ -98,15 +99,22 @@ QFuture<WeatherAnswer> WeatherClient::fetch(const QString &place)
     QNetworkRequest request(requestUrl(base, place.trimmed()));
     request.setTransferTimeout(m_timeoutMs);
     request.setRawHeader("Accept", "application/json");
+    ReplyGuard::prepare(request);
     QNetworkReply *reply = network()->get(request);
+    const auto breach = ReplyGuard::watch(reply, maxAnswerBytes);
 
     auto promise = std::make_shared<QPromise<WeatherAnswer>>();
     QFuture<WeatherAnswer> future = promise->future();
     promise->start();
-    connect(reply, &QNetworkReply::finished, this, [promise, reply] {
+    connect(reply, &QNetworkReply::finished, this, [promise, reply, breach] {
         reply->deleteLater();
         WeatherAnswer answer;
-        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
+        if (*breach == ReplyGuard::Breach::TooLarge) {
+            answer.outcome = WeatherAnswer::BadAnswer;
+        } else if (*breach == ReplyGuard::Breach::CrossOrigin) {
+            answer.outcome = WeatherAnswer::Offline;
+        } else if (reply->error() == QNetworkReply::OperationCanceledError ||
+                   reply->error() == QNetworkReply::TimeoutError) {
             answer.outcome = WeatherAnswer::TimedOut;
         } else if (reply->error() != QNetworkReply::NoError) {
             answer.outcome = WeatherAnswer::Offline;

@@ -36,6 +36,8 @@ class WeatherClient final : public QObject
     Q_OBJECT
 public:
     static constexpr int defaultTimeoutMs = 5000;
+    // A larger body ends the look-up as BadAnswer; a redirect to another origin as Offline.
+    static constexpr qint64 maxAnswerBytes = 1024 * 1024;
 
     explicit WeatherClient(QObject *parent = nullptr);
 

@@ -24,9 +24,20 @@ bool isTokenChar(char c)
 
 } // namespace
 
-WebDavAuth::WebDavAuth(QString username, QString password)
-    : m_username(std::move(username)), m_password(std::move(password))
+WebDavAuth::WebDavAuth(QString username, const QString &password) : WebDavAuth(std::move(username), password, {}, false)
 {
+}
+
+WebDavAuth::WebDavAuth(QString username, const QString &password, Policy policy, bool plainHttp)
+    : m_username(std::move(username)), m_password(password), m_policy(std::move(policy)), m_plainHttp(plainHttp)
+{
+}
+
+void WebDavAuth::confirm()
+{
+    int seen = m_policy.strongest->load();
+    while (int(m_scheme) > seen && !m_policy.strongest->compare_exchange_weak(seen, int(m_scheme))) {
+    }
 }
 
 QHash<QByteArray, QByteArray> WebDavAuth::parseChallenge(const QByteArray &header, const QByteArray &schemeName)
@@ -95,6 +106,7 @@ QByteArray WebDavAuth::digestResponse(const QByteArray &ha1, const QByteArray &n
 
 bool WebDavAuth::takeChallenge(const QByteArray &header)
 {
+    m_refusal = Refusal::None;
     const auto digest = parseChallenge(header, "digest");
     if (!digest.isEmpty()) {
         const QByteArray algorithm = digest.value("algorithm", "MD5").toUpper();
@@ -102,8 +114,10 @@ bool WebDavAuth::takeChallenge(const QByteArray &header)
         bool hasAuth = false;
         for (const QByteArray &q : qops)
             hasAuth = hasAuth || q.trimmed().toLower() == "auth";
-        if (algorithm != "MD5" || !hasAuth || !digest.contains("nonce"))
+        if (algorithm != "MD5" || !hasAuth || !digest.contains("nonce")) {
+            m_refusal = Refusal::Unsupported;
             return false;
+        }
         m_stale = m_scheme == Scheme::Digest && digest.value("stale").toLower() == "true";
         m_scheme = Scheme::Digest;
         m_params = digest;
@@ -111,25 +125,41 @@ bool WebDavAuth::takeChallenge(const QByteArray &header)
         return true;
     }
     if (!parseChallenge(header, "basic").isEmpty()) {
+        if (m_policy.strongest->load() > int(Scheme::Basic)) {
+            m_refusal = Refusal::Downgrade;
+            return false;
+        }
+        if (m_plainHttp && !m_policy.basicOverHttp) {
+            m_refusal = Refusal::PlainBasic;
+            return false;
+        }
         m_scheme = Scheme::Basic;
         m_stale = false;
         return true;
     }
+    if (!header.trimmed().isEmpty())
+        m_refusal = Refusal::Unsupported;
     return false;
 }
 
 QByteArray WebDavAuth::authorization(const QByteArray &method, const QByteArray &uri)
 {
     const QByteArray user = m_username.toUtf8();
-    if (m_scheme == Scheme::Basic)
-        return "Basic " + (user + ':' + m_password.toUtf8()).toBase64();
+    if (m_scheme == Scheme::Basic) {
+        QByteArray plain = user + ':' + m_password.bytes();
+        const QByteArray value = "Basic " + plain.toBase64();
+        Secret::wipe(plain);
+        return value;
+    }
     if (m_scheme != Scheme::Digest)
         return QByteArray();
     const QByteArray realm = m_params.value("realm");
     const QByteArray nonce = m_params.value("nonce");
     const QByteArray nc = QByteArray::number(++m_nonceCount, 16).rightJustified(8, '0');
     const QByteArray cnonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    const QByteArray ha1 = md5Hex(user + ':' + realm + ':' + m_password.toUtf8());
+    QByteArray secretLine = user + ':' + realm + ':' + m_password.bytes();
+    const QByteArray ha1 = md5Hex(secretLine);
+    Secret::wipe(secretLine);
     QByteArray header = "Digest username=" + quoted(user) + ", realm=" + quoted(realm) + ", nonce=" + quoted(nonce) +
                         ", uri=" + quoted(uri) +
                         ", algorithm=MD5, response=" + quoted(digestResponse(ha1, nonce, nc, cnonce, method, uri)) +

@@ -1,21 +1,50 @@
 #pragma once
 
+#include "base/Secret.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 // Answers a server's authentication challenge for one account: Basic, or Digest with qop=auth and
 // MD5. Learns the scheme from the first 401 and then sends credentials with every request.
+// Once a scheme has succeeded with the server, a challenge for a weaker one is refused (a forged
+// 401 cannot turn Digest into Basic), and Basic over plain http is refused unless the account
+// was set up so.
 class WebDavAuth final
 {
 public:
     enum class Scheme { None, Basic, Digest };
+    // Why the last challenge was not taken.
+    enum class Refusal {
+        None,        // no usable challenge at all (a 401 without one)
+        Unsupported, // a scheme or Digest variant this client does not speak
+        Downgrade,   // weaker than the scheme that already succeeded
+        PlainBasic,  // Basic over plain http for an account not set up so
+    };
 
-    WebDavAuth(QString username, QString password);
+    // What one account allows, shared by the clients of the account.
+    struct Policy
+    {
+        // The strongest scheme that has succeeded with the server (a Scheme value).
+        std::shared_ptr<std::atomic<int>> strongest = std::make_shared<std::atomic<int>>(int(Scheme::None));
+        // Whether Basic may go over plain http.
+        bool basicOverHttp = true;
+    };
+
+    WebDavAuth(QString username, const QString &password);
+    WebDavAuth(QString username, const QString &password, Policy policy, bool plainHttp);
 
     // Takes the "www-authenticate" value of a 401. Returns false when it names neither Digest nor
-    // Basic (or a Digest variant other than MD5 with qop=auth), so the request cannot be answered.
+    // Basic (or a Digest variant other than MD5 with qop=auth), or a scheme the policy refuses, so
+    // the request cannot be answered; refusal() then says why.
     bool takeChallenge(const QByteArray &header);
+    Refusal refusal() const { return m_refusal; }
+    // The server accepted a request that carried credentials of scheme().
+    void confirm();
     // Whether the last Digest challenge said the nonce was stale (a retry with it may succeed).
     bool isStale() const { return m_stale; }
 
@@ -33,8 +62,11 @@ public:
 
 private:
     QString m_username;
-    QString m_password;
+    Secret m_password;
+    Policy m_policy;
+    bool m_plainHttp;
     Scheme m_scheme = Scheme::None;
+    Refusal m_refusal = Refusal::None;
     QHash<QByteArray, QByteArray> m_params;
     unsigned m_nonceCount = 0;
     bool m_stale = false;

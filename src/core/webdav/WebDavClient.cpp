@@ -9,13 +9,17 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
 std::atomic<int> g_stallTimeoutMs{60 * 1000};
+std::atomic<int> g_minimumRate{1024};
+constexpr int kCancelPollMs = 100;
 
 const QByteArray kPropfindBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                  "<d:propfind xmlns:d=\"DAV:\"><d:prop>"
@@ -36,6 +40,12 @@ template <typename T> void fail(const std::shared_ptr<QPromise<T>> &promise, std
     promise->finish();
 }
 
+// Whether a file's error text says that its disk is full.
+bool isDiskFull(const QString &errorText)
+{
+    return errorText == qt_error_string(ENOSPC);
+}
+
 QString folderPart(const QString &remotePath)
 {
     QString path = remotePath;
@@ -54,8 +64,10 @@ QString fileName(const QString &remotePath)
 
 WebDavClient::WebDavClient(Account account, QObject *parent)
     : QObject(parent), m_account(std::move(account)), m_nam(new QNetworkAccessManager(this)),
-      m_auth(m_account.username, m_account.password)
+      m_auth(m_account.username, m_account.password, m_account.policy,
+             QUrl(m_account.url.trimmed()).scheme().toLower() == QLatin1String("http"))
 {
+    m_account.password.clear(); // the authenticator holds the one copy this client keeps
     m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
@@ -69,6 +81,21 @@ int WebDavClient::stallTimeoutMs()
 void WebDavClient::setStallTimeoutMs(int ms)
 {
     g_stallTimeoutMs.store(ms);
+}
+
+int WebDavClient::minimumRate()
+{
+    return g_minimumRate.load();
+}
+
+void WebDavClient::setMinimumRate(int bytesPerSecond)
+{
+    g_minimumRate.store(bytesPerSecond);
+}
+
+void WebDavClient::setCancelCheck(std::function<bool()> canceled)
+{
+    m_canceled = std::move(canceled);
 }
 
 bool WebDavClient::isUsableUrl(const QString &url)
@@ -97,6 +124,78 @@ QUrl WebDavClient::urlFor(const QString &path) const
     if (path.endsWith(QLatin1Char('/')) && !segments.isEmpty())
         joined += '/';
     return QUrl::fromEncoded(joined, QUrl::StrictMode);
+}
+
+// Streams a 200 body into a call's file, within the room its disk had when the request began.
+struct WebDavClient::SaveSink
+{
+    QFile *file = nullptr;
+    qint64 room = -1; // free bytes on the file's disk; -1 when unknown
+    qint64 written = 0;
+    QString failed; // why writing stopped; empty while it goes on
+    bool diskFull = false;
+
+    bool fits(qint64 more) const { return room < 0 || written + more <= room; }
+    void refuse()
+    {
+        if (failed.isEmpty()) {
+            failed = QStringLiteral("the answer does not fit into the free space of the disk");
+            diskFull = true;
+        }
+    }
+    bool write(const QByteArray &chunk)
+    {
+        if (!failed.isEmpty() || !fits(chunk.size()))
+            return false;
+        if (file->write(chunk) != chunk.size()) {
+            failed = file->errorString();
+            diskFull = isDiskFull(failed);
+            return false;
+        }
+        written += chunk.size();
+        return true;
+    }
+};
+
+// Counts the bytes a request moves in each window of the stall time-out. A window in which the
+// body moved, but by fewer bytes than the minimum rate asks, while more was still to come, ends
+// the request: a trickle of bytes keeps the stall timer from firing, not the transfer alive.
+struct WebDavClient::Pace
+{
+    qint64 sent = 0, sendTotal = 0, received = 0, receiveTotal = -1, moved = 0;
+    void upload(qint64 now, qint64 total)
+    {
+        moved += qMax<qint64>(0, now - sent);
+        sent = now;
+        sendTotal = total;
+    }
+    void download(qint64 now, qint64 total)
+    {
+        moved += qMax<qint64>(0, now - received);
+        received = now;
+        receiveTotal = total;
+    }
+    bool midway() const
+    {
+        return (sendTotal > 0 && sent < sendTotal) || (received > 0 && (receiveTotal < 0 || received < receiveTotal));
+    }
+};
+
+std::shared_ptr<WebDavClient::Pace> WebDavClient::watchPace(QNetworkReply *reply, std::shared_ptr<Abort> aborted)
+{
+    auto pace = std::make_shared<Pace>();
+    const int windowMs = stallTimeoutMs();
+    const qint64 floor = qint64(minimumRate()) * windowMs / 1000;
+    auto *window = new QTimer(reply);
+    connect(window, &QTimer::timeout, reply, [reply, pace, floor, aborted] {
+        if (pace->moved > 0 && pace->moved < floor && pace->midway()) {
+            *aborted = Abort::TooSlow;
+            reply->abort();
+        }
+        pace->moved = 0;
+    });
+    window->start(windowMs);
+    return pace;
 }
 
 void WebDavClient::send(const Call &call, Done done, int authRetries)
@@ -139,69 +238,100 @@ void WebDavClient::send(const Call &call, Done done, int authRetries)
     auto *stall = new QTimer(reply);
     stall->setSingleShot(true);
     stall->setInterval(stallTimeoutMs());
-    auto timedOut = std::make_shared<bool>(false);
-    connect(stall, &QTimer::timeout, reply, [reply, timedOut] {
-        *timedOut = true;
+    auto aborted = std::make_shared<Abort>(Abort::None);
+    connect(stall, &QTimer::timeout, reply, [reply, aborted] {
+        *aborted = Abort::Stalled;
         reply->abort();
     });
     stall->start();
     auto restart = [stall] { stall->start(); };
-    connect(reply, &QNetworkReply::uploadProgress, stall, [restart, call](qint64 sent, qint64 total) {
+    auto pace = watchPace(reply, aborted);
+    connect(reply, &QNetworkReply::uploadProgress, stall, [restart, call, pace](qint64 sent, qint64 total) {
         restart();
+        pace->upload(sent, total);
         if (call.progress && !call.uploadFile.isEmpty() && total > 0)
             call.progress(sent, total);
     });
-    connect(reply, &QNetworkReply::downloadProgress, stall, [restart, call](qint64 received, qint64 total) {
+    connect(reply, &QNetworkReply::downloadProgress, stall, [restart, call, pace](qint64 received, qint64 total) {
         restart();
+        pace->download(received, total);
         if (call.progress && call.saveTo && received > 0)
             call.progress(received, total);
     });
+    if (m_canceled) {
+        auto *poll = new QTimer(reply);
+        connect(poll, &QTimer::timeout, reply, [reply, aborted, canceled = m_canceled] {
+            if (canceled()) {
+                *aborted = Abort::Canceled;
+                reply->abort();
+            }
+        });
+        poll->start(kCancelPollMs);
+    }
     auto body = std::make_shared<QByteArray>();
-    auto writeFailed = std::make_shared<QString>();
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, restart, call, body, writeFailed] {
+    auto sink = std::make_shared<SaveSink>();
+    if (call.saveTo) {
+        sink->file = call.saveTo;
+        const QStorageInfo disk(QFileInfo(call.saveTo->fileName()).absolutePath());
+        sink->room = disk.isValid() ? disk.bytesAvailable() : -1;
+    }
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, restart, call, body, sink] {
         restart();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray chunk = reply->readAll();
         if (call.saveTo && status == 200) {
-            if (writeFailed->isEmpty() && call.saveTo->write(chunk) != chunk.size()) {
-                *writeFailed = call.saveTo->errorString();
+            // A body declared larger than the free space is refused before a byte is written.
+            const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if ((sink->written == 0 && !sink->fits(declared)) || !sink->write(reply->readAll())) {
+                sink->refuse();
                 reply->abort();
             }
         } else if (body->size() < 16 * 1024 * 1024) {
-            body->append(chunk);
+            body->append(reply->readAll());
+        } else {
+            reply->readAll();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, call, done, authRetries, timedOut, body, writeFailed] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, call, done, authRetries, aborted, body, sink] {
         reply->deleteLater();
         Answer answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
-        if (call.saveTo && answer.status == 200 && writeFailed->isEmpty()) {
-            if (call.saveTo->write(rest) != rest.size())
-                *writeFailed = call.saveTo->errorString();
-        } else {
+        if (call.saveTo && answer.status == 200 && sink->failed.isEmpty())
+            sink->write(rest);
+        else
             body->append(rest);
-        }
         answer.body = *body;
         answer.error = reply->error();
         answer.errorText = reply->errorString();
-        answer.timedOut = *timedOut;
-        if (!writeFailed->isEmpty()) {
+        answer.aborted = *aborted;
+        // A body cut off (aborted here, or the connection lost) is no answer, whatever its status.
+        if (answer.aborted != Abort::None ||
+            (answer.error > QNetworkReply::NoError && answer.error < QNetworkReply::ContentAccessDenied))
+            answer.status = 0;
+        if (!sink->failed.isEmpty()) {
             answer.status = 0;
             answer.error = QNetworkReply::UnknownContentError;
-            answer.errorText = QStringLiteral("cannot write %1: %2").arg(call.saveTo->fileName(), *writeFailed);
+            answer.errorText = QStringLiteral("cannot write %1: %2").arg(call.saveTo->fileName(), sink->failed);
+            answer.diskFull = sink->diskFull;
         }
+        const bool answered = !reply->request().rawHeader("Authorization").isEmpty();
         if (answer.status == 401 && authRetries > 0) {
             const QByteArray challenge = reply->rawHeader("WWW-Authenticate");
             const bool firstAnswer = m_auth.scheme() == WebDavAuth::Scheme::None;
             // A second 401 after answering means refused credentials, unless a Digest nonce
             // had only gone stale.
-            if (m_auth.takeChallenge(challenge) && (firstAnswer || m_auth.isStale())) {
+            const bool taken = m_auth.takeChallenge(challenge);
+            if (taken && (firstAnswer || m_auth.isStale())) {
                 if (call.saveTo)
                     call.saveTo->resize(0);
                 send(call, done, authRetries - 1);
                 return;
             }
+            if (!taken)
+                answer.refusal = m_auth.refusal();
+        } else if (answered && answer.status != 401 && answer.status != 0) {
+            m_auth.confirm();
         }
         done(answer);
     });
@@ -212,11 +342,23 @@ std::exception_ptr WebDavClient::failure(const Call &call, const Answer &answer)
     const QString what =
         QString::fromLatin1(call.method) + QLatin1Char(' ') + urlFor(call.path).toDisplayString(QUrl::RemoveUserInfo);
     using Kind = WebDavError::Kind;
-    auto error = [](Kind kind, const QString &message) { return std::make_exception_ptr(WebDavError(kind, message)); };
-    if (answer.timedOut)
+    auto error = [&answer](Kind kind, const QString &message) {
+        return std::make_exception_ptr(WebDavError(kind, message, answer.status, answer.reason));
+    };
+    switch (answer.aborted) {
+    case Abort::Stalled:
         return error(Kind::TimedOut,
                      QStringLiteral("%1: no progress for %2 s").arg(what).arg(stallTimeoutMs() / 1000.0));
+    case Abort::TooSlow:
+        return error(Kind::TooSlow, QStringLiteral("%1: slower than %2 bytes per second").arg(what).arg(minimumRate()));
+    case Abort::Canceled:
+        return error(Kind::Canceled, QStringLiteral("%1: cancelled").arg(what));
+    case Abort::None:
+        break;
+    }
     if (answer.status == 0) {
+        if (answer.diskFull)
+            return error(Kind::DiskFull, answer.errorText);
         if (answer.error == QNetworkReply::UnknownContentError || answer.error == QNetworkReply::NoError)
             return error(Kind::LocalFile, answer.errorText);
         return error(Kind::Unreachable, QStringLiteral("%1: %2").arg(what, answer.errorText));
@@ -224,6 +366,16 @@ std::exception_ptr WebDavClient::failure(const Call &call, const Answer &answer)
     const QString status = QStringLiteral("%1: the server answered %2").arg(what).arg(answer.status);
     switch (answer.status) {
     case 401:
+        switch (answer.refusal) {
+        case WebDavAuth::Refusal::Unsupported:
+            return error(Kind::UnsupportedAuth, status + QStringLiteral(" with a challenge this app cannot answer"));
+        case WebDavAuth::Refusal::Downgrade:
+            return error(Kind::Downgrade, status + QStringLiteral(" asking for a weaker scheme than before"));
+        case WebDavAuth::Refusal::PlainBasic:
+            return error(Kind::PlainBasic, status + QStringLiteral(" asking for Basic over plain http"));
+        case WebDavAuth::Refusal::None:
+            break;
+        }
         return error(Kind::Refused, status);
     case 403:
         return error(Kind::Forbidden, status);
@@ -383,6 +535,7 @@ QFuture<void> WebDavClient::download(const QString &remotePath, const QString &l
         Call get{"GET", remotePath, {}, {}, {}, file.get(), progress};
         send(get, [this, get, promise, file](const Answer &answer) {
             const bool flushed = answer.status == 200 && file->flush();
+            const QString writeError = file->errorString();
             file->close();
             if (answer.status == 200 && flushed) {
                 promise->finish();
@@ -392,10 +545,45 @@ QFuture<void> WebDavClient::download(const QString &remotePath, const QString &l
             if (answer.status == 200) // the last bytes did not reach the disk
                 return fail(promise,
                             std::make_exception_ptr(WebDavError(
-                                WebDavError::Kind::LocalFile,
-                                QStringLiteral("cannot write %1: %2").arg(file->fileName(), file->errorString()))));
+                                isDiskFull(writeError) ? WebDavError::Kind::DiskFull : WebDavError::Kind::LocalFile,
+                                QStringLiteral("cannot write %1: %2").arg(file->fileName(), writeError))));
             fail(promise, failure(get, answer));
         });
+    });
+    return promise->future();
+}
+
+QFuture<WebDavAuth::Scheme> WebDavClient::checkAccount(const QString &folder)
+{
+    auto promise = startedPromise<WebDavAuth::Scheme>();
+    auto succeed = [this, promise] {
+        promise->addResult(m_auth.scheme());
+        promise->finish();
+    };
+    auto checkFolder = [this, promise, folder, succeed] {
+        Call look{
+            "PROPFIND", folder, {{"Depth", "0"}, {"Content-Type", "application/xml;charset=UTF-8"}}, kPropfindBody, {},
+            nullptr,    {}};
+        send(look, [this, look, promise, folder, succeed](const Answer &a) {
+            if (a.status == 207)
+                return succeed();
+            if (a.status != 404)
+                return fail(promise, failure(look, a));
+            Call make{"MKCOL", folder, {}, {}, {}, nullptr, {}};
+            send(make, [this, make, promise, succeed](const Answer &m) {
+                if (m.status == 201)
+                    return succeed();
+                fail(promise, failure(make, m));
+            });
+        });
+    };
+    Call root{
+        "PROPFIND", QString(), {{"Depth", "0"}, {"Content-Type", "application/xml;charset=UTF-8"}}, kPropfindBody, {},
+        nullptr,    {}};
+    send(root, [this, root, promise, checkFolder](const Answer &a) {
+        if (a.status != 207)
+            return fail(promise, failure(root, a));
+        checkFolder();
     });
     return promise->future();
 }

@@ -22,7 +22,8 @@ class QNetworkAccessManager;
 // on a worker thread or in a command). The first request goes without credentials; a 401 is
 // answered once with Basic or Digest as the challenge asks, and later requests carry them.
 // Redirects are not followed. A transfer that makes no progress for stallTimeout() fails with
-// WebDavError (TimedOut). Failures are WebDavError with the request and the server's status.
+// WebDavError (TimedOut), one slower than minimumRate() with TooSlow. Failures are WebDavError with the request and the
+// server's status.
 class WebDavClient final : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
         QString url;
         QString username;
         QString password;
+        // The schemes the account allows; clients made with one Policy share what succeeded.
+        WebDavAuth::Policy policy = {};
     };
     // Bytes done and the total (-1 when unknown).
     using Progress = std::function<void(qint64 done, qint64 total)>;
@@ -55,9 +58,14 @@ public:
     QFuture<void> upload(const QString &localFile, const QString &remotePath, Progress progress = {});
     // PROPFIND depth 1 on the folder: its entries, the folder itself left out.
     QFuture<QList<WebDavEntry>> list(const QString &remoteFolder);
-    // OPTIONS, then GET streamed into `localFile` (created with its parents, or emptied). A failed
-    // download removes the partial file.
+    // OPTIONS, then GET streamed into `localFile` (created with its parents, or emptied). A body
+    // that is declared or grows larger than the disk's free space is aborted; it and a full disk
+    // fail with WebDavError (DiskFull). A failed download removes the partial file.
     QFuture<void> download(const QString &remotePath, const QString &localFile, Progress progress = {});
+    // Whether the account answers: PROPFIND depth 0 on the account URL, then on `folder`, which is
+    // made (MKCOL) when the server has no such folder. Yields the scheme the server agreed to
+    // (None when it asked for no credentials); fails with WebDavError like the other requests.
+    QFuture<WebDavAuth::Scheme> checkAccount(const QString &folder);
     // DELETE; a file that is not there counts as deleted.
     QFuture<void> remove(const QString &remotePath);
     // MOVE with "Overwrite: F": true once `from` is at `to`, false when `to` exists already (412),
@@ -67,6 +75,13 @@ public:
     // The no-progress time-out of every request; 60 s unless a test shortens it.
     static int stallTimeoutMs();
     static void setStallTimeoutMs(int ms);
+    // The slowest a body may move, in bytes per second, measured over each stall time-out; a
+    // slower transfer fails with WebDavError (TooSlow). 1 KiB/s unless a test changes it.
+    static int minimumRate();
+    static void setMinimumRate(int bytesPerSecond);
+    // Polled while a request runs (in this client's thread); once it answers true, the request is
+    // aborted and fails with WebDavError (Canceled).
+    void setCancelCheck(std::function<bool()> canceled);
 
     // Runs an event loop in the calling thread until `future` has finished; returns its result or
     // rethrows its failure.
@@ -97,17 +112,24 @@ private:
         QFile *saveTo = nullptr; // GET: the file a 200 body streams into
         Progress progress;
     };
+    enum class Abort { None, Stalled, TooSlow, Canceled };
+    struct Pace;
+    struct SaveSink;
     struct Answer
     {
         int status = 0;
+        QString reason;
         QByteArray body;
         QNetworkReply::NetworkError error = QNetworkReply::NoError;
         QString errorText;
-        bool timedOut = false;
+        Abort aborted = Abort::None;
+        bool diskFull = false;                                   // the body did not fit on the local disk
+        WebDavAuth::Refusal refusal = WebDavAuth::Refusal::None; // a 401 whose challenge was refused
     };
     using Done = std::function<void(const Answer &)>;
 
     void send(const Call &call, Done done, int authRetries = 2);
+    static std::shared_ptr<Pace> watchPace(QNetworkReply *reply, std::shared_ptr<Abort> aborted);
     // The error for an answer that is not one of `accepted`.
     std::exception_ptr failure(const Call &call, const Answer &answer) const;
     void makeFolders(const QStringList &levels, int index, std::function<void(std::exception_ptr)> done);
@@ -117,4 +139,5 @@ private:
     Account m_account;
     QNetworkAccessManager *m_nam;
     WebDavAuth m_auth;
+    std::function<bool()> m_canceled;
 };

@@ -4,8 +4,10 @@
 #include "theme/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 CloudCardWidget::CloudCardWidget(const CloudInfo &info, QWidget *parent) : QFrame(parent), m_info(info)
@@ -47,4 +49,46 @@ CloudCardWidget::CloudCardWidget(const CloudInfo &info, QWidget *parent) : QFram
     m_actions = new QVBoxLayout;
     m_actions->setSpacing(10);
     layout->addLayout(m_actions);
+}
+
+QHBoxLayout *CloudCardWidget::addProgressRow()
+{
+    m_status = new QLabel(this);
+    QFont f = m_status->font();
+    f.setPixelSize(12);
+    m_status->setFont(f);
+    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::palette().secondaryText)));
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(6);
+    m_progress->setStyleSheet(
+        QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                       "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+            .arg(Theme::palette().selectedRow.darker(104).name(), Theme::palette().accent.name()));
+    auto *barRow = new QHBoxLayout;
+    barRow->setSpacing(8);
+    barRow->addWidget(m_progress, 1);
+    auto *progressRow = new QVBoxLayout;
+    progressRow->setSpacing(4);
+    progressRow->addWidget(m_status);
+    progressRow->addLayout(barRow);
+    m_actions->addLayout(progressRow);
+    // Keep the card's height steady: the progress row only turns invisible.
+    for (QWidget *w : {static_cast<QWidget *>(m_status), static_cast<QWidget *>(m_progress)}) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
+    showProgress(false);
+    return barRow;
+}
+
+void CloudCardWidget::showProgress(bool running, const QString &text)
+{
+    m_status->setText(running ? text : QString());
+    m_status->setVisible(running);
+    m_progress->setVisible(running);
+    if (!running)
+        m_progress->setValue(0);
 }

@@ -4,6 +4,9 @@
 
 #include <QFrame>
 
+class QHBoxLayout;
+class QLabel;
+class QProgressBar;
 class QVBoxLayout;
 
 // The look shared by the cloud page's cards: white with rounded corners and a slight shadow,
@@ -16,10 +19,21 @@ public:
 
     const CloudInfo &info() const { return m_info; }
 
+    // The running job's progress (0 to 1000) and its status line; null until addProgressRow().
+    QProgressBar *progressBar() const { return m_progress; }
+    QLabel *statusLabel() const { return m_status; }
+
 protected:
     QVBoxLayout *actionLayout() const { return m_actions; }
+    // Adds a status line over a thin progress bar below the actions, hidden (keeping its room)
+    // until showProgress(true). Returns the bar's row, for controls beside the bar.
+    QHBoxLayout *addProgressRow();
+    // Shows the row with `text`, or hides it and empties the bar.
+    void showProgress(bool running, const QString &text = {});
 
 private:
     CloudInfo m_info;
     QVBoxLayout *m_actions;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_status = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "cloud/CloudDialogUtil.h"
 
+#include "backup/WebDavImpl.h"
 #include "cloud/WebDavLoginDialog.h"
 #include "cloud/WebdavListDialog.h"
 #include "controls/ConfirmDialogUtil.h"
@@ -114,7 +115,7 @@ void CloudDialogUtil::showWebDavLoginDialog(QWidget *context, const std::optiona
         answerLater(context, [done, answer] { done(answer); });
         return;
     }
-    auto *dialog = new WebDavLoginDialog(stored, context ? context->window() : nullptr);
+    auto *dialog = new WebDavLoginDialog(stored, context ? context->window() : nullptr, &WebDavImpl::checkLogin);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int) { done(dialog->info()); });
     dialog->open();

@@ -24,7 +24,8 @@ public:
     // The same asked from a job's thread: the dialog opens over `context` in its thread and the
     // caller waits for the answer; a context gone before it answers counts as "取消".
     static bool askRestoreFromJob(QWidget *context, const QString &summary);
-    // The login dialog (WebDavLoginDialog) filled in from `stored`.
+    // The login dialog (WebDavLoginDialog) filled in from `stored`; it yields only an account the
+    // server answered for (WebDavImpl::checkLogin), with its login time.
     static void showWebDavLoginDialog(QWidget *context, const std::optional<WebDavInfo> &stored,
                                       std::function<void(std::optional<WebDavInfo>)> done);
     // The archive list (WebdavListDialog).
@@ -34,7 +35,8 @@ public:
     // The heading of a dialog of the page, size 24.
     static QLabel *titleLabel(const QString &text, QWidget *parent);
 
-    // Test seams: what the next login dialog yields (nullopt: closed without a record), and which
+    // Test seams: what the next login dialog yields (nullopt: closed without a record; an account
+    // as if the server had answered for it), and which
     // row of the next archive list is clicked (-1: closed). clearNextAnswers() opens real dialogs again.
     static void setNextLogin(std::optional<WebDavInfo> info);
     static void setNextListPick(int row);

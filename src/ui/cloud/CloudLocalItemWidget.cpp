@@ -60,42 +60,16 @@ CloudLocalItemWidget::CloudLocalItemWidget(const CloudInfo &info, LocalManager *
     buttons->addWidget(m_restore, 1);
     actionLayout()->addLayout(buttons);
 
-    m_status = new QLabel(this);
-    QFont f = m_status->font();
-    f.setPixelSize(12);
-    m_status->setFont(f);
-    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::palette().secondaryText)));
-    m_progress = new QProgressBar(this);
-    m_progress->setRange(0, 1000);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(6);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                             "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                                  .arg(Theme::palette().selectedRow.darker(104).name(), accent.name()));
-    auto *progressRow = new QVBoxLayout;
-    progressRow->setSpacing(4);
-    progressRow->addWidget(m_status);
-    progressRow->addWidget(m_progress);
-    actionLayout()->addLayout(progressRow);
-    // Keep the card's height steady: the progress row only turns invisible.
-    for (QWidget *w : {static_cast<QWidget *>(m_status), static_cast<QWidget *>(m_progress)}) {
-        QSizePolicy p = w->sizePolicy();
-        p.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(p);
-    }
+    addProgressRow();
     setRunning(false);
 
-    connect(m_manager, &LocalManager::progressChanged, m_progress, &QProgressBar::setValue);
+    connect(m_manager, &LocalManager::progressChanged, progressBar(), &QProgressBar::setValue);
     connect(m_manager, &LocalManager::runningChanged, this, &CloudLocalItemWidget::setRunning);
 }
 
 void CloudLocalItemWidget::setRunning(bool running)
 {
-    m_status->setText(running ? m_runningText : QString());
-    m_status->setVisible(running);
-    m_progress->setVisible(running);
-    if (!running)
-        m_progress->setValue(0);
+    showProgress(running, m_runningText);
 }
 
 void CloudLocalItemWidget::doBackup()

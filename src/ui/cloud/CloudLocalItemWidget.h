@@ -7,8 +7,6 @@
 #include <optional>
 
 class LocalManager;
-class QLabel;
-class QProgressBar;
 class QPushButton;
 
 // The "本地备份" card: "备份" writes an archive into a folder the user picks, "恢复" imports an
@@ -31,7 +29,6 @@ public:
 
     QPushButton *backupButton() const { return m_backup; }
     QPushButton *restoreButton() const { return m_restore; }
-    QProgressBar *progressBar() const { return m_progress; }
 
 private:
     void setRunning(bool running);
@@ -39,7 +36,5 @@ private:
     LocalManager *m_manager;
     QPushButton *m_backup;
     QPushButton *m_restore;
-    QProgressBar *m_progress;
-    QLabel *m_status;
     QString m_runningText;
 };

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -63,12 +64,38 @@ CloudWebdavItemWidget::CloudWebdavItemWidget(const CloudInfo &info, WebdavManage
     row->addWidget(m_restore, 1);
     actionLayout()->addLayout(row);
 
+    m_cancel = makeButton(QStringLiteral("取消"), this);
+    m_cancel->setObjectName(QStringLiteral("webdavCancel"));
+    m_cancel->setMinimumHeight(24);
+    paint(m_cancel, Theme::palette().pageBackground, Theme::palette().secondaryText);
+    QSizePolicy keepCancel = m_cancel->sizePolicy();
+    keepCancel.setRetainSizeWhenHidden(true);
+    m_cancel->setSizePolicy(keepCancel);
+    addProgressRow()->addWidget(m_cancel);
+    setRunning(false);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancel->setEnabled(false);
+        m_manager->cancel();
+    });
+    connect(m_manager, &WebdavManager::progressChanged, progressBar(), &QProgressBar::setValue);
+    connect(m_manager, &WebdavManager::runningChanged, this, &CloudWebdavItemWidget::setRunning);
+
     connect(m_account, &QPushButton::clicked, this, &CloudWebdavItemWidget::showLoginLogic);
     connect(m_backup, &QPushButton::clicked, this, &CloudWebdavItemWidget::doBackup);
     connect(m_restore, &QPushButton::clicked, this, &CloudWebdavItemWidget::doRestore);
-    connect(m_manager, &WebdavManager::reported, this,
-            [this](const QString &message, bool) { SnakeUtil::show(this, message); });
+    connect(m_manager, &WebdavManager::reported, this, [this](const QString &message, bool success) {
+        if (success)
+            stampLogin();
+        SnakeUtil::show(this, message);
+    });
     refresh();
+}
+
+void CloudWebdavItemWidget::setRunning(bool running)
+{
+    showProgress(running, m_runningText);
+    m_cancel->setVisible(running);
+    m_cancel->setEnabled(running);
 }
 
 void CloudWebdavItemWidget::refresh()
@@ -106,11 +133,18 @@ void CloudWebdavItemWidget::showLoginLogic()
         });
 }
 
+void CloudWebdavItemWidget::stampLogin()
+{
+    WebdavManager::stampLogin(NoteHive::instance());
+    refresh();
+}
+
 bool CloudWebdavItemWidget::doLogin()
 {
     bool ok = false;
     try {
-        ok = m_manager->doLogin(NoteHive::instance());
+        // The login time is stamped once the server has answered for the account.
+        ok = m_manager->doLogin(NoteHive::instance(), false);
     } catch (const std::exception &e) {
         qWarning().noquote() << "webdav_login_failed = " + errorMessage(e);
     }
@@ -124,6 +158,7 @@ void CloudWebdavItemWidget::doBackup()
 {
     if (!doLogin())
         return;
+    m_runningText = QStringLiteral("正在备份…");
     m_manager->runBackup();
 }
 
@@ -135,8 +170,13 @@ void CloudWebdavItemWidget::doRestore()
     m_manager->fetch()
         .then(this,
               [self](const QList<AssetItem> &items) {
-                  if (items.isEmpty())
-                      return; // nothing to restore from
+                  if (!self)
+                      return;
+                  self->stampLogin();
+                  if (items.isEmpty()) {
+                      SnakeUtil::show(self, QStringLiteral("还没有备份"));
+                      return;
+                  }
                   CloudDialogUtil::showWebdavList(self, items, [self](std::optional<AssetItem> item) {
                       if (!self)
                           return;
@@ -145,6 +185,7 @@ void CloudWebdavItemWidget::doRestore()
                           return;
                       }
                       // The archive is described once downloaded, before anything is replaced.
+                      self->m_runningText = QStringLiteral("正在还原…");
                       self->m_manager->runRestore(*item, [self](const QString &summary) {
                           return self && CloudDialogUtil::askRestoreFromJob(self.data(), summary);
                       });

@@ -1,11 +1,13 @@
 #include "cloud/WebDavLoginDialog.h"
 
+#include "backup/WebDavImpl.h"
 #include "base/AppConfig.h"
 #include "cloud/CloudDialogUtil.h"
 #include "controls/DesignElevatedButton.h"
 #include "controls/SnakeUtil.h"
 #include "model/FunctionInfo.h"
 #include "theme/Theme.h"
+#include "webdav/WebDavError.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -39,7 +41,8 @@ QStringList WebDavLoginDialog::presetUrls()
     return urls;
 }
 
-WebDavLoginDialog::WebDavLoginDialog(const std::optional<WebDavInfo> &stored, QWidget *parent) : QDialog(parent)
+WebDavLoginDialog::WebDavLoginDialog(const std::optional<WebDavInfo> &stored, QWidget *parent, Check check)
+    : QDialog(parent), m_check(std::move(check))
 {
     setWindowTitle(QStringLiteral("登录WebDav"));
     setModal(true);
@@ -87,6 +90,12 @@ WebDavLoginDialog::WebDavLoginDialog(const std::optional<WebDavInfo> &stored, QW
     m_login = new DesignElevatedButton(
         Theme::palette().accent, Theme::palette().onAccent, QStringLiteral("登录"), [this] { tryLogin(); }, content);
     layout->addWidget(m_login);
+    m_notice = new QLabel(content);
+    m_notice->setObjectName(QStringLiteral("loginNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::palette().secondaryText)));
+    m_notice->setVisible(false);
+    layout->addWidget(m_notice);
     layout->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll);
@@ -101,6 +110,12 @@ WebDavLoginDialog::WebDavLoginDialog(const std::optional<WebDavInfo> &stored, QW
 
 void WebDavLoginDialog::tryLogin()
 {
+    // A password typed into the address moves into its own field, never to be stored in the URL.
+    const WebDavInfo fromUrl =
+        WebDavImpl::credentialsFromUrl(WebDavInfo{m_url->text(), m_user->text(), m_password->text(), -1});
+    m_url->setText(fromUrl.url);
+    m_user->setText(fromUrl.username);
+    m_password->setText(fromUrl.password);
     // Nothing is trimmed: blanks count as an entry.
     if (m_url->text().isEmpty()) {
         SnakeUtil::show(this, QStringLiteral("url不能为空"));
@@ -114,6 +129,40 @@ void WebDavLoginDialog::tryLogin()
         SnakeUtil::show(this, QStringLiteral("密码不能为空"));
         return;
     }
-    m_info = WebDavInfo{m_url->text(), m_user->text(), m_password->text(), -1};
-    accept();
+    const WebDavInfo typed{m_url->text(), m_user->text(), m_password->text(), -1};
+    if (!m_check) {
+        m_info = typed;
+        accept();
+        return;
+    }
+    const bool warned = !m_plainBasicUrl.isEmpty() && m_plainBasicUrl == typed.url;
+    setChecking(true);
+    m_check(typed, warned)
+        .then(this,
+              [this](const WebDavInfo &checked) {
+                  m_info = checked;
+                  setChecking(false);
+                  accept();
+              })
+        .onFailed(this, [this, url = typed.url](const std::exception &e) {
+            setChecking(false);
+            QString message = WebDavError::describeLogin(e);
+            if (message.isEmpty())
+                message = QStringLiteral("登录失败");
+            if (WebDavError::kindOf(e) == WebDavError::Kind::PlainBasic) {
+                m_plainBasicUrl = url;
+                m_login->setText(QStringLiteral("仍然登录"));
+            }
+            m_notice->setText(message);
+            m_notice->setVisible(true);
+            SnakeUtil::show(this, message);
+        });
+}
+
+void WebDavLoginDialog::setChecking(bool checking)
+{
+    m_login->setEnabled(!checking);
+    m_login->setText(checking ? QStringLiteral("正在登录…") : QStringLiteral("登录"));
+    if (checking)
+        m_notice->setVisible(false);
 }

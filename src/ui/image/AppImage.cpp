@@ -2,6 +2,7 @@
 
 #include "base/BusyTracker.h"
 #include "base/DiaryLog.h"
+#include "base/ReplyGuard.h"
 #include "image/AppImageWidget.h"
 #include "paths/AppPath.h"
 
@@ -137,9 +138,10 @@ void AppImage::startLoad(const QString &path, const QString &key, const QSize &s
     if (isNetwork(path)) {
         qCInfo(lcDiary).noquote() << "AppImage path = " + path;
         QNetworkRequest request{QUrl(path)};
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        ReplyGuard::prepare(request);
         request.setTransferTimeout(15000);
         QNetworkReply *reply = networkAccessManager()->get(request);
+        ReplyGuard::watch(reply, maxDownloadBytes);
         connect(reply, &QNetworkReply::finished, this, [=, this] {
             reply->deleteLater();
             if (reply->error() != QNetworkReply::NoError) {

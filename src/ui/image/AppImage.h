@@ -25,6 +25,8 @@ public:
     enum class Fit { Cover, Contain, Original };
 
     static AppImage &instance();
+    // A picture from the network larger than this is not loaded; redirects stay on its origin.
+    static constexpr qint64 maxDownloadBytes = 20 * 1024 * 1024;
     Q_DISABLE_COPY_MOVE(AppImage)
 
     // Tests point the loader at their own network manager (not owned; once it is destroyed the
