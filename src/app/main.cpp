@@ -89,6 +89,9 @@ int main(int argc, char *argv[])
     StartupProfile::mark("main");
     // The window and several commands hold the WebDAV password: no core dump may carry it.
     PlatformUtil::forbidCoreDumps();
+    // Everything the diary writes (note.db and its journal, pictures, boxes, archives) is the user's
+    // alone: files are made 0600 and folders 0700.
+    PlatformUtil::makeFilesPrivate();
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

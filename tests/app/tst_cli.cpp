@@ -186,6 +186,7 @@ private:
 private slots:
     void initTestCase();
     void info_onAFreshFolder_createsTheDiary();
+    void backup_ofAFreshDiary_makesFilesOnlyTheOwnerReads();
     void listAndSearch_printTheNotesInListOrder_data();
     void listAndSearch_printTheNotesInListOrder();
     void list_withoutJson_printsOneLinePerNote();
@@ -261,6 +262,26 @@ void TestCli::info_onAFreshFolder_createsTheDiary()
     QCOMPARE(j.value(QStringLiteral("notes")).toInt(-1), 0);
     QCOMPARE(j.value(QStringLiteral("settings")).toObject().value(QStringLiteral("first")).toBool(false), true);
     QVERIFY(QFileInfo(diary + QStringLiteral("/databases/note.db")).isFile());
+}
+
+void TestCli::backup_ofAFreshDiary_makesFilesOnlyTheOwnerReads()
+{
+    const QString diary = path(QStringLiteral("private"));
+    const QString out = path(QStringLiteral("private-out"));
+    QVERIFY(QDir().mkpath(out));
+    const Run r = run(diary, {QStringLiteral("backup"), out});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList archives = QDir(out).entryList(QDir::Files);
+    QCOMPARE(archives.size(), 1);
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                        QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    for (const QString &file : {diary + QStringLiteral("/databases/note.db"), QDir(out).filePath(archives.first()),
+                                diary + QStringLiteral("/documents/setting.box")}) {
+        const QFileDevice::Permissions mode = QFileInfo(file).permissions();
+        QVERIFY2((mode & ownerOnly) == ownerOnly && !(mode & others), qPrintable(file));
+    }
+    QVERIFY(!(QFileInfo(diary + QStringLiteral("/databases")).permissions() & others));
 }
 
 void TestCli::listAndSearch_printTheNotesInListOrder_data()

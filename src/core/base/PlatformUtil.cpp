@@ -3,6 +3,9 @@
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 QString PlatformUtil::getPlatform()
 {
@@ -27,5 +30,12 @@ bool PlatformUtil::forbidCoreDumps()
     return ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
 #else
     return false;
+#endif
+}
+
+void PlatformUtil::makeFilesPrivate()
+{
+#ifdef Q_OS_UNIX
+    ::umask(077);
 #endif
 }
