@@ -128,8 +128,8 @@ private:
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    // The diary of the list and search cases: three notes planted as rows (times in UTC; the test
-    // runs in Asia/Shanghai), one of them in the trash, two in category 5.
+    // The diary of the list and search cases: four notes planted as rows (times in UTC; the test
+    // runs in Asia/Shanghai), two live and two in the trash (stored oldest first), two in category 5.
     QString plantedDiary() const { return path(QStringLiteral("planted")); }
     // The diary of the failure cases: one note, which every failure must leave in place.
     QString failingDiary() const { return path(QStringLiteral("failing")); }
@@ -229,7 +229,9 @@ void TestCli::initTestCase()
                 "INSERT INTO note (%1) VALUES (2, '', 'Park', 2, 1, 0, 'MOOD_HAPPY', 'LOW', '', "
                 "1675180740000, -1, 0);"
                 "INSERT INTO note (%1) VALUES (3, '', 'park', 2, 1, 0, 'MOOD_HAPPY', 'LOW', '', "
-                "1672617600000, 5, 1);")
+                "1672617600000, 5, 1);"
+                "INSERT INTO note (%1) VALUES (4, 'later', 'x', 2, 1, 0, 'MOOD_HAPPY', 'LOW', '', "
+                "1675000000000, -1, 1);")
                 .arg(cols);
         db.worker().run([&db, sql] { db.getDB().exec(sql); }).waitForFinished();
         db.close();
@@ -289,7 +291,8 @@ void TestCli::listAndSearch_printTheNotesInListOrder_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QList<qint64>>("ids");
     QTest::newRow("list: newest first") << QStringList{QStringLiteral("list")} << QList<qint64>{2, 1};
-    QTest::newRow("list --trash") << QStringList{QStringLiteral("list"), QStringLiteral("--trash")} << QList<qint64>{3};
+    QTest::newRow("list --trash: newest first")
+        << QStringList{QStringLiteral("list"), QStringLiteral("--trash")} << QList<qint64>{4, 3};
     QTest::newRow("list --category") << QStringList{QStringLiteral("list"), QStringLiteral("--category"),
                                                     QStringLiteral("5")}
                                      << QList<qint64>{1};

@@ -50,11 +50,61 @@ private slots:
         moved.isRemove = 1;
         f.notes().update(moved).waitForFinished();
         QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), (Ids{12, 11, 10}));
-        QCOMPARE(idsOf(f.notes().getTrash().result()), (Ids{13, 14}));
+        QCOMPARE(idsOf(f.notes().getTrash().result()), (Ids{14, 13}));
 
         moved.isRemove = 0;
         f.notes().update(moved).waitForFinished();
         QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), (Ids{12, 11, 13, 10}));
+    }
+
+    // The trash is listed like the timeline, whatever order its rows were stored in.
+    void trash_listsNewestFirst_data()
+    {
+        QTest::addColumn<QList<Note>>("rows");
+        QTest::addColumn<Ids>("expected");
+        QTest::addRow("stored oldest first")
+            << QList<Note>{Records::note(1, 100, {}, {}, -1, 1), Records::note(2, 300, {}, {}, -1, 1),
+                           Records::note(3, 200, {}, {}, -1, 1)}
+            << Ids{2, 3, 1};
+        QTest::addRow("equal times: larger id first")
+            << QList<Note>{Records::note(5, 700, {}, {}, -1, 1), Records::note(6, 700, {}, {}, -1, 1),
+                           Records::note(4, 900, {}, {}, -1, 1)}
+            << Ids{4, 6, 5};
+        QTest::addRow("live notes left out")
+            << QList<Note>{Records::note(1, 900), Records::note(2, 100, {}, {}, 3, 1), Records::note(3, 50)} << Ids{2};
+    }
+
+    void trash_listsNewestFirst()
+    {
+        QFETCH(QList<Note>, rows);
+        QFETCH(Ids, expected);
+        PrivateDatabaseFixture f;
+        f.add(rows);
+        QCOMPARE(idsOf(f.notes().getTrash().result()), expected);
+    }
+
+    // A note taken out of the trash keeps every column but the flag: it is back in the timeline at
+    // its own time and in its category. A note that is not there changes nothing.
+    void untrash_returnsTheNoteToItsTimeAndCategory()
+    {
+        PrivateDatabaseFixture f;
+        const Note gone = Records::note(2, 2000, QStringLiteral("gone"), QString(3000, QLatin1Char('w')), 5, 1);
+        f.add({Records::note(1, 1000, {}, {}, 5), gone, Records::note(3, 3000), Records::note(4, 500, {}, {}, 5, 1)});
+
+        f.notes().untrash(2).waitForFinished();
+        Note expected = gone;
+        expected.isRemove = 0;
+        QCOMPARE(f.notes().getById(2).result(), std::optional<Note>(expected));
+        QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), (Ids{3, 2, 1}));
+        QCOMPARE(idsOf(f.notes().getByCategory(5).result()), (Ids{2, 1}));
+        QCOMPARE(idsOf(f.notes().getTrash().result()), (Ids{4}));
+
+        f.notes().untrash(99).waitForFinished();
+        QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), (Ids{3, 2, 1}));
+        QCOMPARE(idsOf(f.notes().getTrash().result()), (Ids{4}));
+
+        f.execRaw(QStringLiteral("DROP TABLE note"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, f.notes().untrash(4).waitForFinished());
     }
 
     void getByCategory_keepsLiveNotesOfThatCategory()
@@ -329,20 +379,22 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(TypeError, f.notes().search(QStringLiteral("needle"), {}, {}).waitForFinished());
             return;
         }
-        QList<std::pair<int64_t, int64_t>> live; // (time, id)
-        Ids hits, trash;
+        QList<std::pair<int64_t, int64_t>> live, trashed; // (time, id)
+        Ids hits;
         for (int i = 1; i <= rows; ++i) {
-            if (i % 10 == 0)
-                trash.append(i);
-            else
-                live.append({(int64_t(i) * 7919) % 3001, i});
+            (i % 10 == 0 ? trashed : live).append({(int64_t(i) * 7919) % 3001, i});
             if (i % 97 == 0 && i % 10 != 0)
                 hits.append(i);
         }
-        std::sort(live.begin(), live.end(), std::greater<>());
-        Ids newestFirst;
-        for (const auto &[time, id] : live)
-            newestFirst.append(id);
+        const auto newestFirstIds = [](QList<std::pair<int64_t, int64_t>> rows) {
+            std::sort(rows.begin(), rows.end(), std::greater<>());
+            Ids ids;
+            for (const auto &[time, id] : rows)
+                ids.append(id);
+            return ids;
+        };
+        const Ids newestFirst = newestFirstIds(live);
+        const Ids trash = newestFirstIds(trashed);
         QCOMPARE(idsOf(f.notes().getByTimeDesc().result()), newestFirst);
         QCOMPARE(idsOf(f.notes().getCardsByTimeDesc().result()), newestFirst);
         QCOMPARE(idsOf(f.notes().getTrash().result()), trash);

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void setNote_sameId_keepsTypedText_takesAttributes();
     void setNote_otherId_startsFreshInWritingMode();
     void notEditable_nothingCanBeTypedOrStored();
+    void noteInTrash_isReadOnlyUnderABarThatRestores_data();
+    void noteInTrash_isReadOnlyUnderABarThatRestores();
     void shortcuts_wrapSelection_andUndoRestores();
     void toolbarButtons_followTheTextRules();
     void switchingToPreview_rendersAndComesBackToTheText();
@@ -261,6 +263,62 @@ void TestEditor::notEditable_nothingCanBeTypedOrStored()
     QCOMPARE(changed.count(), 0);
     QVERIFY(!page->openWeatherDialog());
     QVERIFY(!rowOf(1007));
+}
+
+void TestEditor::noteInTrash_isReadOnlyUnderABarThatRestores_data()
+{
+    QTest::addColumn<int>("isRemove");
+    QTest::addRow("in the trash: read-only under the bar") << 1;
+    QTest::addRow("live: no bar, written as typed") << 0;
+}
+
+void TestEditor::noteInTrash_isReadOnlyUnderABarThatRestores()
+{
+    QFETCH(int, isRemove);
+    const bool inTrash = isRemove != 0;
+    Note note = storedNote(1010, QStringLiteral("旧事"), QStringLiteral("正文"));
+    note.isRemove = isRemove;
+    auto *page = makePage(note);
+    // The host's wish does not make a note in the trash writable.
+    page->setEditable(true);
+    QCOMPARE(page->trashBar()->isVisible(), inTrash);
+    QCOMPARE(page->trashBar()->findChild<QLabel *>()->text(), QStringLiteral("这篇日记在回收站中"));
+    QCOMPARE(page->restoreButton()->text(), QStringLiteral("恢复"));
+    QCOMPARE(page->isEditable(), !inTrash);
+    QCOMPARE(page->toolbar()->isEnabled(), !inTrash);
+    QCOMPARE(page->locationButton()->isEnabled(), !inTrash);
+    QCOMPARE(page->openWeatherDialog() == nullptr, inTrash);
+    if (QWidget *dialog = QApplication::activeModalWidget())
+        dialog->close();
+
+    QSignalSpy changed(page, &MarkdownEditorWrapWidget::noteChanged);
+    page->contentField()->setFocus();
+    page->contentField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(page->contentField(), QStringLiteral(" more"));
+    QTest::keyClicks(page->titleField(), QStringLiteral("!"));
+    page->applyButton(MarkdownTextUtil::Button::Bold);
+    AppDB::instance().worker().waitForDone();
+    const std::optional<Note> row = AppDB::instance().noteDao().getById(1010).result();
+    QVERIFY(row);
+    QCOMPARE(row->content, inTrash ? QStringLiteral("正文") : page->note().content);
+    QCOMPARE(row->title, inTrash ? QStringLiteral("旧事") : QStringLiteral("旧事!"));
+    QCOMPARE(row->isRemove, isRemove);
+    QCOMPARE(changed.isEmpty(), inTrash);
+
+    if (!inTrash)
+        return;
+    // "恢复" asks the host, which stores the change and hands the note back.
+    QSignalSpy restore(page, &MarkdownEditorWrapWidget::restoreRequested);
+    QTest::mouseClick(page->restoreButton(), Qt::LeftButton);
+    QCOMPARE(restore.size(), 1);
+    QCOMPARE(restore.first().first().value<Note>().id, note.id);
+    Note back = page->note();
+    back.isRemove = 0;
+    page->setNote(back);
+    QVERIFY(!page->trashBar()->isVisible());
+    QVERIFY(page->isEditable());
+    QTest::keyClicks(page->contentField(), QStringLiteral("."));
+    QCOMPARE(rowOf(1010)->content, QStringLiteral("正文."));
 }
 
 void TestEditor::shortcuts_wrapSelection_andUndoRestores()

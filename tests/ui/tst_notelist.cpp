@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -49,6 +50,12 @@ private Q_SLOTS:
     void delete_movesToTrashAndSelectsTheNoteInItsPlace_data();
     void delete_movesToTrashAndSelectsTheNoteInItsPlace();
     void deleteInTrash_purgesTheRow();
+    void trashMenu_restore_returnsTheNoteToTheListsItBelongsTo_data();
+    void trashMenu_restore_returnsTheNoteToTheListsItBelongsTo();
+    void delete_offersUndo_thatPutsTheNoteBack_data();
+    void delete_offersUndo_thatPutsTheNoteBack();
+    void purgeConfirmation_namesTheNote_data();
+    void purgeConfirmation_namesTheNote();
     void changeCategory_storesItAndKeepsTheCard();
     void emptyTrash_asksFirst_data();
     void emptyTrash_asksFirst();
@@ -68,6 +75,9 @@ private:
     NoteListWidget *makeList(int type, const QList<Note> &notes, std::optional<int64_t> categoryId = {});
     QPoint cardCenter(int row) const;
     QMenu *waitForMenu();
+    // Opens the card menu of `row` and chooses the entry `text`.
+    void chooseFromCardMenu(int row, const QString &text);
+    static Note noteIn(const QString &title, int minutesAgo, int64_t categoryId, int isRemove);
     static QList<QString> titles(const NoteListWidget *list);
 
     std::unique_ptr<AppInstanceFixture> m_store;
@@ -123,6 +133,34 @@ QMenu *TestNoteList::waitForMenu()
     if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }))
         QTest::qFail("no menu opened", __FILE__, __LINE__);
     return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+void TestNoteList::chooseFromCardMenu(int row, const QString &text)
+{
+    QTest::mousePress(m_list->view()->viewport(), Qt::RightButton, {}, cardCenter(row));
+    QMenu *menu = waitForMenu();
+    QVERIFY(menu);
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text) {
+            action->trigger();
+            menu->close();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("the card menu has no %1").arg(text)));
+}
+
+Note TestNoteList::noteIn(const QString &title, int minutesAgo, int64_t categoryId, int isRemove)
+{
+    Note note;
+    note.time = Clock::nowMs() - int64_t(minutesAgo) * 60 * 1000;
+    note.id = note.time + minutesAgo;
+    note.title = title;
+    note.content = title + QStringLiteral("的正文");
+    note.categoryId = categoryId;
+    note.isRemove = isRemove;
+    AppInstanceFixture::insert(note);
+    return note;
 }
 
 QList<QString> TestNoteList::titles(const NoteListWidget *list)
@@ -284,6 +322,143 @@ void TestNoteList::deleteInTrash_purgesTheRow()
     const QList<Note> all = AppInstanceFixture::allNotes();
     QCOMPARE(all.size(), 1);
     QCOMPARE(all.first().title, QStringLiteral("t2"));
+}
+
+void TestNoteList::trashMenu_restore_returnsTheNoteToTheListsItBelongsTo_data()
+{
+    QTest::addColumn<int>("otherType");
+    QTest::addColumn<int>("minutesAgo");
+    QTest::addColumn<qint64>("categoryId");
+    QTest::addColumn<QList<QString>>("otherAfter");
+    const int all = NoteTitleInfo::All;
+    const int category = NoteTitleInfo::CategoryList;
+    QTest::addRow("all notes: newer than every live note") << all << 5 << qint64(5) << QList<QString>{"回", "新", "旧"};
+    QTest::addRow("all notes: between, at its own time") << all << 20 << qint64(6) << QList<QString>{"新", "回", "旧"};
+    QTest::addRow("all notes: oldest") << all << 50 << qint64(-1) << QList<QString>{"新", "旧", "回"};
+    QTest::addRow("its category's list") << category << 20 << qint64(5) << QList<QString>{"新", "回", "旧"};
+    QTest::addRow("another category's list") << category << 20 << qint64(6) << QList<QString>{"新", "旧"};
+}
+
+// "恢复" in the trash's card menu stores the note live again; the trash drops the card and an open
+// list of the note's notes takes it at its own time, without a reload.
+void TestNoteList::trashMenu_restore_returnsTheNoteToTheListsItBelongsTo()
+{
+    QFETCH(int, otherType);
+    QFETCH(int, minutesAgo);
+    QFETCH(qint64, categoryId);
+    QFETCH(QList<QString>, otherAfter);
+    const QList<Note> live{noteIn(QStringLiteral("新"), 10, 5, 0), noteIn(QStringLiteral("旧"), 30, 5, 0)};
+    const Note back = noteIn(QStringLiteral("回"), minutesAgo, categoryId, 1);
+    const Note stays = noteIn(QStringLiteral("留"), 60, 5, 1);
+    makeList(NoteTitleInfo::Trash, {back, stays});
+    NoteListWrap wrap;
+    wrap.titleInfo.type = otherType;
+    wrap.titleInfo.categoryId = int64_t(5);
+    wrap.noteList = live;
+    auto *other = new NoteListWidget(wrap, {}, m_window.get());
+    other->move(NoteCardDelegate::listWidth, 0);
+    other->show();
+
+    QTest::mousePress(m_list->view()->viewport(), Qt::RightButton, {}, cardCenter(0));
+    QMenu *menu = waitForMenu();
+    QVERIFY(menu);
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << a->text();
+    QCOMPARE(texts, QStringList({QStringLiteral("恢复"), QStringLiteral("删除"), QStringLiteral("修改分类")}));
+    menu->close();
+    chooseFromCardMenu(0, QStringLiteral("恢复"));
+
+    QTRY_COMPARE(titles(m_list), QList<QString>{"留"});
+    QCOMPARE(m_list->selectedIndex(), 0);
+    QCOMPARE(titles(other), otherAfter);
+    // The highlight stays on the note the other list showed.
+    QCOMPARE(other->model()->noteAt(other->selectedIndex()).id, live.first().id);
+    Note expected = back;
+    expected.isRemove = 0;
+    QCOMPARE(AppDB::instance().noteDao().getById(back.id).result(), std::optional<Note>(expected));
+    QCOMPARE(Records::idsOf(AppDB::instance().noteDao().getTrash().result()), QList<int64_t>{stays.id});
+}
+
+void TestNoteList::delete_offersUndo_thatPutsTheNoteBack_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<bool>("listClosedFirst");
+    QTest::addRow("card menu") << false << false;
+    QTest::addRow("Delete key") << true << false;
+    QTest::addRow("card menu, the list closed before 撤销") << false << true;
+}
+
+void TestNoteList::delete_offersUndo_thatPutsTheNoteBack()
+{
+    QFETCH(bool, byKey);
+    QFETCH(bool, listClosedFirst);
+    QList<Note> notes;
+    for (int i = 0; i < 3; ++i)
+        notes << AppInstanceFixture::addNote(QStringLiteral("n%1").arg(i), i + 1);
+    makeList(NoteTitleInfo::All, notes);
+    m_list->selectNote(1);
+    if (byKey) {
+        m_list->view()->setFocus();
+        QTest::keyClick(m_list->view(), Qt::Key_Delete);
+    } else {
+        chooseFromCardMenu(1, QStringLiteral("删除"));
+    }
+    QTRY_COMPARE(titles(m_list), QList<QString>({"n0", "n2"}));
+    QCOMPARE(Records::idsOf(AppDB::instance().noteDao().getTrash().result()), QList<int64_t>{notes.at(1).id});
+    QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("已移到回收站"));
+    auto *undo = m_window->findChild<QPushButton *>(QStringLiteral("snakeAction"));
+    QVERIFY(undo);
+    QCOMPARE(undo->text(), QStringLiteral("撤销"));
+
+    if (listClosedFirst) {
+        delete m_list;
+        m_list = nullptr;
+    }
+    undo->click();
+    QTRY_COMPARE(Records::idsOf(AppDB::instance().noteDao().getByTimeDesc().result()), Records::idsOf(notes));
+    QVERIFY(AppDB::instance().noteDao().getTrash().result().isEmpty());
+    if (listClosedFirst)
+        return;
+    // Back in its place, and shown again.
+    QTRY_COMPARE(titles(m_list), QList<QString>({"n0", "n1", "n2"}));
+    QTRY_COMPARE(m_list->selectedIndex(), 1);
+    QCOMPARE(m_list->model()->noteAt(1).isRemove, 0);
+    // The action ran once: the bar no longer offers it.
+    QVERIFY(undo->isHidden());
+}
+
+void TestNoteList::purgeConfirmation_namesTheNote_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("question");
+    QTest::addRow("by its title") << QStringLiteral("春游") << QStringLiteral("删除「春游」后无法恢复，确定删除吗？");
+    QTest::addRow("untitled: as its card shows it")
+        << QString() << QStringLiteral("删除「(无标题)」后无法恢复，确定删除吗？");
+}
+
+void TestNoteList::purgeConfirmation_namesTheNote()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, question);
+    const Note named = AppInstanceFixture::addNote(title, 1, QStringLiteral("正文"), 1);
+    const Note other = AppInstanceFixture::addNote(QStringLiteral("另一篇"), 2, {}, 1);
+    makeList(NoteTitleInfo::Trash, {named, other});
+    chooseFromCardMenu(0, QStringLiteral("删除"));
+
+    // The real dialog: it names the note, and only "确定" purges it.
+    QDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) != nullptr);
+    QStringList texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY2(texts.contains(question), qPrintable(texts.join(QLatin1Char('|'))));
+    QCOMPARE(AppInstanceFixture::allNotes().size(), 2);
+    auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_COMPARE(titles(m_list), QList<QString>{"另一篇"});
+    QCOMPARE(Records::idsOf(AppInstanceFixture::allNotes()), QList<int64_t>{other.id});
 }
 
 void TestNoteList::changeCategory_storesItAndKeepsTheCard()

@@ -5,6 +5,7 @@
 #include "WorkerHold.h"
 
 #include "base/Clock.h"
+#include "notes/NoteTrash.h"
 #include "prefs/NoteHive.h"
 #include "statistics/CircleProgressWidget.h"
 #include "statistics/StatisticsChartWidget.h"
@@ -120,6 +121,31 @@ private slots:
     {
         m_store.reset();
         Clock::reset();
+    }
+
+    // A note moved into the trash and back (a move undone from the message bar while this page is
+    // shown) changes the figures at once; the chosen chart view stays.
+    void trashMoves_reloadTheFigures()
+    {
+        addNote(1, 0.1, 1234);
+        addNote(2, 0.2, 100);
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        QCOMPARE(text(page.get(), "todayCountValue"), QStringLiteral("1334"));
+        QTest::mouseClick(viewItem(page.get(), StatisticsWidget::MonthView), Qt::LeftButton);
+        QTRY_COMPARE(highlighted(page.get()), QList<int>{StatisticsWidget::MonthView});
+
+        const Note first = AppDB::instance().noteDao().getById(1).result().value();
+        NoteTrash::instance().moveToTrash(first);
+        QTRY_COMPARE(text(page.get(), "todayCountValue"), QStringLiteral("100"));
+        QTRY_VERIFY(page->isLoaded());
+        QCOMPARE(text(page.get(), "weekCount"), QStringLiteral("100"));
+        QCOMPARE(highlighted(page.get()), QList<int>{StatisticsWidget::MonthView});
+
+        NoteTrash::instance().restore(first);
+        QTRY_COMPARE(text(page.get(), "todayCountValue"), QStringLiteral("1334"));
+        QTRY_VERIFY(page->isLoaded());
+        QCOMPARE(highlighted(page.get()), QList<int>{StatisticsWidget::MonthView});
     }
 
     void beforeResults_showsTheInitialValues()

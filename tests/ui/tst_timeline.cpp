@@ -6,6 +6,7 @@
 #include "base/BusyTracker.h"
 #include "base/Clock.h"
 #include "controls/IconButton.h"
+#include "controls/SnakeUtil.h"
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "image/AppImage.h"
 #include "model/Category.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void editorChange_redrawsTheCardWithNewTitle();
     void emptyList_editorNotEditableUntilANoteExists();
     void trash_startsOnItsOwnFirstNote_andKeepsItWhenEmptied();
+    void trashRoundTrip_inTheWindow_everyPageFollowsAtOnce();
     void cardPictures_loadFromAssetsFilesAndNetwork();
     void searchThenPages_timelineReopensAsAllNotes_data();
     void searchThenPages_timelineReopensAsAllNotes();
@@ -210,6 +212,95 @@ void TestTimeline::trash_startsOnItsOwnFirstNote_andKeepsItWhenEmptied()
     QCOMPARE(all.first().id, live.id);
     Q_UNUSED(t1)
     Q_UNUSED(t2)
+}
+
+// In the window: the Delete key moves a note to the trash, which lists it newest first; the
+// timeline opened next never shows it; 撤销 from the trash page brings it back; in the trash the
+// editor shows it read-only, and its bar's "恢复" returns it to the timeline at its own time.
+void TestTimeline::trashRoundTrip_inTheWindow_everyPageFollowsAtOnce()
+{
+    using Records::idsOf;
+    // Stored oldest first, so that the stored order is not the newest-first order.
+    const Note older = AppInstanceFixture::addNote(QStringLiteral("早就删了"), 50, QStringLiteral("旧"), 1);
+    AppInstanceFixture::addNote(QStringLiteral("三"), 30);
+    const Note two = AppInstanceFixture::addNote(QStringLiteral("二"), 20, QStringLiteral("第二篇"));
+    AppInstanceFixture::addNote(QStringLiteral("一"), 10);
+
+    SettingProvider settings;
+    UserProvider user;
+    auto window = std::make_unique<MyApp>(&settings, &user);
+    window->resize(1280, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    HomePage *home = window->homePage();
+    const auto timeline = [home] { return qobject_cast<TimelineWidget *>(home->currentPage()); };
+    const auto trash = [home] { return qobject_cast<TrashWidget *>(home->currentPage()); };
+    const auto go = [home](const QString &entry) {
+        HomeNavButton *button = home->panel()->entryButton(entry);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const auto trashIds = [&trash] { return idsOf(trash()->timeline()->noteList()->model()->notes()); };
+    QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 4); // with the welcome note
+    const QList<int64_t> live = idsOf(timeline()->noteList()->model()->notes());
+    QList<int64_t> withoutTwo = live;
+    withoutTwo.removeOne(two.id);
+
+    NoteListWidget *list = timeline()->noteList();
+    list->selectNote(list->model()->indexOfId(two.id));
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    list->view()->setFocus();
+    QTest::keyClick(list->view(), Qt::Key_Delete);
+    QTRY_COMPARE(idsOf(list->model()->notes()), withoutTwo);
+    QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("已移到回收站"));
+    auto *undo = window->findChild<QPushButton *>(QStringLiteral("snakeAction"));
+    QVERIFY(undo);
+
+    go(QStringLiteral("回收站"));
+    QTRY_VERIFY(trash() && trash()->isLoaded());
+    QCOMPARE(trashIds(), (QList<int64_t>{two.id, older.id}));
+    // The timeline opens without the note before its own reload arrives.
+    go(QStringLiteral("时光轴"));
+    QVERIFY(timeline());
+    QCOMPARE(idsOf(timeline()->noteList()->model()->notes()), withoutTwo);
+
+    // 撤销 still works after the page that made the move is gone; the open timeline takes it back.
+    go(QStringLiteral("回收站"));
+    QTRY_VERIFY(trash() && trash()->isLoaded());
+    QCOMPARE(undo->text(), QStringLiteral("撤销"));
+    undo->click();
+    QTRY_COMPARE(trashIds(), QList<int64_t>{older.id});
+    go(QStringLiteral("时光轴"));
+    QCOMPARE(idsOf(timeline()->noteList()->model()->notes()), live);
+
+    // Again to the trash, where the editor shows it read-only until its bar's "恢复".
+    QTRY_VERIFY(timeline()->noteList()->model()->indexOfId(two.id) >= 0);
+    list = timeline()->noteList();
+    list->requestDelete(list->model()->indexOfId(two.id));
+    QTRY_COMPARE(idsOf(timeline()->noteList()->model()->notes()), withoutTwo);
+    go(QStringLiteral("回收站"));
+    QTRY_VERIFY(trash() && trash()->isLoaded());
+    QCOMPARE(trashIds(), (QList<int64_t>{two.id, older.id}));
+    TimelineWidget *trashPage = trash()->timeline();
+    QTRY_COMPARE(trashPage->editor()->noteId(), two.id);
+    MarkdownEditorWrapWidget *editor = trashPage->editor();
+    QVERIFY(!editor->trashBar()->isHidden());
+    QVERIFY(editor->contentField()->isReadOnly());
+    QTest::mouseClick(editor->restoreButton(), Qt::LeftButton);
+    QTRY_COMPARE(trashIds(), QList<int64_t>{older.id});
+    QTRY_COMPARE(trashPage->editor()->noteId(), older.id);
+    QVERIFY(!trashPage->editor()->trashBar()->isHidden());
+    const std::optional<Note> stored = AppDB::instance().noteDao().getById(two.id).result();
+    QVERIFY(stored);
+    QCOMPARE(stored->isRemove, 0);
+    QCOMPARE(stored->time, two.time);
+    QCOMPARE(stored->content, two.content);
+    go(QStringLiteral("时光轴"));
+    QCOMPARE(idsOf(timeline()->noteList()->model()->notes()), live);
+    QTRY_COMPARE(idsOf(AppDB::instance().noteDao().getByTimeDesc().result()), live);
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestTimeline::cardPictures_loadFromAssetsFilesAndNetwork()

@@ -98,10 +98,20 @@ struct SearchWindow
 
 NoteDao::NoteDao(DbWorker *worker, NoteRepositoryImpl *repository) : m_worker(worker), m_repository(repository) {}
 
+bool NoteDao::isNewer(const Note &a, const Note &b)
+{
+    return a.time != b.time ? a.time > b.time : a.id > b.id;
+}
+
 void NoteDao::sortByTimeDesc(QList<Note> &notes)
 {
-    std::sort(notes.begin(), notes.end(),
-              [](const Note &a, const Note &b) { return a.time != b.time ? a.time > b.time : a.id > b.id; });
+    std::sort(notes.begin(), notes.end(), &NoteDao::isNewer);
+}
+
+qsizetype NoteDao::placeByTime(const QList<Note> &notes, const Note &note)
+{
+    const auto at = std::find_if(notes.cbegin(), notes.cend(), [&note](const Note &n) { return isNewer(note, n); });
+    return at - notes.cbegin();
 }
 
 QFuture<QList<Note>> NoteDao::getByTimeDesc()
@@ -150,8 +160,10 @@ QFuture<QList<Note>> NoteDao::getByCategory(int64_t categoryId)
 QFuture<QList<Note>> NoteDao::getTrash()
 {
     return m_worker->run([repo = m_repository] {
-        return repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 1; },
-                                 &NoteRowTraits::fromRow, repo->countFromIndexNow(1));
+        QList<Note> notes = repo->allNowWhere([](const Statement &st) { return st.intAt(Col::IsRemove) == 1; },
+                                              &NoteRowTraits::fromRow, repo->countFromIndexNow(1));
+        sortByTimeDesc(notes);
+        return notes;
     });
 }
 
@@ -210,7 +222,17 @@ QFuture<void> NoteDao::deleteFromList(Note note, NoteTitleInfo::Type listType)
         // The worker's count of purged rows is not part of this operation's result.
         return remove(note.id).then(QtFuture::Launch::Sync, [](int) {});
     }
-    return m_worker->run([repo = m_repository, id = note.id] { repo->setRemovedNow(id, 1); });
+    return setRemoved(note.id, 1);
+}
+
+QFuture<void> NoteDao::untrash(int64_t id)
+{
+    return setRemoved(id, 0);
+}
+
+QFuture<void> NoteDao::setRemoved(int64_t id, int isRemove)
+{
+    return m_worker->run([repo = m_repository, id, isRemove] { repo->setRemovedNow(id, isRemove); });
 }
 
 QFuture<void> NoteDao::setCategory(int64_t id, int64_t categoryId)

@@ -30,7 +30,7 @@ public:
     QFuture<QList<Note>> getByTimeDesc();
     // Live notes of one category, newest first; -1 gives the notes without a category.
     QFuture<QList<Note>> getByCategory(int64_t categoryId);
-    // Notes in the trash, in stored order.
+    // Notes in the trash, newest `time` first, in the order of getByTimeDesc.
     QFuture<QList<Note>> getTrash();
     // getByTimeDesc in the light form of a note list (NoteRowTraits::lightFromRow): the same notes in
     // the same order, each holding only what its card shows.
@@ -72,6 +72,9 @@ public:
     // other list the note's `isRemove` is written 1 (its other columns stay as stored), which moves
     // it to the trash. Takes a note list's light form as well as a whole note.
     QFuture<void> deleteFromList(Note note, NoteTitleInfo::Type listType);
+    // Takes the note `id` out of the trash: writes its `isRemove` 0, its other columns (time,
+    // category) stay as stored, so it returns to its place in the lists.
+    QFuture<void> untrash(int64_t id);
     // Empties the trash list: purges the notes `ids` one at a time, in the given order. Stops at the
     // first failure, which the future carries; the notes purged before it stay purged.
     QFuture<void> purgeAll(const QList<int64_t> &ids);
@@ -97,9 +100,14 @@ public:
 
     // The order of the list queries, shared with the search results (run on the worker).
     static void sortByTimeDesc(QList<Note> &notes);
+    // True when `a` comes before `b` in that order.
+    static bool isNewer(const Note &a, const Note &b);
+    // Where `note` goes in `notes`, a list in that order: before the first note it is newer than.
+    static qsizetype placeByTime(const QList<Note> &notes, const Note &note);
 
 private:
     QFuture<int> _getWeekWordCount(bool current);
+    QFuture<void> setRemoved(int64_t id, int isRemove);
     QList<Note> searchNow(std::optional<int64_t> categoryId, const QString &keywords, std::optional<int> year,
                           std::optional<int> month, bool cards = false);
     template <typename F> auto statistics(F &&compute);

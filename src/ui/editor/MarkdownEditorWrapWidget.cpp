@@ -95,6 +95,7 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const Note &note, QWidget *pa
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 0);
     column->setSpacing(0);
+    column->addWidget(buildTrashBar());
     column->addWidget(buildTopRow());
     column->addSpacing(16);
 
@@ -221,6 +222,29 @@ QWidget *MarkdownEditorWrapWidget::buildTopRow()
     return row;
 }
 
+QWidget *MarkdownEditorWrapWidget::buildTrashBar()
+{
+    m_trashBar = new QWidget(this);
+    m_trashBar->setObjectName(QStringLiteral("trashBar"));
+    m_trashBar->setAttribute(Qt::WA_StyledBackground);
+    m_trashBar->setStyleSheet(Theme::qss(QStringLiteral("#trashBar { background: @accentTint; border-radius: 6px; }"
+                                                        "QLabel { color: @text; font-size: 13px; }")));
+    auto *layout = new QHBoxLayout(m_trashBar);
+    layout->setContentsMargins(14, 6, 8, 6);
+    auto *text = new QLabel(QStringLiteral("这篇日记在回收站中"), m_trashBar);
+    text->setObjectName(QStringLiteral("trashBarText"));
+    layout->addWidget(text, 1);
+    m_restoreButton = new QPushButton(QStringLiteral("恢复"), m_trashBar);
+    m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
+    m_restoreButton->setCursor(Qt::PointingHandCursor);
+    m_restoreButton->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { color: @onAccent; background: @accent;"
+                                                             " border: none; border-radius: 4px; padding: 4px 14px; }"
+                                                             "QPushButton:hover { background: @accentHover; }")));
+    connect(m_restoreButton, &QPushButton::clicked, this, [this] { Q_EMIT restoreRequested(m_note); });
+    layout->addWidget(m_restoreButton);
+    return m_trashBar;
+}
+
 QWidget *MarkdownEditorWrapWidget::buildLocation()
 {
     m_locationRow = new QPushButton(this);
@@ -269,6 +293,7 @@ void MarkdownEditorWrapWidget::refreshAttributes()
         QIcon(MarkdownDialogUtil::resourcePath(AssetImages::emoji().getEmojiByMood(m_note.mood, m_note.moodLevel))));
     m_dateLabel->setText(DateUtil::getTimeText(m_note.time));
     m_locationRow->setText(QStringLiteral("  ") + locationText());
+    applyEditable();
 }
 
 void MarkdownEditorWrapWidget::setNote(const Note &note)
@@ -291,14 +316,23 @@ void MarkdownEditorWrapWidget::setNote(const Note &note)
 
 void MarkdownEditorWrapWidget::setEditable(bool editable)
 {
+    m_hostEditable = editable;
+    applyEditable();
+}
+
+void MarkdownEditorWrapWidget::applyEditable()
+{
+    const bool inTrash = m_note.isRemove != 0;
+    m_trashBar->setVisible(inTrash);
+    const bool editable = m_hostEditable && !inTrash;
     m_editable = editable;
     m_title->setReadOnly(!editable);
     m_content->setReadOnly(!editable);
-    m_toolbar->setEnabled(editable);
     m_weatherButton->setEnabled(editable);
     m_moodButton->setEnabled(editable);
     m_moreButton->setEnabled(editable);
     m_locationRow->setEnabled(editable);
+    m_toolbar->setEnabled(editable && m_editMode == Writing);
 }
 
 void MarkdownEditorWrapWidget::setNetworkAccessManager(QNetworkAccessManager *manager)

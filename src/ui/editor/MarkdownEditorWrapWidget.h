@@ -37,9 +37,13 @@ public:
     // Given another object for the note shown (same id): attributes are taken, the text the
     // user typed is kept. Given a note with another id: the page starts afresh on it.
     void setNote(const Note &note);
-    // False while there is no stored note to write into.
+    // False while there is no stored note to write into. A note in the trash is never written:
+    // it is shown read-only under a bar offering "恢复".
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
+    // The bar over a note in the trash (hidden for a live note).
+    QWidget *trashBar() const { return m_trashBar; }
+    QPushButton *restoreButton() const { return m_restoreButton; }
 
     int editMode() const { return m_editMode; }
     // Writing <-> preview (Ctrl+E).
@@ -83,6 +87,8 @@ Q_SIGNALS:
     void noteChanged(const Note &note);
     // Asks the host to redraw (for example after the note's date changed).
     void onChanged();
+    // "恢复" on the bar of a note in the trash: the host takes it out of the trash.
+    void restoreRequested(const Note &note);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -90,6 +96,9 @@ protected:
 private:
     QWidget *buildTopRow();
     QWidget *buildLocation();
+    QWidget *buildTrashBar();
+    // Applies the host's wish and the note's place: a note in the trash stays read-only.
+    void applyEditable();
     void fillFromNote();
     // Asks for the weather of a new note's place (see NoteWeatherFill).
     void fillWeather();
@@ -114,6 +123,9 @@ private:
 
     Note m_note;
     bool m_editable = true;
+    bool m_hostEditable = true; // what the host last asked for
+    QWidget *m_trashBar = nullptr;
+    QPushButton *m_restoreButton = nullptr;
     bool m_filling = false;
     int m_editMode = Writing;
     int m_contentRevision = -1;

@@ -89,6 +89,11 @@ bool NoteCardDelegate::hasPicture(const Note &note) const
     return *known;
 }
 
+QString NoteCardDelegate::titleText(const Note &note)
+{
+    return note.title.isEmpty() ? QStringLiteral("(无标题)") : note.title;
+}
+
 const NoteCardDelegate::Texts &NoteCardDelegate::texts(const Note &note, int width) const
 {
     if (Texts *cached = m_texts.object(note.id)) {
@@ -100,8 +105,7 @@ const NoteCardDelegate::Texts &NoteCardDelegate::texts(const Note &note, int wid
     t->content = note.content;
     t->width = width;
     const QFontMetrics titleMetrics(m_titleFont);
-    t->shownTitle =
-        titleMetrics.elidedText(note.title.isEmpty() ? QStringLiteral("(无标题)") : note.title, Qt::ElideRight, width);
+    t->shownTitle = titleMetrics.elidedText(titleText(note), Qt::ElideRight, width);
 
     // Up to two lines of the raw text, line breaks kept, the second cut with an ellipsis.
     QString text = note.content.left(contentPrefix);

@@ -29,6 +29,8 @@ public:
     bool hasPicture(const Note &note) const;
     // The two content lines of the card of `note` at `width`, as painted.
     QStringList contentLines(const Note &note, int width) const;
+    // The title the card of `note` shows, before it is cut to the card's width.
+    static QString titleText(const Note &note);
     // The card's rectangle within an item rectangle (the gap above every card but the first).
     static QRect cardRect(const QRect &itemRect, int row);
     static int pictureHeight(int cardWidth);

@@ -1,5 +1,7 @@
 #include "notes/NoteListModel.h"
 
+#include "store/NoteDao.h"
+
 NoteListModel::NoteListModel(QList<Note> notes, QObject *parent) : QAbstractListModel(parent), m_notes(std::move(notes))
 {
 }
@@ -50,6 +52,17 @@ void NoteListModel::insertFirst(const Note &note)
     beginInsertRows({}, 0, 0);
     m_notes.prepend(note);
     endInsertRows();
+}
+
+int NoteListModel::insertByTime(const Note &note)
+{
+    const int row = int(NoteDao::placeByTime(m_notes, note));
+    beginInsertRows({}, row, row);
+    m_notes.insert(row, note);
+    if (row <= m_selected)
+        ++m_selected;
+    endInsertRows();
+    return row;
 }
 
 void NoteListModel::removeAt(int row)

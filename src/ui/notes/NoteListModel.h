@@ -24,6 +24,9 @@ public:
 
     void setNotes(const QList<Note> &notes);
     void insertFirst(const Note &note);
+    // Puts `note` where the list's newest-first order places it (NoteDao::placeByTime); the
+    // highlight stays on its note. Answers the row.
+    int insertByTime(const Note &note);
     void removeAt(int row);
     // Replaces the row holding a note with the same id; false when there is none.
     bool updateNote(const Note &note);

@@ -13,6 +13,7 @@
 #include "notes/NoteListModel.h"
 #include "notes/NoteMenuUtil.h"
 #include "notes/NoteTitleRoute.h"
+#include "notes/NoteTrash.h"
 #include "store/AppDB.h"
 #include "store/NoteStatistics.h"
 #include "theme/Theme.h"
@@ -99,6 +100,8 @@ NoteListWidget::NoteListWidget(const NoteListWrap &wrap, std::function<void()> o
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &NoteListWidget::notesChanged);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &NoteListWidget::notesChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &NoteListWidget::notesChanged);
+    connect(&NoteTrash::instance(), &NoteTrash::noteMoved, this, &NoteListWidget::onNoteMoved);
+    connect(&NoteTrash::instance(), &NoteTrash::notePurged, this, &NoteListWidget::removeNote);
 
     // Keys: add and search wherever the page has the focus; Escape leaves the search.
     auto *add = new QShortcut(QKeySequence::New, this);
@@ -346,13 +349,15 @@ void NoteListWidget::requestDelete(int row)
         deleteNoteAt(row);
         return;
     }
-    const int64_t id = m_model->noteAt(row).id;
-    ConfirmDialogUtil::showConfirmDialog(this, QStringLiteral("删除"),
-                                         QStringLiteral("删除的日记无法恢复，您确定要删除吗？"),
-                                         [this, id](bool confirmed) {
-                                             if (confirmed)
-                                                 deleteNoteAt(m_model->indexOfId(id));
-                                         });
+    const Note &note = m_model->noteAt(row);
+    const int64_t id = note.id;
+    ConfirmDialogUtil::showConfirmDialog(
+        this, QStringLiteral("删除"),
+        QStringLiteral("删除「%1」后无法恢复，确定删除吗？").arg(NoteCardDelegate::titleText(note)),
+        [this, id](bool confirmed) {
+            if (confirmed)
+                deleteNoteAt(m_model->indexOfId(id));
+        });
 }
 
 void NoteListWidget::deleteNoteAt(int row)
@@ -361,20 +366,73 @@ void NoteListWidget::deleteNoteAt(int row)
         return;
     const int64_t id = m_model->noteAt(row).id;
     qCInfo(lcDiary).noquote() << "delete title = " + m_model->noteAt(row).title;
-    const bool inTrash = m_initType == NoteTitleInfo::Trash;
-    // Out of the trash, the editor showing this note takes the flag at once, so that its next save
-    // keeps it.
-    if (!inTrash)
-        alterNote(id, [](Note &n) { n.isRemove = 1; });
-    AppDB::instance()
-        .noteDao()
-        .deleteFromList(m_model->noteAt(row), NoteTitleInfo::Type(m_initType))
-        .then(this, [this, id] { removeNote(id); })
-        .onFailed(this, [this, id, inTrash](const std::exception &e) {
+    // The card goes once the change is stored (onNoteMoved, removeNote).
+    if (m_initType == NoteTitleInfo::Trash) {
+        NoteTrash::instance().purge(m_model->noteAt(row)).onFailed(this, [this](const std::exception &e) {
             SaveFailureUtil::report(this, "delete", e);
-            if (!inTrash)
-                alterNote(id, [](Note &n) { n.isRemove = 0; });
         });
+        return;
+    }
+    // The editor showing this note takes the flag at once, so that its next save keeps it.
+    alterNote(id, [](Note &n) { n.isRemove = 1; });
+    const Note note = m_model->noteAt(row);
+    NoteTrash::instance()
+        .moveToTrash(note)
+        .then(this, [this, note] { offerUndo(note); })
+        .onFailed(this, [this, id](const std::exception &e) {
+            SaveFailureUtil::report(this, "delete", e);
+            alterNote(id, [](Note &n) { n.isRemove = 0; });
+        });
+}
+
+// "撤销" works from any page while the bar shows: the note is stored back first, and this list,
+// when still open, then shows it again.
+void NoteListWidget::offerUndo(const Note &note)
+{
+    QPointer<NoteListWidget> self(this);
+    QPointer<QWidget> window(this->window());
+    SnakeUtil::show(this, QStringLiteral("已移到回收站"), QStringLiteral("撤销"), [self, window, note] {
+        NoteTrash::instance()
+            .restore(note)
+            .then(&NoteTrash::instance(),
+                  [self, id = note.id] {
+                      if (self)
+                          self->selectNote(self->m_model->indexOfId(id));
+                  })
+            .onFailed(&NoteTrash::instance(),
+                      [window](const std::exception &e) { SaveFailureUtil::report(window, "restore", e); });
+    });
+}
+
+void NoteListWidget::restoreNote(const Note &note)
+{
+    NoteTrash::instance().restore(note).onFailed(
+        this, [this](const std::exception &e) { SaveFailureUtil::report(this, "restore", e); });
+}
+
+bool NoteListWidget::belongsHere(const Note &note) const
+{
+    if ((note.isRemove != 0) != (m_initType == NoteTitleInfo::Trash))
+        return false;
+    if (m_initType == NoteTitleInfo::CategoryList)
+        return note.categoryId == m_titleInfo.categoryId.value_or(-1);
+    return true;
+}
+
+// A note that comes back takes its place by time, even in a search's results: it was listed
+// there when it left (a move is undone from the list that made it).
+void NoteListWidget::onNoteMoved(const Note &note)
+{
+    const bool listed = m_model->indexOfId(note.id) >= 0;
+    if (!belongsHere(note)) {
+        if (listed)
+            removeNote(note.id);
+        return;
+    }
+    if (listed)
+        return;
+    m_model->insertByTime(note);
+    followShownNote();
 }
 
 void NoteListWidget::changeCategory(int row, int64_t categoryId)
@@ -446,13 +504,20 @@ void NoteListWidget::onCardPressed(int row, QMouseEvent *event)
     }
     const int64_t id = m_model->noteAt(row).id;
     const QPoint at = event->globalPosition().toPoint();
-    m_menu = NoteMenuUtil::showNoteOperationMenu(this, event, [this, id, at](int value) {
+    using Choice = NoteMenuUtil::Choice;
+    const bool inTrash = m_initType == NoteTitleInfo::Trash;
+    m_menu = NoteMenuUtil::showNoteOperationMenu(this, event, inTrash, [this, id, at](Choice choice) {
         const int current = m_model->indexOfId(id);
         if (current < 0)
             return;
-        if (value == 1) {
+        switch (choice) {
+        case Choice::Delete:
             requestDelete(current);
-        } else if (value == 2) {
+            break;
+        case Choice::Restore:
+            restoreNote(m_model->noteAt(current));
+            break;
+        case Choice::ChangeCategory:
             // The operation menu goes away before the category menu takes its place.
             if (m_menu)
                 m_menu->close();
@@ -465,6 +530,7 @@ void NoteListWidget::onCardPressed(int row, QMouseEvent *event)
                               });
                       })
                 .onFailed(this, [](const std::exception &e) { logFailure("categories", e); });
+            break;
         }
     });
 }

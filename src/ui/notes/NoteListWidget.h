@@ -45,8 +45,12 @@ public:
     // Moves the note at `row` to the trash (purges it in the trash list), then selects the note
     // that took its place.
     void deleteNoteAt(int row);
-    // The Delete key and the card menu's "删除": in the trash the purge is confirmed first.
+    // The Delete key and the card menu's "删除": in the trash the purge is confirmed first, naming
+    // the note; elsewhere the move is offered to be undone in the message bar.
     void requestDelete(int row);
+    // "恢复" of a note in the trash (card menu, editor bar): it leaves the trash for its place by
+    // time among the live notes.
+    void restoreNote(const Note &note);
     void changeCategory(int row, int64_t categoryId);
     // Highlights `row` and tells the host (a tap on a card, a key).
     void selectNote(int row);
@@ -92,6 +96,10 @@ private:
     void alterNote(int64_t id, const std::function<void(Note &)> &change);
     void removeNote(int64_t id);
     void selectAfterRemoval(int row);
+    // Follows a note's move into or out of the trash, made by this list or any other page.
+    void onNoteMoved(const Note &note);
+    bool belongsHere(const Note &note) const;
+    void offerUndo(const Note &note);
     void searchWith(QFuture<QList<Note>> query, const char *what);
     void onCardPressed(int row, QMouseEvent *event);
 

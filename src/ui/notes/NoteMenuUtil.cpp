@@ -30,16 +30,20 @@ bool NoteMenuUtil::isSecondaryMousePress(const QMouseEvent *event)
     return mouse && event->source() == Qt::MouseEventNotSynthesized && event->buttons() == Qt::RightButton;
 }
 
-QMenu *NoteMenuUtil::showNoteOperationMenu(QWidget *context, const QMouseEvent *event,
-                                           std::function<void(int)> onChosen)
+QMenu *NoteMenuUtil::showNoteOperationMenu(QWidget *context, const QMouseEvent *event, bool inTrash,
+                                           std::function<void(Choice)> onChosen)
 {
     if (!isSecondaryMousePress(event))
         return nullptr;
     QMenu *menu = makeMenu(context);
     menu->setObjectName(QStringLiteral("noteOperationMenu"));
-    QObject::connect(menu->addAction(QStringLiteral("删除")), &QAction::triggered, menu, [onChosen] { onChosen(1); });
-    QObject::connect(menu->addAction(QStringLiteral("修改分类")), &QAction::triggered, menu,
-                     [onChosen] { onChosen(2); });
+    const auto add = [menu, onChosen](const QString &text, Choice choice) {
+        QObject::connect(menu->addAction(text), &QAction::triggered, menu, [onChosen, choice] { onChosen(choice); });
+    };
+    if (inTrash)
+        add(QStringLiteral("恢复"), Choice::Restore);
+    add(QStringLiteral("删除"), Choice::Delete);
+    add(QStringLiteral("修改分类"), Choice::ChangeCategory);
     menu->popup(event->globalPosition().toPoint());
     return menu;
 }

@@ -136,6 +136,7 @@ void TimelineWidget::showNote(const Note &note, bool editable)
         m_list->model()->updateNote(changed);
     });
     connect(m_editor, &MarkdownEditorWrapWidget::onChanged, this, qOverload<>(&QWidget::update));
+    connect(m_editor, &MarkdownEditorWrapWidget::restoreRequested, m_list, &NoteListWidget::restoreNote);
     m_row->addWidget(m_editor, 1);
 }
 

@@ -9,6 +9,7 @@
 #include "cloud/CloudWidget.h"
 #include "feedback/FeedbackWidget.h"
 #include "notes/NoteListWidget.h"
+#include "notes/NoteTrash.h"
 #include "notes/TimelineWidget.h"
 #include "notes/TrashWidget.h"
 #include "prefs/NoteHive.h"
@@ -38,6 +39,13 @@ HomePage::HomePage(SettingProvider *settings, UserProvider *user, QWidget *paren
     connect(m_settings, &SettingProvider::changed, this, [this] { rebuildPanel(); });
     m_allNotes.titleInfo.title = QStringLiteral("全部日记");
     m_allNotes.titleInfo.type = NoteTitleInfo::All;
+    // The timeline opens on these notes before its reload arrives: they follow the trash at once.
+    connect(&NoteTrash::instance(), &NoteTrash::noteMoved, this, [this](const Note &note) {
+        QList<Note> &notes = m_allNotes.noteList;
+        notes.removeIf([&note](const Note &n) { return n.id == note.id; });
+        if (note.isRemove == 0)
+            notes.insert(NoteDao::placeByTime(notes, note), note);
+    });
 
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "base/Errors.h"
 #include "controls/IconButton.h"
 #include "controls/SaveFailureUtil.h"
+#include "notes/NoteTrash.h"
 #include "prefs/NoteHive.h"
 #include "statistics/CardFlowLayout.h"
 #include "statistics/CircleProgressWidget.h"
@@ -71,6 +72,11 @@ StatisticsWidget::StatisticsWidget(QWidget *parent) : QWidget(parent), m_dayGoal
     setObjectName(QStringLiteral("StatisticsWidget"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(Theme::qss(QStringLiteral("#StatisticsWidget { background: @pageBackground; }")));
+    // A note moved out of the trash or into it (a move undone from the message bar) changes the figures.
+    connect(&NoteTrash::instance(), &NoteTrash::noteMoved, this, [this] {
+        if (m_started)
+            load();
+    });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -279,7 +285,8 @@ void StatisticsWidget::finishOne()
 void StatisticsWidget::load()
 {
     m_started = true;
-    m_pending = 6;
+    // A reload may start while the opening still waits: loaded() follows the last answer.
+    m_pending += 6;
     NoteDao &dao = AppDB::instance().noteDao();
     dao.getTodayWordCount()
         .then(this,
@@ -319,8 +326,8 @@ void StatisticsWidget::load()
             logFailure("getPreWeekWordCount", e);
             finishOne();
         });
-    loadView(DayView, true);
-    loadMoods(false, true);
+    loadView(m_selectedView, true);
+    loadMoods(m_weekMoods, true);
     WordCloudUtil::load(dao)
         .then(this,
               [this](const QList<WordCount> &words) {

@@ -14,8 +14,8 @@ class WordCloudWidget;
 
 // The statistics page: today's goal and progress, this week against last week, the most frequent
 // moods, the word cloud of the last 30 days, and the writing chart with its four views. It loads
-// once, when first shown; each result is applied when it arrives and a failing one leaves the
-// values shown.
+// when first shown and again whenever a note moves into or out of the trash; each result is applied
+// when it arrives and a failing one leaves the values shown.
 class StatisticsWidget final : public QWidget
 {
     Q_OBJECT
