@@ -390,7 +390,7 @@ void TestEditor::toolbarButtons_followTheTextRules()
 
     content->moveCursor(QTextCursor::End);
     page->toolbar()->button(MarkdownTextUtil::Button::Table)->click();
-    QCOMPARE(content->toPlainText(), QStringLiteral("a\n- [ ] \n- [x] b") + MarkdownTextUtil::tableTemplate());
+    QCOMPARE(content->toPlainText(), QStringLiteral("a\n- [ ] \n- [x] b\n\n") + MarkdownTextUtil::tableTemplate());
     QCOMPARE(content->textCursor().position(), content->toPlainText().size());
     QCOMPARE(rowOf(1009)->content, content->toPlainText());
 }
