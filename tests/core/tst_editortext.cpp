@@ -72,8 +72,37 @@ void TestEditorText::toolbarButton_wrapsSelection_data()
     QTest::addRow("ticked task, right to left") << Button::DoneTask << t << 11 << 6 << "hello \n- [x] world" << 18;
     QTest::addRow("link, no selection") << Button::Link << t << 11 << 11 << "hello world\n []()" << 16;
     QTest::addRow("link, selection is the address") << Button::Link << t << 0 << 5 << "\n [](hello) world" << 10;
-    QTest::addRow("table at the end") << Button::Table << t << 11 << 11 << t + MarkdownTextUtil::tableTemplate()
-                                      << int(t.size() + MarkdownTextUtil::tableTemplate().size());
+    // The table stands on lines of its own, blank lines between it and any text; no line is cut.
+    const QString table = MarkdownTextUtil::tableTemplate();
+    const int tn = int(table.size());
+    const QString two = QStringLiteral("line one\nline two");
+    QTest::addRow("table at the end") << Button::Table << t << 11 << 11 << t + "\n\n" + table << 13 + tn;
+    QTest::addRow("table at the start of the text") << Button::Table << t << 0 << 0 << table + "\n\n" + t << tn;
+    QTest::addRow("table at the start of a line")
+        << Button::Table << two << 9 << 9 << "line one\n\n" + table + "\n\nline two" << 10 + tn;
+    QTest::addRow("table mid-line, before the next line")
+        << Button::Table << two << 4 << 4 << "line one\n\n" + table + "\n\nline two" << 10 + tn;
+    QTest::addRow("table at the end of a line, before the next line")
+        << Button::Table << two << 8 << 8 << "line one\n\n" + table + "\n\nline two" << 10 + tn;
+    QTest::addRow("table mid-line on the last line")
+        << Button::Table << two << 13 << 13 << two + "\n\n" + table << 19 + tn;
+    QTest::addRow("table on an empty text") << Button::Table << QString() << 0 << 0 << table << tn;
+    QTest::addRow("table on an empty last line")
+        << Button::Table << QStringLiteral("line one\n") << 9 << 9 << "line one\n\n" + table << 10 + tn;
+    QTest::addRow("table on an empty line between paragraphs")
+        << Button::Table << QStringLiteral("one\n\ntwo") << 4 << 4 << "one\n\n" + table + "\n\ntwo" << 5 + tn;
+    QTest::addRow("table on the second of two empty lines")
+        << Button::Table << QStringLiteral("one\n\n\ntwo") << 5 << 5 << "one\n\n" + table + "\n\ntwo" << 5 + tn;
+    QTest::addRow("table at the start of a list item")
+        << Button::Table << QStringLiteral("- a\n- b") << 4 << 4 << "- a\n\n" + table + "\n\n- b" << 5 + tn;
+    QTest::addRow("table at the end of a list item")
+        << Button::Table << QStringLiteral("- a\n- b") << 3 << 3 << "- a\n\n" + table + "\n\n- b" << 5 + tn;
+    QTest::addRow("table in the last list item")
+        << Button::Table << QStringLiteral("- a\n- b") << 6 << 6 << "- a\n- b\n\n" + table << 9 + tn;
+    QTest::addRow("table, selection kept, after its last line")
+        << Button::Table << two << 11 << 2 << two + "\n\n" + table << 19 + tn;
+    QTest::addRow("table, selection of a whole line with its break")
+        << Button::Table << two << 0 << 9 << "line one\n\n" + table + "\n\nline two" << 10 + tn;
     QTest::addRow("no cursor at all: end of the text") << Button::Bold << t << -1 << -1 << "hello world****" << 13;
     QTest::addRow("offsets past the end are clamped") << Button::Bold << t << 99 << 6 << "hello **world**" << 13;
     QTest::addRow("astral text stays whole")

@@ -10,11 +10,13 @@
 #include "editor/MarkdownPreviewWidget.h"
 #include "editor/MarkdownToolbarWidget.h"
 #include "editor/SelectPictureDialog.h"
+#include "math/PreviewMath.h"
 #include "model/AssetImages.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
 #include "theme/Theme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
@@ -28,11 +30,14 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -73,6 +78,68 @@ template <typename T> T *openDialog(QWidget *page, const QString &name)
         return nullptr;
     return dialog;
 }
+
+// Types `text` into `field` key by key; a line break is the Return key.
+void typeText(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(field, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+}
+
+// A point of the preview's viewport over the box of the task item that holds `text`.
+std::optional<QPoint> taskBoxOf(MarkdownPreviewWidget *preview, const QString &text)
+{
+    QAbstractTextDocumentLayout *layout = preview->document()->documentLayout();
+    const QPoint scrolled(preview->horizontalScrollBar()->value(), preview->verticalScrollBar()->value());
+    for (QTextBlock block = preview->document()->begin(); block.isValid(); block = block.next()) {
+        if (!block.text().contains(text))
+            continue;
+        const QRect line = layout->blockBoundingRect(block).toAlignedRect();
+        for (int y = line.top(); y <= line.bottom(); y += 2) {
+            for (int x = 0; x <= line.right(); x += 2) {
+                if (layout->blockWithMarkerAt(QPointF(x, y)) == block)
+                    return QPoint(x, y) - scrolled;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Waits until the preview shows the page's text with every picture and formula in.
+bool previewSettled(MarkdownEditorWrapWidget *page)
+{
+    MarkdownPreviewWidget *preview = page->preview();
+    return QTest::qWaitFor(
+        [&] {
+            return preview->isVisible() && !preview->isRendering() && preview->pendingPictures() == 0 &&
+                   preview->math()->pending() == 0;
+        },
+        30000);
+}
+
+// Sweeps the pointer down the shown preview, turns the wheel both ways over it, and leaves the
+// pointer resting on the box of the task item holding `task`.
+void pointAndScroll(MarkdownPreviewWidget *preview, const QString &task)
+{
+    QWidget *viewport = preview->viewport();
+    for (int y = 2; y < viewport->height(); y += 23)
+        QTest::mouseMove(viewport, QPoint(viewport->width() / 3, y));
+    const QPoint centre = viewport->rect().center();
+    for (const int delta : {-120, -120, 120, 120}) {
+        QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QTest::mouseMove(viewport, centre + QPoint(0, delta / 12));
+    }
+    preview->verticalScrollBar()->setValue(0);
+    const std::optional<QPoint> box = taskBoxOf(preview, task);
+    QVERIFY2(box, qPrintable(task));
+    QTest::mouseMove(viewport, *box);
+}
 } // namespace
 
 class TestEditor : public QObject
@@ -106,6 +173,7 @@ private Q_SLOTS:
     void picture_emptyOrMissingPath_appendsNothing_data();
     void picture_emptyOrMissingPath_appendsNothing();
     void preview_showsLocalAndWebPictures_andOpensLinks();
+    void preview_pointerAndWheel_afterEverySwitch();
     void failedSave_isAWarningAndShownInTheMessageBar();
     void inputToolbar_buttonStoresTheNote_data();
     void inputToolbar_buttonStoresTheNote();
@@ -380,7 +448,7 @@ void TestEditor::toolbarButtons_followTheTextRules()
 
     content->moveCursor(QTextCursor::End);
     page->toolbar()->button(MarkdownTextUtil::Button::Table)->click();
-    QCOMPARE(content->toPlainText(), QStringLiteral("a\n- [ ] \n- [x] b") + MarkdownTextUtil::tableTemplate());
+    QCOMPARE(content->toPlainText(), QStringLiteral("a\n- [ ] \n- [x] b\n\n") + MarkdownTextUtil::tableTemplate());
     QCOMPARE(content->textCursor().position(), content->toPlainText().size());
     QCOMPARE(rowOf(1009)->content, content->toPlainText());
 }
@@ -665,6 +733,68 @@ void TestEditor::preview_showsLocalAndWebPictures_andOpensLinks()
 
     Q_EMIT preview->anchorClicked(QUrl(QStringLiteral("https://example.org/")));
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/"))});
+}
+
+// The preview is shown, left and shown again while the pointer rests on a task box and the wheel
+// turns over it: a note with task items, a table, a picture and both kinds of formula, written
+// and switched with the keys as a user would. The window must survive every step.
+void TestEditor::preview_pointerAndWheel_afterEverySwitch()
+{
+    auto *page = makePage(storedNote(1022, QString(), QString()));
+    writeFile(m_data->filePath(QStringLiteral("pick/garden.png")), pngBytes(Qt::green, {60, 40}));
+    QLineEdit *title = page->titleField();
+    QPlainTextEdit *content = page->contentField();
+    title->setFocus();
+    typeText(title, QStringLiteral("Weekend"));
+    content->setFocus();
+    typeText(content, QStringLiteral("First line\nA **bold** word\n- [ ] todo one\n- [ ] todo two\n\n"));
+    page->toolbar()->button(MarkdownTextUtil::Button::Table)->click();
+
+    const auto toggle = [&] {
+        QWidget *focused = page->editMode() == MarkdownEditorWrapWidget::Writing
+                               ? static_cast<QWidget *>(content)
+                               : static_cast<QWidget *>(page->preview());
+        QTest::keyClick(focused, Qt::Key_E, Qt::ControlModifier);
+        if (page->editMode() == MarkdownEditorWrapWidget::Preview) {
+            QVERIFY(previewSettled(page));
+            pointAndScroll(page->preview(), QStringLiteral("todo one"));
+        }
+    };
+
+    toggle();
+    QVERIFY(!QTest::currentTestFailed());
+    MarkdownPreviewWidget *preview = page->preview();
+    const std::optional<QPoint> box = taskBoxOf(preview, QStringLiteral("todo two"));
+    QVERIFY(box);
+    QTest::mouseClick(preview->viewport(), Qt::LeftButton, {}, *box);
+    QTest::mouseMove(preview->viewport(), *box);
+    toggle();
+
+    QFuture<bool> inserted = page->insertPicture(m_data->filePath(QStringLiteral("pick/garden.png")));
+    QTRY_VERIFY(inserted.isFinished());
+    QVERIFY(inserted.result());
+    content->moveCursor(QTextCursor::End);
+    typeText(content, QStringLiteral("\nEnergy $E=mc^2$ here\n\n$$\\int_0^1 x^2 dx$$\n"));
+
+    for (int i = 0; i < 3; ++i) {
+        toggle();
+        QVERIFY(!QTest::currentTestFailed());
+    }
+    QCOMPARE(page->editMode(), int(MarkdownEditorWrapWidget::Preview));
+    toggle();
+    QTest::mouseClick(content->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    toggle();
+    QVERIFY(!QTest::currentTestFailed());
+    for (int i = 0; i < 2; ++i)
+        pointAndScroll(page->preview(), QStringLiteral("todo two"));
+
+    // Everything written is in the preview: both formulas typeset and the picture arrived.
+    QCOMPARE(preview->math()->formulas().size(), 2);
+    QCOMPARE(preview->pendingPictures(), 0);
+    const QUrl picture = QUrl::fromLocalFile(AppPath::getImageDir() + QStringLiteral("garden.png"));
+    QVERIFY2(preview->hasPicture(picture), qPrintable(picture.toString()));
+    QCOMPARE(rowOf(1022)->title, QStringLiteral("Weekend"));
+    QCOMPARE(rowOf(1022)->content, content->toPlainText());
 }
 
 void TestEditor::failedSave_isAWarningAndShownInTheMessageBar()

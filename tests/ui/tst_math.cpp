@@ -1,6 +1,7 @@
 // Formulas in the preview: typeset off the UI thread into crisp pictures on the text's baseline,
 // the source in the error colour when a formula does not parse, code left alone.
 #include "editor/MarkdownPreviewWidget.h"
+#include "math/MathEngine.h"
 #include "math/MathRenderer.h"
 #include "math/PreviewMath.h"
 #include "theme/Theme.h"
@@ -12,6 +13,24 @@
 #include <QtTest>
 
 #include <optional>
+
+#include <sys/resource.h>
+
+namespace {
+// The most memory the process has held so far, in bytes.
+qint64 peakMemory()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+// Under the length limit, yet several times the work the time limit allows: a sum of 900 terms.
+QString slowFormula()
+{
+    return QStringLiteral("a_1+").repeated(900) + QLatin1Char('x');
+}
+} // namespace
 
 class TestMath : public QObject
 {
@@ -80,6 +99,10 @@ private slots:
     void badFormula_showsItsSourceInTheErrorColour_withTheMessage();
     void codeSpansAndFences_areLeftAlone();
     void inlineAndDisplay_sitOnTheBaseline_displayCentred();
+    void hostileFormula_staysBounded_andTheNextStillRenders_data();
+    void hostileFormula_staysBounded_andTheNextStillRenders();
+    void tooComplex_showsTheSourceWithTheReason();
+    void closing_doesNotWaitForTheFormulasUnderWay();
     void screenshot_ofANoteWithMath();
 };
 
@@ -262,6 +285,81 @@ void TestMath::inlineAndDisplay_sitOnTheBaseline_displayCentred()
         QVERIFY(shown.height() >= picture->image.height());
         QCOMPARE(inkPixels(shown), inkPixels(picture->image));
     }
+}
+
+void TestMath::hostileFormula_staysBounded_andTheNextStillRenders_data()
+{
+    QTest::addColumn<QString>("tex");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<bool>("drawn"); // a picture scaled down to the bounds, or too complex
+    const QString rule = QStringLiteral("\\rule{1000em}{1000em}");
+    QTest::addRow("one huge rule") << rule << false << true;
+    QTest::addRow("four huge rules") << rule.repeated(4) << false << true;
+    QTest::addRow("a larger rule, display") << QStringLiteral("\\rule{3000em}{3000em}") << true << true;
+    QTest::addRow("a tall thin rule") << QStringLiteral("\\rule{1em}{5000em}") << false << true;
+    QTest::addRow("over the length limit") << QStringLiteral("x+").repeated(MathEngine::maxTexLength) << false << false;
+    QTest::addRow("over the time limit") << slowFormula() << true << false;
+}
+
+// Neither a huge picture nor a formula that would take minutes holds up the typesetter: the one is
+// drawn scaled down, the other stopped, and the formula after it is typeset as usual.
+void TestMath::hostileFormula_staysBounded_andTheNextStillRenders()
+{
+    QFETCH(QString, tex);
+    QFETCH(bool, display);
+    QFETCH(bool, drawn);
+    const qint64 before = peakMemory();
+    const std::optional<MathPicture> picture = typeset(plain(tex, display));
+    QVERIFY(picture);
+    if (drawn) {
+        QVERIFY2(picture->isValid(), qPrintable(picture->error));
+        const QSize size = picture->image.size();
+        QVERIFY2(size.width() <= MathEngine::maxPictureSide && size.height() <= MathEngine::maxPictureSide &&
+                     qint64(size.width()) * size.height() <= MathEngine::maxPicturePixels,
+                 qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        QVERIFY(inkPixels(picture->image.scaled(64, 64)) > 0);
+        QVERIFY(picture->depth >= 0 && picture->depth <= size.height());
+    } else {
+        QVERIFY(!picture->isValid());
+        QCOMPARE(picture->error, MathEngine::tooComplex);
+    }
+    // A generous bound: a full-size picture of one huge rule alone takes a gigabyte.
+    const qint64 grown = peakMemory() - before;
+    QVERIFY2(grown < qint64(768) << 20, qPrintable(QStringLiteral("%1 MB").arg(grown >> 20)));
+
+    const std::optional<MathPicture> next = typeset(plain(QStringLiteral("a^2+b^2=c^2")));
+    QVERIFY(next);
+    QVERIFY2(next->isValid(), qPrintable(next->error));
+}
+
+void TestMath::tooComplex_showsTheSourceWithTheReason()
+{
+    const QString tex = QStringLiteral("y+").repeated(MathEngine::maxTexLength / 2 + 1);
+    QVERIFY(render(QStringLiteral("前 $%1$ 后 $z^3$").arg(tex)));
+    const QList<Piece> red = pieces(false);
+    QCOMPARE(red.size(), 1);
+    QCOMPARE(red[0].format.toolTip(), MathEngine::tooComplex);
+    QVERIFY(m_preview->document()->toPlainText().contains(QLatin1Char('$') + tex + QLatin1Char('$')));
+    QCOMPARE(pieces(true).size(), 1);
+}
+
+// Closing while formulas are being typeset neither waits for them nor leaves anything behind that
+// a renderer made afterwards would trip on.
+void TestMath::closing_doesNotWaitForTheFormulasUnderWay()
+{
+    QVERIFY(typeset(plain(QStringLiteral("w"))));
+    MathRenderer *renderer = &MathRenderer::instance();
+    QVERIFY(renderer->isStarted());
+    for (int i = 0; i < 20; ++i)
+        renderer->request(plain(slowFormula() + QStringLiteral("+%1").arg(i)));
+    QCOMPARE(renderer->pending(), 20);
+    delete renderer;
+
+    MathRenderer &fresh = MathRenderer::instance();
+    QVERIFY(!fresh.isStarted());
+    const std::optional<MathPicture> next = typeset(plain(QStringLiteral("\\sqrt{w}")));
+    QVERIFY(next);
+    QVERIFY2(next->isValid(), qPrintable(next->error));
 }
 
 void TestMath::screenshot_ofANoteWithMath()

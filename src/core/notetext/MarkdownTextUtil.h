@@ -36,5 +36,7 @@ public:
     static QString apply(const QString &text, const Edit &edit);
 
     static QString tableTemplate();
+    // The table button: the template on lines of its own next to the line of the selection's end.
+    static Edit insertTable(const QString &text, int base, int extent);
     static constexpr int kDividerWidth = 20;
 };

@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -227,11 +228,12 @@ void MarkdownPreviewWidget::showPrepared(PreparedPreview &prepared)
     fresh->setParent(this); // resources (pictures, formulas) are asked of this view
     m_math->adopt(std::move(prepared.formulas));
     m_math->apply(fresh);
-    // The view deletes the document it made itself; an earlier one of ours goes here.
+    // The view deletes the document it made itself; an earlier one of ours goes here, unless the
+    // pointer last rested on it (see mouseMoveEvent).
     QTextDocument *old = document();
     const bool ours = old->parent() == this;
     setDocument(fresh);
-    if (ours)
+    if (ours && old != m_hovered)
         old->deleteLater();
     verticalScrollBar()->setValue(scroll);
     // Every picture starts loading now, not when it first scrolls into view.
@@ -328,6 +330,19 @@ QImage MarkdownPreviewWidget::fitted(const QImage &image) const
 {
     const int width = pictureWidth();
     return image.width() > width ? image.scaledToWidth(width, Qt::SmoothTransformation) : image;
+}
+
+void MarkdownPreviewWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextBrowser::mouseMoveEvent(event);
+    // A move with no button held makes the text control look up the task box under the pointer
+    // afresh, after asking whether the one it kept is still valid. Only now has it let go of the
+    // document it kept that box from, and a document replaced since can go.
+    if (event->buttons() != Qt::NoButton || m_hovered == document())
+        return;
+    if (m_hovered && m_hovered->parent() == this)
+        m_hovered->deleteLater();
+    m_hovered = document();
 }
 
 void MarkdownPreviewWidget::resizeEvent(QResizeEvent *event)

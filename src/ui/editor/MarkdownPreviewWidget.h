@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QTextBrowser>
 #include <QUrl>
@@ -53,6 +54,7 @@ Q_SIGNALS:
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void showPrepared(PreparedPreview &prepared);
@@ -71,4 +73,8 @@ private:
     QHash<QUrl, QImage> m_pictures; // as loaded, before fitting to the width
     int m_fittedWidth = 0;
     PreviewMath *m_math;
+    // The document shown when the pointer last moved over the view with no button held. The
+    // view's text control keeps the task box under the pointer as a block of that document until
+    // the pointer moves again, so a document replaced meanwhile is kept until then.
+    QPointer<QTextDocument> m_hovered;
 };

@@ -4,12 +4,15 @@
 #include "math/MathEngine.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QThread>
 
 namespace {
 // Pictures kept; past this the cache starts afresh (a long session of edits to many formulas).
 constexpr int cacheLimit = 2000;
+// How long closing waits for the interrupted worker to end before letting it go.
+constexpr int quitWaitMs = 1000;
 } // namespace
 
 MathRenderer &MathRenderer::instance()
@@ -26,12 +29,16 @@ MathRenderer::~MathRenderer()
 {
     if (!m_thread)
         return;
+    // The formula under way is interrupted and the ones still queued are answered at once, so the
+    // worker ends within moments. Closing never waits for it longer than a moment: a worker still
+    // busy then is let go, and it deletes its engine itself when it ends.
+    m_engine->stop();
     MathEngine *engine = m_engine;
-    QMetaObject::invokeMethod(
-        engine, [engine] { delete engine; }, Qt::BlockingQueuedConnection);
+    connect(
+        m_thread, &QThread::finished, m_thread, [engine] { delete engine; }, Qt::DirectConnection);
     m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
+    if (m_thread->wait(QDeadlineTimer(quitWaitMs)))
+        delete m_thread;
     for (int i = 0; i < m_running.size(); ++i)
         BusyTracker::end();
 }
@@ -42,6 +49,7 @@ void MathRenderer::start()
     m_thread->setObjectName(QStringLiteral("math"));
     m_engine = new MathEngine;
     m_engine->moveToThread(m_thread);
+    connect(m_engine, &MathEngine::finished, this, &MathRenderer::deliver, Qt::QueuedConnection);
     m_thread->start();
 }
 
@@ -61,17 +69,10 @@ void MathRenderer::request(const MathRequest &request)
         start();
     m_running.insert(request);
     BusyTracker::begin();
-    // The renderer outlives every job: its destructor waits for the worker to run out of them, and
-    // answers posted to it after that are dropped with it.
+    // The answer comes back as a signal, which a renderer that is gone no longer receives.
     MathEngine *engine = m_engine;
     QMetaObject::invokeMethod(
-        engine,
-        [this, engine, request] {
-            const MathPicture picture = engine->render(request);
-            QMetaObject::invokeMethod(
-                this, [this, request, picture] { deliver(request, picture); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+        engine, [engine, request] { engine->renderAndReport(request); }, Qt::QueuedConnection);
 }
 
 void MathRenderer::deliver(const MathRequest &request, const MathPicture &picture)

@@ -12,7 +12,8 @@ class MathEngine;
 class QThread;
 
 // Typesets formulas off the UI thread and keeps the pictures. The worker thread and its script
-// engine start with the first request, so a diary without formulas never pays for them.
+// engine start with the first request, so a diary without formulas never pays for them. Each
+// formula has a time limit (see MathEngine), and closing interrupts the worker instead of waiting.
 class MathRenderer final : public QObject
 {
     Q_OBJECT
