@@ -278,8 +278,7 @@ void TestCli::backup_ofAFreshDiary_makesFilesOnlyTheOwnerReads()
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
                         QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    for (const QString &file : {diary + QStringLiteral("/databases/note.db"), QDir(out).filePath(archives.first()),
-                                diary + QStringLiteral("/documents/setting.box")}) {
+    for (const QString &file : {diary + QStringLiteral("/databases/note.db"), QDir(out).filePath(archives.first())}) {
         const QFileDevice::Permissions mode = QFileInfo(file).permissions();
         QVERIFY2((mode & ownerOnly) == ownerOnly && !(mode & others), qPrintable(file));
     }

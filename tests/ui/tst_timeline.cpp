@@ -55,6 +55,7 @@ private Q_SLOTS:
     void emptyList_editorNotEditableUntilANoteExists();
     void trash_startsOnItsOwnFirstNote_andKeepsItWhenEmptied();
     void trashRoundTrip_inTheWindow_everyPageFollowsAtOnce();
+    void lastNoteTrashed_restoredFromTheEditorBar_isEditableAgain();
     void cardPictures_loadFromAssetsFilesAndNetwork();
     void searchThenPages_timelineReopensAsAllNotes_data();
     void searchThenPages_timelineReopensAsAllNotes();
@@ -212,6 +213,26 @@ void TestTimeline::trash_startsOnItsOwnFirstNote_andKeepsItWhenEmptied()
     QCOMPARE(all.first().id, live.id);
     Q_UNUSED(t1)
     Q_UNUSED(t2)
+}
+
+// The timeline's last card goes to the trash and the editor stays on it, read-only under its bar; the
+// bar's "恢复" brings the card back and makes the note editable again.
+void TestTimeline::lastNoteTrashed_restoredFromTheEditorBar_isEditableAgain()
+{
+    const Note only = AppInstanceFixture::addNote(QStringLiteral("唯一"), 10, QStringLiteral("只有这篇"));
+    TimelineWidget *page = makeTimeline({only});
+    NoteListWidget *list = page->noteList();
+    list->selectNote(0);
+    QTRY_COMPARE(page->editor()->noteId(), only.id);
+    list->requestDelete(0);
+    QTRY_COMPARE(list->model()->rowCount(), 0);
+    MarkdownEditorWrapWidget *editor = page->editor();
+    QTRY_VERIFY(!editor->trashBar()->isHidden());
+    QTest::mouseClick(editor->restoreButton(), Qt::LeftButton);
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    QTRY_VERIFY(editor->trashBar()->isHidden());
+    QVERIFY(!editor->contentField()->isReadOnly());
+    QCOMPARE(AppDB::instance().noteDao().getById(only.id).result()->isRemove, 0);
 }
 
 // In the window: the Delete key moves a note to the trash, which lists it newest first; the

@@ -429,9 +429,13 @@ void NoteListWidget::onNoteMoved(const Note &note)
             removeNote(note.id);
         return;
     }
-    if (listed)
+    if (listed) {
+        alterNote(note.id, [&note](Note &n) { n.isRemove = note.isRemove; });
         return;
+    }
     m_model->insertByTime(note);
+    // An editor still showing the note (the last card of a list leaves it there) takes its new state.
+    Q_EMIT noteAltered(note);
     followShownNote();
 }
 
