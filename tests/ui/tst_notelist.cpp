@@ -712,11 +712,12 @@ void collectPicturePaths(QtMsgType, const QMessageLogContext &, const QString &m
 
 QLoggingCategory::CategoryFilter g_rules = nullptr;
 
-// The tests run with info lines off; this turns them on for the default category.
+// The tests run with info lines off; this turns on the picture loader's lines, which name the
+// picture and so belong to the diary's own category.
 void infoOn(QLoggingCategory *category)
 {
     g_rules(category);
-    if (qstrcmp(category->categoryName(), "default") == 0)
+    if (qstrcmp(category->categoryName(), "orvalen.diary") == 0)
         category->setEnabled(QtInfoMsg, true);
 }
 
