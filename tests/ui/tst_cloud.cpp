@@ -186,7 +186,7 @@ void TestCloud::backupThenImport_showsSuccessAndRestores()
     CloudLocalItemWidget::setNextFolder(outDir());
     localCard()->backupButton()->click();
     QVERIFY(localCard()->progressBar()->isVisible());
-    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("操作成功"));
+    QTRY_VERIFY(SnakeUtil::lastMessage().startsWith(QStringLiteral("备份成功，已保存到 ") + outDir()));
     QTRY_VERIFY(!localCard()->progressBar()->isVisible());
     QCOMPARE(outFiles().size(), 1);
     QVERIFY(outFiles()[0].endsWith(QStringLiteral("-backup.zip")));
@@ -256,7 +256,7 @@ void TestCloud::import_asksFirst_andCancelChangesNothing()
     notes.insert(Records::note(21, 21, QStringLiteral("备份里的"))).waitForFinished();
     CloudLocalItemWidget::setNextFolder(outDir());
     localCard()->backupButton()->click();
-    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("操作成功"));
+    QTRY_VERIFY(SnakeUtil::lastMessage().startsWith(QStringLiteral("备份成功，已保存到 ") + outDir()));
     QTRY_VERIFY(!InterceptorChain::isRunning());
     const QString archive = QDir(outDir()).filePath(outFiles().value(0));
     notes.restore({Records::note(22, 22, QStringLiteral("现在的"))}).waitForFinished();
@@ -270,7 +270,11 @@ void TestCloud::import_asksFirst_andCancelChangesNothing()
     ConfirmDialogUtil::setNextAnswer(false);
     CloudLocalItemWidget::setNextFile(archive);
     localCard()->restoreButton()->click();
-    QCOMPARE(ConfirmDialogUtil::shownCount(), asked + 1);
+    // The question comes once the archive has been read, and names what it holds and replaces.
+    QTRY_COMPARE(ConfirmDialogUtil::shownCount(), asked + 1);
+    QVERIFY2(ConfirmDialogUtil::lastText().contains(QStringLiteral("含 1 篇日记")) &&
+                 ConfirmDialogUtil::lastText().contains(QStringLiteral("将替换当前的 1 篇日记")),
+             qPrintable(ConfirmDialogUtil::lastText()));
     QVERIFY(!InterceptorChain::isRunning());
     QTest::qWait(0);
     QCoreApplication::processEvents();
@@ -286,7 +290,7 @@ void TestCloud::import_asksFirst_andCancelChangesNothing()
     ConfirmDialogUtil::setNextAnswer(true);
     CloudLocalItemWidget::setNextFile(archive);
     localCard()->restoreButton()->click();
-    QCOMPARE(ConfirmDialogUtil::shownCount(), asked + 2);
+    QTRY_COMPARE(ConfirmDialogUtil::shownCount(), asked + 2);
     QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("操作成功"));
     live = notes.getByTimeDesc().result();
     QCOMPARE(live.size(), 1);
@@ -526,7 +530,14 @@ void TestCloud::webdavRestore_cancelled_changesNothing()
 {
     if (!startApache())
         QSKIP("apache2 is not installed");
-    m_apache->plantFile(ApacheWebDav::Auth::Basic, QStringLiteral("orvalen/2026-01-01-00-00-backup.zip"), "zip");
+    // A real archive, so that it can be described once downloaded.
+    AssetItem made;
+    made.backupInfo.backupZipPath = QDir(outDir()).filePath(QStringLiteral("made-backup.zip"));
+    LocalManager().backup(made).waitForFinished();
+    QFile archive(made.backupInfo.backupZipPath);
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    m_apache->plantFile(ApacheWebDav::Auth::Basic, QStringLiteral("orvalen/2026-01-01-00-00-backup.zip"),
+                        archive.readAll());
     NoteDao &notes = AppDB::instance().noteDao();
     notes.insert(Records::note(21, 21, QStringLiteral("留下"))).waitForFinished();
     NoteHive::instance().putWebDav(
@@ -535,6 +546,9 @@ void TestCloud::webdavRestore_cancelled_changesNothing()
     ConfirmDialogUtil::setNextAnswer(false);
     webdavCard()->restoreButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("取消恢复"), 60000);
+    // The question named what the archive holds and what it would replace.
+    QVERIFY2(ConfirmDialogUtil::lastText().contains(QStringLiteral("将替换当前")),
+             qPrintable(ConfirmDialogUtil::lastText()));
     QVERIFY(!InterceptorChain::isRunning());
     QCOMPARE(Records::idsOf(notes.getByTimeDesc().result()), QList<int64_t>{21});
 }
