@@ -4,6 +4,7 @@
 // use one diary, the reading commands work beside a running copy without writing anything, and
 // restore asks first on a terminal.
 #include "ApacheWebDav.h"
+#include "backup/AppArchive.h"
 #include "prefs/Box.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
@@ -197,6 +198,7 @@ private slots:
     void withoutDataDir_windowAndCommandsUseOneDiary();
     void besideARunningCopy_readingCommandsWork_andWriteNothing();
     void besideARunningCopy_restoreIsRefused();
+    void backupsBesideRestores_holdOneWholeDiaryEach();
     void restore_onATerminal_asksFirst_data();
     void restore_onATerminal_asksFirst();
     void unknownWord_exitsTwoWithTheUsage_data();
@@ -571,6 +573,97 @@ void TestCli::besideARunningCopy_restoreIsRefused()
     QCOMPARE(noteCount(diary), 2);
     QCOMPARE(run(diary, {QStringLiteral("restore"), other}).code, 0); // once the window is gone
     QCOMPARE(noteCount(diary), 5);
+}
+
+// An archive of one diary: `count` notes whose titles start with `mark`, each showing its own picture.
+static QString makeDiaryArchive(const QString &dir, const QString &mark, const QString &prefix, int count)
+{
+    const QString root = dir + QStringLiteral("/") + prefix;
+    QDir().mkpath(root + QStringLiteral("/backup/files/image"));
+    QJsonArray rows;
+    for (int i = 1; i <= count; ++i) {
+        const QString picture = QStringLiteral("%1%2.png").arg(prefix).arg(i);
+        QFile png(root + QStringLiteral("/backup/files/image/") + picture);
+        png.open(QIODevice::WriteOnly);
+        png.write(QByteArray(64, char(i)));
+        rows.append(QJsonObject{{QStringLiteral("id"), i},
+                                {QStringLiteral("title"), mark + QString::number(i)},
+                                {QStringLiteral("content"), QStringLiteral("![p](assets:///image/") + picture + ")"},
+                                {QStringLiteral("categoryId"), -1},
+                                {QStringLiteral("weather"), 1},
+                                {QStringLiteral("location"), QString()},
+                                {QStringLiteral("isRemove"), 0},
+                                {QStringLiteral("time"), i},
+                                {QStringLiteral("mood"), QStringLiteral("M")},
+                                {QStringLiteral("contentType"), 2}});
+    }
+    const QJsonObject dump{
+        {QStringLiteral("tables"),
+         QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("note")}, {QStringLiteral("data"), rows}}}}};
+    QFile json(root + QStringLiteral("/backup/data.json"));
+    json.open(QIODevice::WriteOnly);
+    json.write(QJsonDocument(dump).toJson(QJsonDocument::Compact));
+    json.close();
+    const QString archive = dir + QStringLiteral("/") + prefix + QStringLiteral(".zip");
+    AppArchive::zip(root, archive);
+    return archive;
+}
+
+// A restore loop in one process and backups in another: every archive written holds exactly one of
+// the two diaries, with every picture its notes show.
+void TestCli::backupsBesideRestores_holdOneWholeDiaryEach()
+{
+    const int count = 30;
+    const QString work = path(QStringLiteral("mixing-archives"));
+    QVERIFY(QDir().mkpath(work));
+    const QString first = makeDiaryArchive(work, QStringLiteral("甲"), QStringLiteral("a"), count);
+    const QString second = makeDiaryArchive(work, QStringLiteral("乙"), QStringLiteral("b"), count);
+    const QString diary = path(QStringLiteral("mixing"));
+    QCOMPARE(run(diary, {QStringLiteral("restore"), QStringLiteral("--yes"), first}).code, 0);
+
+    QProcess restorer;
+    restorer.start(QStringLiteral("sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("i=0; while [ $i -lt 15 ]; do \"$0\" --data-dir \"$1\" restore --yes \"$2\"; "
+                                   "\"$0\" --data-dir \"$1\" restore --yes \"$3\"; i=$((i+1)); done >/dev/null 2>&1"),
+                    m_binary, diary, first, second});
+    QVERIFY(restorer.waitForStarted());
+    const QString out = path(QStringLiteral("mixing-out"));
+    QVERIFY(QDir().mkpath(out));
+    int backups = 0;
+    while (restorer.state() != QProcess::NotRunning && backups < 40) {
+        run(diary, {QStringLiteral("backup"), out});
+        ++backups;
+    }
+    QVERIFY(restorer.waitForFinished(300000));
+
+    const QStringList archives = QDir(out).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    QVERIFY(!archives.isEmpty());
+    QSet<QString> marks;
+    for (const QString &name : archives) {
+        const QString archive = QDir(out).filePath(name);
+        QByteArray text;
+        AppArchive::readEntry(archive, QStringLiteral("backup/data.json"), [&text](std::istream &in) {
+            text = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+        });
+        QJsonArray notes;
+        for (const QJsonValue table : QJsonDocument::fromJson(text).object().value(QStringLiteral("tables")).toArray())
+            if (table.toObject().value(QStringLiteral("name")).toString() == QLatin1String("note"))
+                notes = table.toObject().value(QStringLiteral("data")).toArray();
+        QCOMPARE(notes.size(), count);
+        const QString mark = notes.first().toObject().value(QStringLiteral("title")).toString().left(1);
+        marks.insert(mark);
+        for (const QJsonValue note : notes) {
+            const QJsonObject row = note.toObject();
+            QVERIFY2(row.value(QStringLiteral("title")).toString().startsWith(mark), qPrintable(name));
+            const QString content = row.value(QStringLiteral("content")).toString();
+            const QString picture = content.section(QStringLiteral("assets:///image/"), 1).chopped(1);
+            QVERIFY2(AppArchive::hasEntry(archive, QStringLiteral("backup/files/image/") + picture),
+                     qPrintable(name + QStringLiteral(" lacks ") + picture));
+        }
+    }
+    // The backups did run beside the restores: both diaries were caught.
+    QCOMPARE(marks.size(), 2);
 }
 
 void TestCli::restore_onATerminal_asksFirst_data()
