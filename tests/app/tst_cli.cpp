@@ -761,6 +761,11 @@ void TestCli::webdav_loginBackupListRestore_againstApache()
     QCOMPARE(listed.size(), 2);
     QCOMPARE(listed.at(0).toObject().value(QStringLiteral("name")).toString(), remote.mid(8));
 
+    // A newer file that is not an archive, and a newer folder, are passed over by a restore without a name.
+    apache.plantFile(ApacheWebDav::Auth::Digest, QStringLiteral("orvalen/notes.txt"), "not an archive",
+                     QDateTime::currentDateTimeUtc().addDays(1));
+    QVERIFY(QDir().mkpath(apache.storagePath(ApacheWebDav::Auth::Digest) + QStringLiteral("/orvalen/later")));
+
     // A second diary logs in with the password from the environment and restores the newest archive.
     const QString second = path(QStringLiteral("dav-second"));
     r = runWith(second,
