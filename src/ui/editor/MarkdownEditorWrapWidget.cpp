@@ -233,7 +233,8 @@ QWidget *MarkdownEditorWrapWidget::buildTrashBar()
     layout->setContentsMargins(14, 6, 8, 6);
     auto *text = new QLabel(QStringLiteral("这篇日记在回收站中"), m_trashBar);
     text->setObjectName(QStringLiteral("trashBarText"));
-    layout->addWidget(text, 1);
+    layout->addWidget(text);
+    layout->addSpacing(12);
     m_restoreButton = new QPushButton(QStringLiteral("恢复"), m_trashBar);
     m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
     m_restoreButton->setCursor(Qt::PointingHandCursor);
@@ -241,7 +242,9 @@ QWidget *MarkdownEditorWrapWidget::buildTrashBar()
                                                              " border: none; border-radius: 4px; padding: 4px 14px; }"
                                                              "QPushButton:hover { background: @accentHover; }")));
     connect(m_restoreButton, &QPushButton::clicked, this, [this] { Q_EMIT restoreRequested(m_note); });
+    // The button stays beside the text: the window's corner ribbon covers the bar's far right.
     layout->addWidget(m_restoreButton);
+    layout->addStretch(1);
     return m_trashBar;
 }
 
