@@ -69,35 +69,27 @@ public:
     sqlite3 *handle() const { return m_db; }
 
     // Runs `body` inside BEGIN/COMMIT; rolls back and rethrows on any failure.
-    template <typename F> void transaction(F &&body)
-    {
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            body();
-            exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            rollbackQuietly();
-            throw;
-        }
-    }
+    template <typename F> void transaction(F &&body) { inTransaction(QStringLiteral("BEGIN IMMEDIATE"), body); }
 
     // Runs `body` inside one read transaction: every statement in it sees the same snapshot of
     // the file, whatever other connections commit meanwhile.
-    template <typename F> void readSnapshot(F &&body)
-    {
-        exec(QStringLiteral("BEGIN DEFERRED"));
-        try {
-            body();
-            exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            rollbackQuietly();
-            throw;
-        }
-    }
+    template <typename F> void readSnapshot(F &&body) { inTransaction(QStringLiteral("BEGIN DEFERRED"), body); }
 
     [[noreturn]] void fail(const QString &what) const;
 
 private:
+    template <typename F> void inTransaction(const QString &begin, F &body)
+    {
+        exec(begin);
+        try {
+            body();
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+
     void rollbackQuietly();
 
     sqlite3 *m_db = nullptr;
