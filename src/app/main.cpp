@@ -1,3 +1,4 @@
+#include "app/AppContext.h"
 #include "app/CoreStartup.h"
 #include "base/BusyTracker.h"
 #include "base/PlatformUtil.h"
@@ -149,10 +150,12 @@ int main(int argc, char *argv[])
     Theme::apply(app);
     StartupProfile::mark("theme applied");
 
+    // Everything the window holds, owned here and closed in order when the event loop has ended.
+    AppContext ctx;
     try {
         CoreStartup::prepareDataPaths(dataDir);
         // The storage work is small and happens once, before anything is shown.
-        CoreStartup::startBlocking();
+        ctx.open();
         StartupProfile::mark("storage open");
     } catch (const StartupError &e) {
         // A second window on the same diary: the first one may be in the middle of a backup or restore.

@@ -10,11 +10,11 @@
 
 namespace CliCommands {
 
-int backup(const QStringList &args)
+int backup(AppContext &ctx, const QStringList &args)
 {
     if (args == QStringList{QStringLiteral("--webdav")}) {
         WebdavManager manager;
-        if (!loginStored(manager, QStringLiteral("backup")))
+        if (!loginStored(ctx, manager, QStringLiteral("backup")))
             return 1;
         const AssetItem item = WebdavManager::backupItem();
         const InterceptorResp done = awaitRemote(manager.backup(item), QStringLiteral("备份失败"));

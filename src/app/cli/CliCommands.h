@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+class AppContext;
+
 // The headless commands of `orvalen`. Each gets the arguments after its name, runs with
 // the storage already started, prints to stdout and returns the process exit status.
 // Errors go to stderr with a non-zero status.
@@ -29,26 +31,26 @@ QString usage();
 // Prints that `word` names no command, and the usage, to stderr; returns the exit status 2.
 int unknownCommand(const QString &word);
 
-int info(const QStringList &args);
+int info(AppContext &ctx, const QStringList &args);
 // Writes a backup archive into DIR and prints its path; with --webdav uploads it to the stored
 // WebDAV account instead and prints its remote path.
-int backup(const QStringList &args);
+int backup(AppContext &ctx, const QStringList &args);
 // Restores from a .zip archive or a bare data.json; a failed restore changes nothing. Asks first when
 // standard input is a terminal, unless --yes is given; a "no" changes nothing and exits non-zero.
 // Without a terminal (a script or a pipe) it restores without asking, as --yes does.
 // With --webdav [NAME] it restores the remote archive NAME, or the newest one.
-int restore(const QStringList &args);
+int restore(AppContext &ctx, const QStringList &args);
 // `webdav login URL USER` stores the account (the password from ORVALEN_WEBDAV_PASSWORD or stdin,
 // not echoed on a terminal); `webdav list [--json]` prints the remote archives, newest first.
-int webdav(const QStringList &args);
+int webdav(AppContext &ctx, const QStringList &args);
 // Whether `word` is one of the words after `webdav` ("login", "list").
 bool isWebdavWord(const QString &word);
 // The notes of the timeline, the trash (--trash) or a category (--category ID), in list order.
-int list(const QStringList &args);
+int list(AppContext &ctx, const QStringList &args);
 // Notes holding KEYWORDS, optionally within --year / --month / --category.
-int search(const QStringList &args);
+int search(AppContext &ctx, const QStringList &args);
 // Today's and the two weeks' counts, the top moods and the four series.
-int stats(const QStringList &args);
+int stats(AppContext &ctx, const QStringList &args);
 
 // One readable line for a note: id, local time, mood, title and the start of the text.
 QString noteLine(const Note &note);

@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "app/AppContext.h"
 #include "app/CoreStartup.h"
 #include "base/Errors.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 struct Command
 {
-    std::function<int(const QStringList &)> run;
+    std::function<int(AppContext &, const QStringList &)> run;
     // Commands that only read the diary open it read-only, so they work beside a running window;
     // commands that change it take the locks and are refused while another copy holds them.
     OpenMode mode;
@@ -44,12 +45,13 @@ int run(const QString &name, const QStringList &args, const QString &dataDir)
     try {
         const Command &command = commands().at(name);
         CoreStartup::prepareDataPaths(dataDir);
+        AppContext ctx;
         if (name == QLatin1String("webdav") && !isWebdavWord(args.value(0)))
-            return webdav(args); // the usage, before any diary is opened
+            return webdav(ctx, args); // the usage, before any diary is opened
         // Storing a WebDAV account writes the preference boxes; listing only reads them.
         const bool storesAccount = name == QLatin1String("webdav") && args.value(0) == QLatin1String("login");
-        CoreStartup::startBlocking(storesAccount ? OpenMode::ReadWrite : command.mode);
-        return command.run(args);
+        ctx.open(storesAccount ? OpenMode::ReadWrite : command.mode);
+        return command.run(ctx, args);
     } catch (const std::exception &e) {
         err(QStringLiteral("orvalen %1: %2").arg(name, errorMessage(e)));
         return 1;

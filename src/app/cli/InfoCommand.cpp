@@ -1,5 +1,7 @@
 #include "cli/CliCommands.h"
 
+#include "app/AppContext.h"
+
 #include "model/Json.h"
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
@@ -10,7 +12,7 @@
 
 namespace CliCommands {
 
-int info(const QStringList &args)
+int info(AppContext &ctx, const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("json"), QStringLiteral("Print one JSON object.")});
@@ -18,12 +20,12 @@ int info(const QStringList &args)
         err(parser.errorText());
         return 2;
     }
-    AppDB &db = AppDB::instance();
+    AppDB &db = ctx.db();
     const int64_t live = db.noteDao().countLive().result();
     const int64_t trash = db.noteDao().countTrash().result();
     const int64_t categories = db.categoryDao().count().result();
 
-    NoteHive &hive = NoteHive::instance();
+    NoteHive &hive = ctx.hive();
     const QString deviceId = hive.storedDeviceId(); // made by the window's first use, never here
     Json j = Json::object();
     j["documentsDir"] = toStd(AppPath::getDocumentDir());

@@ -1,10 +1,12 @@
 #include "cli/CliCommands.h"
 
+#include "app/AppContext.h"
+
 #include "store/AppDB.h"
 
 namespace CliCommands {
 
-int list(const QStringList &args)
+int list(AppContext &ctx, const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("trash"), QStringLiteral("List the notes in the trash.")});
@@ -28,7 +30,7 @@ int list(const QStringList &args)
         err(QStringLiteral("--trash and --category cannot be combined"));
         return 2;
     }
-    NoteDao &dao = AppDB::instance().noteDao();
+    NoteDao &dao = ctx.notes();
     const QList<Note> notes = trash      ? dao.getTrash().result()
                               : category ? dao.getByCategory(*category).result()
                                          : dao.getByTimeDesc().result();

@@ -1,4 +1,6 @@
 #include "cli/CliCommands.h"
+
+#include "app/AppContext.h"
 #include "cli/WebdavCli.h"
 
 #include "backup/ArchiveSummary.h"
@@ -16,9 +18,9 @@ namespace CliCommands {
 
 namespace {
 
-void printCounts(const QString &source)
+void printCounts(AppContext &ctx, const QString &source)
 {
-    AppDB &db = AppDB::instance();
+    AppDB &db = ctx.db();
     out(QStringLiteral("restored %1 notes and %2 categories from %3")
             .arg(db.noteDao().countLive().result())
             .arg(db.categoryDao().count().result())
@@ -33,10 +35,10 @@ bool confirmReplacing(const QString &summary)
 }
 
 // The remote archive `name` (the newest when empty) of the stored account.
-int restoreWebdav(const QString &name, bool yes)
+int restoreWebdav(AppContext &ctx, const QString &name, bool yes)
 {
     WebdavManager manager;
-    if (!loginStored(manager, QStringLiteral("restore")))
+    if (!loginStored(ctx, manager, QStringLiteral("restore")))
         return 1;
     const QList<AssetItem> items = awaitRemote(manager.fetch(), QStringLiteral("还原失败"));
     // Without a name, the newest archive: folders and other files are passed over.
@@ -62,13 +64,13 @@ int restoreWebdav(const QString &name, bool yes)
         err(QStringLiteral("orvalen restore: cancelled, nothing was changed"));
         return 1;
     }
-    printCounts(found->cloudPath);
+    printCounts(ctx, found->cloudPath);
     return 0;
 }
 
 } // namespace
 
-int restore(const QStringList &args)
+int restore(AppContext &ctx, const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A .zip archive or a .json dump."));
@@ -76,7 +78,7 @@ int restore(const QStringList &args)
     parser.addOption({QStringLiteral("webdav"), QStringLiteral("Restore from the stored WebDAV account.")});
     const bool parsed = parser.parse(QStringList{QStringLiteral("restore")} + args);
     if (parsed && parser.isSet(QStringLiteral("webdav")) && parser.positionalArguments().size() <= 1)
-        return restoreWebdav(parser.positionalArguments().value(0), parser.isSet(QStringLiteral("yes")));
+        return restoreWebdav(ctx, parser.positionalArguments().value(0), parser.isSet(QStringLiteral("yes")));
     if (!parsed || parser.positionalArguments().size() != 1) {
         err(QStringLiteral("usage: orvalen restore FILE [--yes] | orvalen restore --webdav [NAME] [--yes]"));
         return 2;
@@ -102,7 +104,7 @@ int restore(const QStringList &args)
     item.localPath = file.absoluteFilePath();
     LocalManager manager;
     manager.restore(item).waitForFinished(); // rethrows the failing stage's error
-    printCounts(item.localPath);
+    printCounts(ctx, item.localPath);
     return 0;
 }
 

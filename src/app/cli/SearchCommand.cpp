@@ -1,10 +1,12 @@
 #include "cli/CliCommands.h"
 
+#include "app/AppContext.h"
+
 #include "store/AppDB.h"
 
 namespace CliCommands {
 
-int search(const QStringList &args)
+int search(AppContext &ctx, const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("KEYWORDS"), QStringLiteral("Exact, case-sensitive text to find."));
@@ -43,7 +45,7 @@ int search(const QStringList &args)
         return 2;
     const std::optional<int> y = year ? std::optional<int>(int(*year)) : std::nullopt;
     const std::optional<int> m = month ? std::optional<int>(int(*month)) : std::nullopt;
-    NoteDao &dao = AppDB::instance().noteDao();
+    NoteDao &dao = ctx.notes();
     const QList<Note> notes =
         category ? dao.searchCategory(*category, words[0], y, m).result() : dao.search(words[0], y, m).result();
     return printNotes(notes, parser.isSet(QStringLiteral("json")));

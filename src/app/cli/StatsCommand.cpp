@@ -1,5 +1,7 @@
 #include "cli/CliCommands.h"
 
+#include "app/AppContext.h"
+
 #include "model/Json.h"
 #include "store/AppDB.h"
 
@@ -31,7 +33,7 @@ constexpr int64_t kThirtyDaysMs = 2592000000;
 
 } // namespace
 
-int stats(const QStringList &args)
+int stats(AppContext &ctx, const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("json"), QStringLiteral("Print one JSON object.")});
@@ -43,7 +45,7 @@ int stats(const QStringList &args)
         err(QStringLiteral("stats takes no arguments"));
         return 2;
     }
-    NoteDao &dao = AppDB::instance().noteDao();
+    NoteDao &dao = ctx.notes();
     auto today = dao.getTodayWordCount();
     auto current = dao.getCurWeekWordCount();
     auto previous = dao.getPreWeekWordCount();

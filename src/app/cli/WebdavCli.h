@@ -8,10 +8,12 @@
 #include <QString>
 
 // What the commands that reach the WebDAV account share.
+class AppContext;
+
 namespace CliCommands {
 
 // Logs the stored WebDAV account in for `manager`; prints why not and returns false when it cannot.
-bool loginStored(WebdavManager &manager, const QString &command);
+bool loginStored(AppContext &ctx, WebdavManager &manager, const QString &command);
 // Waits for a WebDAV future in this thread; a failure is rethrown as an OrvalenError naming the reason.
 template <typename T> T awaitRemote(QFuture<T> future, const QString &command)
 {

@@ -1,4 +1,6 @@
 #include "cli/CliCommands.h"
+
+#include "app/AppContext.h"
 #include "cli/WebdavCli.h"
 
 #include "backup/WebDavImpl.h"
@@ -48,7 +50,7 @@ QString readPassword()
     return password;
 }
 
-int webdavLogin(const QStringList &args)
+int webdavLogin(AppContext &ctx, const QStringList &args)
 {
     if (args.size() != 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--"))) {
         err(QStringLiteral(
@@ -77,12 +79,12 @@ int webdavLogin(const QStringList &args)
     }
     if (info.authScheme == QLatin1String("basic") && QUrl(info.url.trimmed()).scheme().toLower() == "http")
         err(QStringLiteral("orvalen webdav login: 此服务器使用明文密码（Basic），建议使用 https"));
-    NoteHive::instance().putWebDav(info);
+    ctx.hive().putWebDav(info);
     out(QStringLiteral("WebDAV account stored: %1 @ %2").arg(info.username, WebDavClient::displayUrl(info.url)));
     return 0;
 }
 
-int webdavList(const QStringList &args)
+int webdavList(AppContext &ctx, const QStringList &args)
 {
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("json"), QStringLiteral("Print one JSON array.")});
@@ -91,7 +93,7 @@ int webdavList(const QStringList &args)
         return 2;
     }
     WebdavManager manager;
-    if (!loginStored(manager, QStringLiteral("webdav list")))
+    if (!loginStored(ctx, manager, QStringLiteral("webdav list")))
         return 1;
     const QList<AssetItem> items = awaitRemote(manager.fetch(), QStringLiteral("webdav list"));
     if (items.isEmpty() && !parser.isSet(QStringLiteral("json"))) {
@@ -122,10 +124,10 @@ int webdavList(const QStringList &args)
 
 } // namespace
 
-bool loginStored(WebdavManager &manager, const QString &command)
+bool loginStored(AppContext &ctx, WebdavManager &manager, const QString &command)
 {
     // The login time lives in memory only, so a command has nothing to stamp.
-    if (manager.doLogin(NoteHive::instance(), false))
+    if (manager.doLogin(ctx.hive(), false))
         return true;
     err(QStringLiteral("orvalen %1: 登录失败 (no usable WebDAV account; run orvalen webdav login URL USER)")
             .arg(command));
@@ -137,13 +139,13 @@ bool isWebdavWord(const QString &word)
     return word == QLatin1String("login") || word == QLatin1String("list");
 }
 
-int webdav(const QStringList &args)
+int webdav(AppContext &ctx, const QStringList &args)
 {
     const QString sub = args.value(0);
     if (sub == QLatin1String("login"))
-        return webdavLogin(args.mid(1));
+        return webdavLogin(ctx, args.mid(1));
     if (sub == QLatin1String("list"))
-        return webdavList(args.mid(1));
+        return webdavList(ctx, args.mid(1));
     err(QStringLiteral("usage: orvalen webdav login URL USER | orvalen webdav list [--json]"));
     return 2;
 }
