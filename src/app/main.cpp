@@ -4,6 +4,9 @@
 #include "base/PlatformUtil.h"
 #include "base/StartupProfile.h"
 #include "cli/CliCommands.h"
+#include "editor/NoteWeatherFill.h"
+#include "image/AppImage.h"
+#include "notes/NoteTrash.h"
 #include "prefs/BoxLock.h"
 #include "shell/HomePage.h"
 #include "shell/MyApp.h"
@@ -25,14 +28,14 @@
 namespace {
 
 // Waits until the window's data and pictures have arrived, then writes the PNG and quits.
-void scheduleScreenshot(MyApp *window, const QString &file)
+void scheduleScreenshot(MyApp *window, AppDB &db, const QString &file)
 {
     auto *timer = new QTimer(window);
     auto quietTicks = std::make_shared<int>(0);
     auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, window, [=] {
+    QObject::connect(timer, &QTimer::timeout, window, [=, &db] {
         ++*ticks;
-        const bool idle = AppDB::instance().worker().pending() == 0 && BusyTracker::pending() == 0;
+        const bool idle = db.worker().pending() == 0 && BusyTracker::pending() == 0;
         *quietTicks = idle ? *quietTicks + 1 : 0;
         if ((*ticks >= 6 && *quietTicks >= 4) || *ticks >= 200) {
             timer->stop();
@@ -51,7 +54,10 @@ void scheduleScreenshot(MyApp *window, const QString &file)
 class ReadyWatcher final : public QObject
 {
 public:
-    explicit ReadyWatcher(MyApp *window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
+    ReadyWatcher(MyApp *window, AppDB &db) : QObject(window), m_window(window), m_db(db)
+    {
+        qApp->installEventFilter(this);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -65,7 +71,7 @@ private:
     bool settled() const
     {
         return m_window->homePage()->isFirstLoadDone() && m_window->homePage()->isStyleLoaded() &&
-               AppDB::instance().worker().pending() == 0 && BusyTracker::pending() == 0;
+               m_db.worker().pending() == 0 && BusyTracker::pending() == 0;
     }
 
     void check()
@@ -80,6 +86,7 @@ private:
     }
 
     MyApp *m_window;
+    AppDB &m_db;
     bool m_done = false;
 };
 
@@ -170,10 +177,10 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("Orvalen cannot start"), errorMessage(e));
     }
 
-    auto *settings = new SettingProvider(&app);
-    auto *user = new UserProvider(&app);
+    SettingProvider settings(ctx.hive());
+    UserProvider user(ctx.hive());
     // The look is in force before the window draws its first frame.
-    settings->initThemeMode();
+    settings.initThemeMode();
     if (parser.isSet(QStringLiteral("theme"))) {
         const QString look = parser.value(QStringLiteral("theme"));
         const QStringList looks{QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("system")};
@@ -181,14 +188,18 @@ int main(int argc, char *argv[])
             CliCommands::err(QStringLiteral("orvalen: --theme takes light, dark or system"));
             return 2;
         }
-        settings->overrideThemeMode(int(looks.indexOf(look)));
+        settings.overrideThemeMode(int(looks.indexOf(look)));
     }
-    Theme::setMode(ThemeMode(settings->getThemeMode()));
-    HomePage::startFirstLoad();
-    MyApp window(settings, user);
+    Theme::setMode(ThemeMode(settings.getThemeMode()));
+    HomePage::startFirstLoad(ctx);
+    // The window's own services; like the context, they outlive the window.
+    NoteTrash trash(ctx.notes());
+    NoteWeatherFill weather(ctx.hive());
+    const UiContext ui{ctx, trash, AppImage::instance(), weather};
+    MyApp window(ui, &settings, &user);
     StartupProfile::mark("window made");
     if (qEnvironmentVariableIntValue("ORVALEN_READY_SIGNAL") == 1)
-        new ReadyWatcher(&window);
+        new ReadyWatcher(&window, ctx.db());
 
     if (!screenshot.isEmpty()) {
         const QStringList wh = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
@@ -203,6 +214,6 @@ int main(int argc, char *argv[])
     if (page && *page != PageId::Timeline)
         window.showPage(*page);
     if (!screenshot.isEmpty())
-        scheduleScreenshot(&window, screenshot);
+        scheduleScreenshot(&window, ctx.db(), screenshot);
     return app.exec();
 }

@@ -1,8 +1,12 @@
 #include "AppInstanceFixture.h"
 
+#include "app/AppContext.h"
 #include "base/Clock.h"
+#include "editor/NoteWeatherFill.h"
+#include "image/AppImage.h"
 #include "model/Category.h"
 #include "model/Note.h"
+#include "notes/NoteTrash.h"
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
@@ -10,29 +14,54 @@
 
 #include <QDir>
 
+struct AppInstanceFixture::Parts
+{
+    AppContext app;
+    bool opened = (app.open(), true); // the services below hold the opened store
+    NoteTrash trash{app.notes()};
+    NoteWeatherFill weather{app.hive()};
+    UiContext ui{app, trash, AppImage::instance(), weather};
+};
+
 AppInstanceFixture::AppInstanceFixture() : m_dir(std::make_unique<TestDataDir>())
 {
-    AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
-    NoteHive::instance().init(AppPath::getDocumentDir());
-    NoteHive::instance().open();
+    m_parts = std::make_unique<Parts>();
 }
 
 AppInstanceFixture::~AppInstanceFixture()
 {
-    AppDB::instance().worker().waitForDone();
-    AppDB::instance().close();
-    NoteHive::instance().close();
+    m_parts.reset();
+}
+
+AppContext &AppInstanceFixture::app()
+{
+    return m_parts->app;
+}
+
+AppDB &AppInstanceFixture::db()
+{
+    return m_parts->app.db();
+}
+
+NoteHive &AppInstanceFixture::hive()
+{
+    return m_parts->app.hive();
+}
+
+const UiContext &AppInstanceFixture::ui() const
+{
+    return m_parts->ui;
 }
 
 void AppInstanceFixture::insert(const Note &note)
 {
-    AppDB::instance().noteDao().insert(note).waitForFinished();
+    db().noteDao().insert(note).waitForFinished();
 }
 
 QList<Note> AppInstanceFixture::allNotes()
 {
-    QList<Note> all = AppDB::instance().noteDao().getByTimeDesc().result();
-    all.append(AppDB::instance().noteDao().getTrash().result());
+    QList<Note> all = db().noteDao().getByTimeDesc().result();
+    all.append(db().noteDao().getTrash().result());
     return all;
 }
 
@@ -55,13 +84,13 @@ Category AppInstanceFixture::addCategory(const QString &name, const QString &des
     category.id = category.time + minutesAgo;
     category.categoryName = name;
     category.categoryDesc = desc;
-    AppDB::instance().categoryDao().insert(category).waitForFinished();
+    db().categoryDao().insert(category).waitForFinished();
     return category;
 }
 
 void AppInstanceFixture::dropNoteTable()
 {
-    AppDB::instance().worker().waitForDone();
+    db().worker().waitForDone();
     SqliteDb second;
     second.open(QDir(AppPath::getDatabaseDir()).filePath(QStringLiteral("note.db")));
     second.exec(QStringLiteral("DROP TABLE note"));

@@ -2,16 +2,22 @@
 
 #include "TestDataDir.h"
 
+#include "state/UiContext.h"
+
 #include <QList>
 
 #include <memory>
 
+class AppContext;
+class AppDB;
+class NoteHive;
 struct Category;
 struct Note;
 
-// The application's own instances (AppDB::instance() and NoteHive::instance(), the ones widgets
-// reach) opened in a fresh data folder for one test and closed again when the object goes away.
-// For tests of widgets over real storage; a storage test alone takes PrivateDatabaseFixture.
+// What `main` makes for the window, made for one test in a fresh data folder: an application context
+// (store and boxes opened there), the window's services and the UiContext that hands them to pages.
+// Everything is closed again when the object goes away. For tests of widgets over real storage; a
+// storage test alone takes PrivateDatabaseFixture.
 class AppInstanceFixture final
 {
 public:
@@ -20,19 +26,25 @@ public:
     Q_DISABLE_COPY_MOVE(AppInstanceFixture)
 
     const TestDataDir &dir() const { return *m_dir; }
+    AppContext &app();
+    AppDB &db();
+    NoteHive &hive();
+    const UiContext &ui() const;
 
     // Stores `note` and waits for it.
-    static void insert(const Note &note);
+    void insert(const Note &note);
     // Every row of the note table (trash included), waited for.
-    static QList<Note> allNotes();
+    QList<Note> allNotes();
     // A stored note with `title`, its time `minutesAgo` before now (so the order is known).
-    static Note addNote(const QString &title, int minutesAgo, const QString &content = {}, int isRemove = 0);
+    Note addNote(const QString &title, int minutesAgo, const QString &content = {}, int isRemove = 0);
     // A stored category named `name`, its time `minutesAgo` before now.
-    static Category addCategory(const QString &name, const QString &desc, int minutesAgo);
+    Category addCategory(const QString &name, const QString &desc, int minutesAgo);
     // Drops the note table through a second connection to the same file, so that every later
     // write of the application's connection fails as it would on a damaged diary.
-    static void dropNoteTable();
+    void dropNoteTable();
 
 private:
+    struct Parts;
     std::unique_ptr<TestDataDir> m_dir;
+    std::unique_ptr<Parts> m_parts;
 };

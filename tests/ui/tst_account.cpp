@@ -101,8 +101,8 @@ void TestAccount::init()
     qputenv("ORVALEN_SERVICE_SIGN", "0123456789abcdef0123456789abcdef");
     qputenv("ORVALEN_WECHAT_APP_ID", "wx-test");
     qputenv("ORVALEN_WECHAT_QR_URL", qrPage.toUtf8());
-    m_settings = std::make_unique<SettingProvider>();
-    m_user = std::make_unique<UserProvider>();
+    m_settings = std::make_unique<SettingProvider>(m_store->hive());
+    m_user = std::make_unique<UserProvider>(m_store->hive());
     m_opened.clear();
     m_checkReplies.clear();
     m_uuid.clear();
@@ -128,15 +128,15 @@ void TestAccount::cleanup()
     Clock::reset();
     m_user.reset();
     m_settings.reset();
-    QTRY_COMPARE(AppDB::instance().worker().pending(), 0);
+    QTRY_COMPARE(m_store->db().worker().pending(), 0);
     m_server.reset();
     m_store.reset();
 }
 
 MyApp *TestAccount::makeWindow(int style)
 {
-    NoteHive::instance().putSettingExpand(style);
-    m_window = std::make_unique<MyApp>(m_settings.get(), m_user.get());
+    m_store->hive().putSettingExpand(style);
+    m_window = std::make_unique<MyApp>(m_store->ui(), m_settings.get(), m_user.get());
     m_window->show();
     HomePage *home = m_window->homePage();
     if (!QTest::qWaitFor([&] { return home->isStyleLoaded() && home->panel()->isWide() == (style != 0); }))
@@ -153,7 +153,7 @@ void TestAccount::doLogin_withStoredAccount_showsNoDialogAndNoTimer()
 {
     UserInfo account;
     account.userId = 9;
-    NoteHive::instance().putUser(account);
+    m_store->hive().putUser(account);
     QWidget context;
     const int dialogs = CommonDialogUtil::shownCount();
     bool delivered = false;
@@ -287,7 +287,7 @@ void TestAccount::signIn_answeredOnTheThirdCheck()
     QVERIFY(QTest::qWaitFor([&] { return m_user->getUser().has_value(); }, 15000));
     QVERIFY(m_server->requestsTo(checkPrefix + m_uuid).size() >= 3);
     QCOMPARE(m_user->getUser()->nickname, QStringLiteral("阿橙"));
-    QCOMPARE(NoteHive::instance().getUser()->userId, 4021);
+    QCOMPARE(m_store->hive().getUser()->userId, 4021);
     QCOMPARE(home->currentPageNumber(), PageId::Personal);
     auto *personal = qobject_cast<PersonalWidget *>(home->currentPage());
     QVERIFY(personal);
@@ -296,8 +296,8 @@ void TestAccount::signIn_answeredOnTheThirdCheck()
     QVERIFY(QTest::qWaitFor([&] { return panel->signInTimer() == nullptr; }));
 
     // The WebDAV account of the service is stored, its password unscrambled.
-    QVERIFY(QTest::qWaitFor([] { return NoteHive::instance().getWebDav().has_value(); }));
-    const WebDavInfo dav = *NoteHive::instance().getWebDav();
+    QVERIFY(QTest::qWaitFor([this] { return m_store->hive().getWebDav().has_value(); }));
+    const WebDavInfo dav = *m_store->hive().getWebDav();
     QCOMPARE(dav.url, QStringLiteral("https://dav.example/dav/"));
     QCOMPARE(dav.username, QStringLiteral("alice"));
     QCOMPARE(dav.password, plain);
@@ -336,7 +336,7 @@ void TestAccount::successfulCheckWithoutUsableAccount_stopsPollingAndSignsNobody
     QVERIFY(!m_server->requestsTo(checkPrefix + m_uuid).isEmpty());
     QVERIFY(!done);
     QVERIFY(!m_user->getUser());
-    QVERIFY(!NoteHive::instance().getUser());
+    QVERIFY(!m_store->hive().getUser());
     QVERIFY(m_server->requestsTo(configPath).isEmpty());
 }
 
@@ -402,7 +402,7 @@ void TestAccount::signOut_whilePersonalPageNotShown_turnsControlBack()
     UserInfo account;
     account.userId = 5;
     account.nickname = QStringLiteral("阿橙");
-    NoteHive::instance().putUser(account);
+    m_store->hive().putUser(account);
     MyApp *window = makeWindow(style);
     QVERIFY(window);
     HomePage *home = window->homePage();
@@ -412,7 +412,7 @@ void TestAccount::signOut_whilePersonalPageNotShown_turnsControlBack()
     m_user->setUser(std::nullopt);
     QVERIFY(isSignInControl(home->panel()->accountControl()));
     QCOMPARE(home->currentPageNumber(), PageId::Statistics);
-    QVERIFY(!NoteHive::instance().getUser());
+    QVERIFY(!m_store->hive().getUser());
 }
 
 void TestAccount::launchReport_afterFirstFrame_sendsStoredDeviceId()
@@ -423,7 +423,7 @@ void TestAccount::launchReport_afterFirstFrame_sendsStoredDeviceId()
     QVERIFY(window);
     QVERIFY(QTest::qWaitFor([&] { return !m_server->requestsTo(path).isEmpty(); }));
     const LocalHttpServer::Request report = m_server->requestsTo(path).first();
-    QCOMPARE(report.query.queryItemValue(QStringLiteral("deviceId")), NoteHive::instance().getDeviceId());
+    QCOMPARE(report.query.queryItemValue(QStringLiteral("deviceId")), m_store->hive().getDeviceId());
     QCOMPARE(report.query.queryItemValue(QStringLiteral("platform")), PlatformUtil::getPlatform());
     QCOMPARE(report.header("version"), QByteArray("962"));
     QCOMPARE(m_server->requestsTo(path).size(), 1);

@@ -104,7 +104,7 @@ TimelineWidget *TestCalendar::makeTimeline(const QList<Stored> &stored)
     QList<Note> notes;
     for (const Stored &s : stored) {
         const Note n = Records::note(s.id, s.time, QStringLiteral("note %1").arg(s.id), s.content, -1, s.isRemove);
-        AppInstanceFixture::insert(n);
+        m_store->insert(n);
         if (!s.isRemove)
             notes.append(n);
     }
@@ -112,7 +112,7 @@ TimelineWidget *TestCalendar::makeTimeline(const QList<Stored> &stored)
     NoteListWrap wrap;
     wrap.titleInfo.title = QStringLiteral("全部日记");
     wrap.noteList = notes;
-    auto *page = new TimelineWidget(wrap);
+    auto *page = new TimelineWidget(m_store->ui(), wrap);
     m_window.reset(page);
     page->resize(1200, 800);
     page->show();
@@ -139,7 +139,7 @@ bool TestCalendar::waitForMonth(CalendarWidget *calendar, int year, int month)
 
 void TestCalendar::month_isChineseMondayFirst_withTodayOutlined()
 {
-    m_calendar = new CalendarWidget(QDate(2026, 12, 15));
+    m_calendar = new CalendarWidget(m_store->ui(), QDate(2026, 12, 15));
     m_calendar->show();
     QCOMPARE(m_calendar->titleText(), QStringLiteral("2026年12月"));
     auto *table = m_calendar->monthView()->findChild<QTableView *>();
@@ -207,12 +207,12 @@ void TestCalendar::marks_countCharactersByLocalDay()
     QFETCH(QList<int>, removed);
     QFETCH(DayCounts, expected);
     for (int i = 0; i < times.size(); ++i)
-        AppInstanceFixture::insert(
+        m_store->insert(
             Records::note(100 + i, times.at(i), QStringLiteral("title"), contents.at(i), -1, removed.at(i)));
 
-    QCOMPARE(AppDB::instance().noteDao().getMonthDayCounts(year, month).result(), expected);
+    QCOMPARE(m_store->db().noteDao().getMonthDayCounts(year, month).result(), expected);
 
-    m_calendar = new CalendarWidget(QDate(year, month, 15));
+    m_calendar = new CalendarWidget(m_store->ui(), QDate(year, month, 15));
     m_calendar->show();
     QVERIFY(waitForMonth(m_calendar, year, month));
     CalendarMonthView *view = m_calendar->monthView();
@@ -230,7 +230,7 @@ void TestCalendar::marks_areDrawnAndGrowWithTheCharacters()
     QVERIFY(CalendarMonthView::markLevel(true, 1500) > CalendarMonthView::markLevel(true, 300));
     QVERIFY(CalendarMonthView::markLevel(true, 300) > CalendarMonthView::markLevel(true, 20));
 
-    m_calendar = new CalendarWidget(QDate(2026, 12, 1));
+    m_calendar = new CalendarWidget(m_store->ui(), QDate(2026, 12, 1));
     CalendarMonthView *view = m_calendar->monthView();
     view->setToday(QDate(2026, 1, 1));
     view->setMonthMarks(2026, 12, DayCounts{{10, 20}, {11, 5000}});
@@ -251,7 +251,7 @@ void TestCalendar::marks_areDrawnAndGrowWithTheCharacters()
 
 void TestCalendar::keysAndArrows_changeMonth_oneQueryPerMonth()
 {
-    m_calendar = new CalendarWidget(QDate(2026, 12, 15));
+    m_calendar = new CalendarWidget(m_store->ui(), QDate(2026, 12, 15));
     m_calendar->show();
     m_calendar->activateWindow();
     QVERIFY(waitForMonth(m_calendar, 2026, 12));
@@ -284,7 +284,7 @@ void TestCalendar::keysAndArrows_changeMonth_oneQueryPerMonth()
 
 void TestCalendar::titleClick_jumpsToAnyYearAndMonth()
 {
-    m_calendar = new CalendarWidget(QDate(2026, 12, 31));
+    m_calendar = new CalendarWidget(m_store->ui(), QDate(2026, 12, 31));
     m_calendar->show();
     QTest::mouseClick(m_calendar->titleButton(), Qt::LeftButton);
     QVERIFY(m_calendar->isJumpPanelShown());

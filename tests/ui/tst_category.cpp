@@ -43,9 +43,9 @@ using namespace DiaryFiles;
 
 namespace {
 
-QList<Category> storedCategories()
+QList<Category> storedCategories(AppDB &db)
 {
-    return AppDB::instance().categoryDao().getByTimeDesc().result();
+    return db.categoryDao().getByTimeDesc().result();
 }
 
 QPushButton *button(QWidget *dialog, const QString &text)
@@ -78,7 +78,7 @@ private:
     // A shown page 2 whose grid has loaded.
     CategoryWidget *openPage()
     {
-        m_router = std::make_unique<CategoryRouterWidget>();
+        m_router = std::make_unique<CategoryRouterWidget>(m_store->ui());
         m_router->resize(1280, 800);
         m_router->show();
         if (!QTest::qWaitForWindowExposed(m_router.get()))
@@ -161,7 +161,7 @@ private Q_SLOTS:
 
     void firstVisit_showsSpinnerThenCreatesDefaultCategoryOnce()
     {
-        m_router = std::make_unique<CategoryRouterWidget>();
+        m_router = std::make_unique<CategoryRouterWidget>(m_store->ui());
         m_router->resize(1280, 800);
         m_router->show();
         CategoryWidget *grid = m_router->gridWidget();
@@ -179,20 +179,20 @@ private Q_SLOTS:
         QTRY_VERIFY(card->coverWidget()->isLoaded()); // the built-in cover
         QCOMPARE(grid->headerText(), QStringLiteral("所有分类 1"));
 
-        const QList<Category> stored = storedCategories();
+        const QList<Category> stored = storedCategories(m_store->db());
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().isDefault, 0);
         QCOMPARE(stored.first().categoryCover, QString());
 
         // Coming back finds the category and creates no second one.
         QVERIFY(openPage());
-        QCOMPARE(storedCategories().size(), 1);
+        QCOMPARE(storedCategories(m_store->db()).size(), 1);
         QCOMPARE(m_router->gridWidget()->cards().size(), 1);
     }
 
     void create_showsFirstAndSurvivesRestart()
     {
-        AppInstanceFixture::addCategory("旅行", "路上", 30);
+        m_store->addCategory("旅行", "路上", 30);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
 
@@ -208,8 +208,8 @@ private Q_SLOTS:
 
         // Restart: close the database and open it again.
         m_router.reset();
-        AppDB::instance().close();
-        AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
+        m_store->db().close();
+        m_store->db().open(AppPath::getDatabaseDir()).waitForFinished();
         grid = openPage();
         QVERIFY(grid);
         QCOMPARE(grid->cards().size(), 2);
@@ -220,7 +220,7 @@ private Q_SLOTS:
 
     void createFailing_keepsDialogOpenWithItsTexts_andGridUnchanged()
     {
-        const Category existing = AppInstanceFixture::addCategory("已有", "", 5);
+        const Category existing = m_store->addCategory("已有", "", 5);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
 
@@ -234,7 +234,7 @@ private Q_SLOTS:
         dialog->findChild<QLineEdit *>("descField")->setText("同一毫秒");
         button(dialog, "增加")->click();
         // Wait until the insert has answered and its answer has reached the dialog.
-        QTRY_COMPARE(AppDB::instance().worker().pending(), 0);
+        QTRY_COMPARE(m_store->db().worker().pending(), 0);
         QCoreApplication::processEvents();
         QVERIFY(button(dialog, "增加")->isEnabled());
         Clock::reset();
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->findChild<QLineEdit *>("nameField")->text(), QStringLiteral("撞车"));
         QCOMPARE(grid->cards().size(), 1);
-        QCOMPARE(storedCategories().size(), 1);
+        QCOMPARE(storedCategories(m_store->db()).size(), 1);
 
         // Trying again at another instant succeeds.
         QVERIFY(submit(dialog, "撞车", "同一毫秒", "增加"));
@@ -252,8 +252,8 @@ private Q_SLOTS:
 
     void dialogs_editShowsThatCategory_createStartsEmpty_nothingLeaks()
     {
-        AppInstanceFixture::addCategory("工作", "周报", 20);
-        AppInstanceFixture::addCategory("生活", "日常", 10);
+        m_store->addCategory("工作", "周报", 20);
+        m_store->addCategory("生活", "日常", 10);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
 
@@ -286,8 +286,8 @@ private Q_SLOTS:
 
     void edit_changesCardAtOnceAndPersists()
     {
-        const Category kept = AppInstanceFixture::addCategory("保留", "不变", 20);
-        const Category target = AppInstanceFixture::addCategory("旧名", "旧描述", 10);
+        const Category kept = m_store->addCategory("保留", "不变", 20);
+        const Category target = m_store->addCategory("旧名", "旧描述", 10);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
         CategoryCardWidget *card = grid->cards().first();
@@ -300,7 +300,7 @@ private Q_SLOTS:
 
         QCOMPARE(card->shownName(), QStringLiteral("新名"));
         QCOMPARE(card->shownDesc(), QStringLiteral("新描述"));
-        const QList<Category> stored = storedCategories();
+        const QList<Category> stored = storedCategories(m_store->db());
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored.first().categoryName, QStringLiteral("新名"));
         QCOMPARE(stored.first().categoryDesc, QStringLiteral("新描述"));
@@ -315,11 +315,11 @@ private Q_SLOTS:
 
     void delete_removesCardAndKeepsNotesInTimeline()
     {
-        const Category other = AppInstanceFixture::addCategory("其他", "", 20);
-        const Category doomed = AppInstanceFixture::addCategory("要删", "", 10);
-        Note note = AppInstanceFixture::addNote("属于要删", 5);
+        const Category other = m_store->addCategory("其他", "", 20);
+        const Category doomed = m_store->addCategory("要删", "", 10);
+        Note note = m_store->addNote("属于要删", 5);
         note.categoryId = doomed.id;
-        AppDB::instance().noteDao().update(note).waitForFinished();
+        m_store->db().noteDao().update(note).waitForFinished();
 
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
@@ -329,10 +329,10 @@ private Q_SLOTS:
         QCOMPARE(grid->cards().first()->category().id, other.id);
         QCOMPARE(grid->headerText(), QStringLiteral("所有分类 1"));
 
-        const QList<Category> stored = storedCategories();
+        const QList<Category> stored = storedCategories(m_store->db());
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().id, other.id);
-        const QList<Note> timeline = AppDB::instance().noteDao().getByTimeDesc().result();
+        const QList<Note> timeline = m_store->db().noteDao().getByTimeDesc().result();
         QCOMPARE(timeline.size(), 1);
         QCOMPARE(timeline.first().categoryId, doomed.id);
     }
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QTRY_COMPARE(grid->cards().size(), 0);
         QCOMPARE(grid->headerText(), QStringLiteral("所有分类 0"));
         QVERIFY(!grid->findChild<SpinnerWidget *>()->isVisible());
-        QCOMPARE(storedCategories().size(), 0);
+        QCOMPARE(storedCategories(m_store->db()).size(), 0);
 
         grid = openPage();
         QVERIFY(grid);
@@ -369,7 +369,7 @@ private Q_SLOTS:
         const QString source = outside.filePath("sea view.PNG");
         writeFile(source, bytes);
         QVERIFY(!source.isEmpty());
-        const Category category = AppInstanceFixture::addCategory("海", "", 5);
+        const Category category = m_store->addCategory("海", "", 5);
 
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
@@ -393,8 +393,8 @@ private Q_SLOTS:
         QVERIFY2(cover.startsWith(AppPath::getImageDir()), qPrintable(cover));
         QCOMPARE(readFile(cover), bytes);
         QCOMPARE(card->coverWidget()->path(), cover);
-        QTRY_COMPARE(storedCategories().first().categoryCover, cover);
-        QCOMPARE(storedCategories().first().id, category.id);
+        QTRY_COMPARE(storedCategories(m_store->db()).first().categoryCover, cover);
+        QCOMPARE(storedCategories(m_store->db()).first().id, category.id);
         QTRY_VERIFY(!AppImage::instance().image(cover, {77, 103}).isNull());
     }
 
@@ -407,8 +407,8 @@ private Q_SLOTS:
         const QString b = outside.filePath("b/cover.png");
         writeFile(a, first);
         writeFile(b, second);
-        AppInstanceFixture::addCategory("一", "", 20);
-        AppInstanceFixture::addCategory("二", "", 10);
+        m_store->addCategory("一", "", 20);
+        m_store->addCategory("二", "", 10);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
         const int64_t one = grid->categories().at(1).id;
@@ -454,7 +454,7 @@ private Q_SLOTS:
         QFETCH(QString, picked);
         QTemporaryDir outside;
         writeFile(outside.filePath("notes.txt"), "not a picture");
-        const Category category = AppInstanceFixture::addCategory("不变", "", 5);
+        const Category category = m_store->addCategory("不变", "", 5);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
         QVERIFY(chooseInMenu(grid->cards().first(), "修改封面"));
@@ -477,7 +477,7 @@ private Q_SLOTS:
         QVERIFY(!open.isNull());
         QVERIFY(dialog->isVisible());
         QCOMPARE(grid->categories().first().categoryCover, QString());
-        QCOMPARE(storedCategories().first(), category);
+        QCOMPARE(storedCategories(m_store->db()).first(), category);
         QCOMPARE(QDir(AppPath::getImageDir()).entryList(QDir::Files).size(), 0);
         dialog->close();
     }
@@ -488,7 +488,7 @@ private Q_SLOTS:
         QVERIFY(server.isListening());
         server.serve("/covers/mountain.png", pngBytes(Qt::darkCyan, {77, 103}), "image/png");
         const QString address = server.url("/covers/mountain.png");
-        AppInstanceFixture::addCategory("山", "", 5);
+        m_store->addCategory("山", "", 5);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
         CategoryCardWidget *card = grid->cards().first();
@@ -502,7 +502,7 @@ private Q_SLOTS:
         QTRY_VERIFY(open.isNull());
 
         QCOMPARE(card->category().categoryCover, address);
-        QTRY_COMPARE(storedCategories().first().categoryCover, address);
+        QTRY_COMPARE(storedCategories(m_store->db()).first().categoryCover, address);
         QCOMPARE(QDir(AppPath::getImageDir()).entryList(QDir::Files).size(), 0);
         QCOMPARE(card->coverWidget()->path(), address);
         // The picture comes from the server through the image loader.
@@ -528,7 +528,7 @@ private Q_SLOTS:
         QFETCH(QString, press);
         QFETCH(bool, menu);
         QFETCH(bool, notes);
-        AppInstanceFixture::addCategory("点", "", 5);
+        m_store->addCategory("点", "", 5);
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
         CategoryCardWidget *card = grid->cards().first();
@@ -563,15 +563,15 @@ private Q_SLOTS:
 
     void categoryNotes_showOnlyThatCategory_addCarriesItsId_backReturnsToGrid()
     {
-        const Category other = AppInstanceFixture::addCategory("别的", "", 20);
-        const Category chosen = AppInstanceFixture::addCategory("游记", "", 10);
-        Note inChosen = AppInstanceFixture::addNote("在游记里", 30);
+        const Category other = m_store->addCategory("别的", "", 20);
+        const Category chosen = m_store->addCategory("游记", "", 10);
+        Note inChosen = m_store->addNote("在游记里", 30);
         inChosen.categoryId = chosen.id;
-        AppDB::instance().noteDao().update(inChosen).waitForFinished();
-        Note inOther = AppInstanceFixture::addNote("在别处", 20);
+        m_store->db().noteDao().update(inChosen).waitForFinished();
+        Note inOther = m_store->addNote("在别处", 20);
         inOther.categoryId = other.id;
-        AppDB::instance().noteDao().update(inOther).waitForFinished();
-        AppInstanceFixture::addNote("没有分类", 10);
+        m_store->db().noteDao().update(inOther).waitForFinished();
+        m_store->addNote("没有分类", 10);
 
         CategoryWidget *grid = openPage();
         QVERIFY(grid);
@@ -591,11 +591,11 @@ private Q_SLOTS:
         auto *title = m_router->notePage()->findChild<NoteCategoryTitle *>();
         QVERIFY(title);
         title->addButton()->click();
-        QTRY_COMPARE(AppDB::instance().noteDao().getByCategory(chosen.id).result().size(), 2);
-        const QList<Note> ofChosen = AppDB::instance().noteDao().getByCategory(chosen.id).result();
+        QTRY_COMPARE(m_store->db().noteDao().getByCategory(chosen.id).result().size(), 2);
+        const QList<Note> ofChosen = m_store->db().noteDao().getByCategory(chosen.id).result();
         for (const Note &n : ofChosen)
             QCOMPARE(n.categoryId, chosen.id);
-        QCOMPARE(AppDB::instance().noteDao().getByCategory(other.id).result().size(), 1);
+        QCOMPARE(m_store->db().noteDao().getByCategory(other.id).result().size(), 1);
 
         // The back control in the category bar returns to a freshly loaded grid.
         QToolButton *back = nullptr;

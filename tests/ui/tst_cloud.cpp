@@ -1,3 +1,4 @@
+#include "AppInstanceFixture.h"
 // The cloud page and the flows of its local card, driven through the dialog seams.
 #include "ApacheWebDav.h"
 #include "GateInterceptor.h"
@@ -43,7 +44,7 @@ class TestCloud : public QObject
     Q_OBJECT
 
 private:
-    std::optional<TestDataDir> m_data;
+    std::optional<AppInstanceFixture> m_store;
     std::optional<CloudWidget> m_page;
 
     CloudWebdavItemWidget *webdavCard() const
@@ -57,7 +58,7 @@ private:
     {
         return qobject_cast<CloudLocalItemWidget *>(m_page->cells().at(0)->card());
     }
-    QString outDir() const { return m_data->filePath(QStringLiteral("out")); }
+    QString outDir() const { return m_store->dir().filePath(QStringLiteral("out")); }
     QStringList outFiles() const { return QDir(outDir()).entryList(QDir::Files | QDir::Hidden); }
 
 private slots:
@@ -93,13 +94,10 @@ private slots:
 
 void TestCloud::init()
 {
-    m_data.emplace();
-    AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
-    NoteHive::instance().init(AppPath::getDocumentDir());
-    NoteHive::instance().open();
+    m_store.emplace();
     QDir().mkpath(outDir());
     SnakeUtil::show(nullptr, kUntouched);
-    m_page.emplace();
+    m_page.emplace(m_store->app());
     m_page->resize(1200, 800);
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(&*m_page));
@@ -113,9 +111,7 @@ void TestCloud::cleanup()
     CloudLocalItemWidget::setNextFile(std::nullopt);
     CloudDialogUtil::clearNextAnswers();
     m_page.reset();
-    AppDB::instance().close();
-    NoteHive::instance().close();
-    m_data.reset();
+    m_store.reset();
 }
 
 void TestCloud::page_showsLocalThenWebdavCards_stackingWhenNarrow()
@@ -180,7 +176,7 @@ void TestCloud::import_refusedPicks()
 
 void TestCloud::backupThenImport_showsSuccessAndRestores()
 {
-    NoteDao &notes = AppDB::instance().noteDao();
+    NoteDao &notes = m_store->db().noteDao();
     notes.insert(Records::note(11, 11, QStringLiteral("备份前"))).waitForFinished();
 
     CloudLocalItemWidget::setNextFolder(outDir());
@@ -252,7 +248,7 @@ void TestCloud::backup_refusedWhileTheCardsJobRuns_keepsItsProgressShown()
 
 void TestCloud::import_asksFirst_andCancelChangesNothing()
 {
-    NoteDao &notes = AppDB::instance().noteDao();
+    NoteDao &notes = m_store->db().noteDao();
     notes.insert(Records::note(21, 21, QStringLiteral("备份里的"))).waitForFinished();
     CloudLocalItemWidget::setNextFolder(outDir());
     localCard()->backupButton()->click();
@@ -318,7 +314,7 @@ void TestCloud::webdavCard_showsTheStoredAccount()
     QCOMPARE(card->backupButton()->text(), QStringLiteral("备份"));
     QCOMPARE(card->restoreButton()->text(), QStringLiteral("还原"));
 
-    NoteHive::instance().putWebDav(
+    m_store->hive().putWebDav(
         WebDavInfo{QStringLiteral("http://h/dav"), QStringLiteral("u"), QStringLiteral("pw"), -1});
     card->refresh();
     QCOMPARE(card->accountButton()->text(), QStringLiteral("已登录"));
@@ -344,17 +340,17 @@ void TestCloud::webdavLogin_closedOrFilled()
     const WebDavInfo old{QStringLiteral("http://old/dav"), QStringLiteral("old"), QStringLiteral("oldpw"), -1};
     const WebDavInfo typed{QStringLiteral("http://new/dav"), QStringLiteral(" "), QStringLiteral("新密码"), -1};
     if (hadRecord)
-        NoteHive::instance().putWebDav(old);
+        m_store->hive().putWebDav(old);
     webdavCard()->refresh();
     CloudDialogUtil::setNextLogin(closed ? std::nullopt : std::optional(typed));
     webdavCard()->accountButton()->click();
     if (closed) {
         QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("登录信息为空，登录Webdav失败"));
-        QCOMPARE(NoteHive::instance().getWebDav(), hadRecord ? std::optional(old) : std::nullopt);
+        QCOMPARE(m_store->hive().getWebDav(), hadRecord ? std::optional(old) : std::nullopt);
         QCOMPARE(webdavCard()->accountButton()->text(),
                  hadRecord ? QStringLiteral("已登录") : QStringLiteral("登录WebDav"));
     } else {
-        QTRY_COMPARE(NoteHive::instance().getWebDav(), std::optional(typed));
+        QTRY_COMPARE(m_store->hive().getWebDav(), std::optional(typed));
         QCOMPARE(webdavCard()->accountButton()->text(), QStringLiteral("已登录"));
         QCOMPARE(webdavCard()->lastLoginLabel()->text(), QStringLiteral("上次登录时间:从未"));
         QCOMPARE(SnakeUtil::lastMessage(), kUntouched);
@@ -490,10 +486,10 @@ void TestCloud::webdavBackupThenRestore_againstApache()
         QSKIP("apache2 is not installed");
     const QString remoteFolder = m_apache->storagePath(ApacheWebDav::Auth::Digest) + QStringLiteral("/orvalen");
     QDir(remoteFolder).removeRecursively();
-    NoteDao &notes = AppDB::instance().noteDao();
+    NoteDao &notes = m_store->db().noteDao();
     notes.insert(Records::note(11, 11, QStringLiteral("备份前"))).waitForFinished();
-    NoteHive::instance().putWebDav(WebDavInfo{m_apache->url(ApacheWebDav::Auth::Digest) + QStringLiteral("/"),
-                                              ApacheWebDav::user(), ApacheWebDav::password(), -1});
+    m_store->hive().putWebDav(WebDavInfo{m_apache->url(ApacheWebDav::Auth::Digest) + QStringLiteral("/"),
+                                         ApacheWebDav::user(), ApacheWebDav::password(), -1});
     webdavCard()->refresh();
 
     webdavCard()->backupButton()->click();
@@ -517,7 +513,7 @@ void TestCloud::webdavBackup_wrongPassword_showsTheFailure()
 {
     if (!startApache())
         QSKIP("apache2 is not installed");
-    NoteHive::instance().putWebDav(
+    m_store->hive().putWebDav(
         WebDavInfo{m_apache->url(ApacheWebDav::Auth::Basic), ApacheWebDav::user(), QStringLiteral("wrong-pass"), -1});
     webdavCard()->backupButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(SnakeUtil::lastMessage() != kUntouched, 60000);
@@ -538,9 +534,9 @@ void TestCloud::webdavRestore_cancelled_changesNothing()
     QVERIFY(archive.open(QIODevice::ReadOnly));
     m_apache->plantFile(ApacheWebDav::Auth::Basic, QStringLiteral("orvalen/2026-01-01-00-00-backup.zip"),
                         archive.readAll());
-    NoteDao &notes = AppDB::instance().noteDao();
+    NoteDao &notes = m_store->db().noteDao();
     notes.insert(Records::note(21, 21, QStringLiteral("留下"))).waitForFinished();
-    NoteHive::instance().putWebDav(
+    m_store->hive().putWebDav(
         WebDavInfo{m_apache->url(ApacheWebDav::Auth::Basic), ApacheWebDav::user(), ApacheWebDav::password(), -1});
     CloudDialogUtil::setNextListPick(0);
     ConfirmDialogUtil::setNextAnswer(false);
@@ -558,7 +554,7 @@ void TestCloud::webdavRestore_beforeAnyBackup_saysSo()
     if (!startApache())
         QSKIP("apache2 is not installed");
     QDir(m_apache->storagePath(ApacheWebDav::Auth::Digest) + QStringLiteral("/orvalen")).removeRecursively();
-    NoteHive::instance().putWebDav(
+    m_store->hive().putWebDav(
         WebDavInfo{m_apache->url(ApacheWebDav::Auth::Digest), ApacheWebDav::user(), ApacheWebDav::password(), -1});
     webdavCard()->refresh();
     webdavCard()->restoreButton()->click();
@@ -583,9 +579,9 @@ void TestCloud::webdavRestore_showsProgress_andCancelStopsIt()
     LocalHttpServer::Reply slow{200, "OK", QByteArray(100000, 'x'), "application/zip"};
     slow.trickleMs = 50; // a server that would take more than an hour
     server.reply(QStringLiteral("/dav/orvalen/") + name, {{200, "OK"}, slow});
-    NoteDao &notes = AppDB::instance().noteDao();
+    NoteDao &notes = m_store->db().noteDao();
     notes.insert(Records::note(31, 31, QStringLiteral("留下"))).waitForFinished();
-    NoteHive::instance().putWebDav(
+    m_store->hive().putWebDav(
         WebDavInfo{server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("p"), -1});
     webdavCard()->refresh();
     QVERIFY(!webdavCard()->cancelButton()->isVisible());
@@ -609,7 +605,7 @@ void TestCloud::webdavRestore_showsProgress_andCancelStopsIt()
 void TestCloud::webdavBackup_whileALocalJobRuns_isRefused()
 {
     // The login sends nothing, so any usable address reaches the guard of the chains.
-    NoteHive::instance().putWebDav(
+    m_store->hive().putWebDav(
         WebDavInfo{QStringLiteral("http://127.0.0.1:9/dav"), QStringLiteral("u"), QStringLiteral("p"), -1});
     QSemaphore gate;
     auto running = InterceptorChain::run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});

@@ -57,10 +57,10 @@ Note storedNote(int64_t id, const QString &title, const QString &content)
     return n;
 }
 
-std::optional<Note> rowOf(int64_t id)
+std::optional<Note> rowOf(AppDB &db, int64_t id)
 {
-    AppDB::instance().worker().waitForDone();
-    const QList<Note> all = AppDB::instance().noteDao().getByTimeDesc().result();
+    db.worker().waitForDone();
+    const QList<Note> all = db.noteDao().getByTimeDesc().result();
     for (const Note &n : all)
         if (n.id == id)
             return n;
@@ -183,29 +183,27 @@ private Q_SLOTS:
 private:
     MarkdownEditorWrapWidget *makePage(const Note &note, bool insert = true);
 
-    std::unique_ptr<TestDataDir> m_data;
+    std::unique_ptr<AppInstanceFixture> m_store;
     std::unique_ptr<MarkdownEditorWrapWidget> m_page;
 };
 
 void TestEditor::init()
 {
-    m_data = std::make_unique<TestDataDir>();
-    AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
+    m_store = std::make_unique<AppInstanceFixture>();
 }
 
 void TestEditor::cleanup()
 {
     m_page.reset();
-    AppDB::instance().close();
-    m_data.reset();
+    m_store.reset();
     MarkdownPreviewWidget::setLinkOpener(nullptr);
 }
 
 MarkdownEditorWrapWidget *TestEditor::makePage(const Note &note, bool insert)
 {
     if (insert)
-        AppDB::instance().noteDao().insert(note).waitForFinished();
-    m_page = std::make_unique<MarkdownEditorWrapWidget>(note);
+        m_store->db().noteDao().insert(note).waitForFinished();
+    m_page = std::make_unique<MarkdownEditorWrapWidget>(m_store->ui(), note);
     m_page->resize(700, 600);
     m_page->show();
     m_page->activateWindow();
@@ -226,7 +224,7 @@ void TestEditor::typingIntoContent_storesTheRow()
     QCOMPARE(page->note().content, QStringLiteral("hello world!"));
     QVERIFY(changed.count() >= 4);
     QCOMPARE(changed.last().first().value<Note>().content, QStringLiteral("hello world!"));
-    const auto row = rowOf(1001);
+    const auto row = rowOf(m_store->db(), 1001);
     QVERIFY(row);
     QCOMPARE(row->content, QStringLiteral("hello world!"));
     QCOMPARE(row->title, QStringLiteral("标题"));
@@ -235,7 +233,7 @@ void TestEditor::typingIntoContent_storesTheRow()
 
     // Deleting is a change like any other.
     QTest::keyClick(content, Qt::Key_Backspace);
-    QCOMPARE(rowOf(1001)->content, QStringLiteral("hello world"));
+    QCOMPARE(rowOf(m_store->db(), 1001)->content, QStringLiteral("hello world"));
 }
 
 void TestEditor::typingTitle_storesTheRow_andTellsTheHost()
@@ -243,12 +241,12 @@ void TestEditor::typingTitle_storesTheRow_andTellsTheHost()
     auto *page = makePage(storedNote(1002, QString(), QString()));
     QSignalSpy changed(page, &MarkdownEditorWrapWidget::noteChanged);
     QTest::keyClicks(page->titleField(), QStringLiteral("Day one"));
-    QCOMPARE(rowOf(1002)->title, QStringLiteral("Day one"));
+    QCOMPARE(rowOf(m_store->db(), 1002)->title, QStringLiteral("Day one"));
     QCOMPARE(changed.last().first().value<Note>().title, QStringLiteral("Day one"));
 
     // Emptied again, the note stays stored with an empty title.
     page->titleField()->clear();
-    QCOMPARE(rowOf(1002)->title, QString());
+    QCOMPARE(rowOf(m_store->db(), 1002)->title, QString());
 }
 
 void TestEditor::movingTheCursorAlone_storesTheNote()
@@ -257,12 +255,12 @@ void TestEditor::movingTheCursorAlone_storesTheNote()
     // Someone else's write: the page's next store puts its own note back.
     Note other = page->note();
     other.content = QStringLiteral("changed elsewhere");
-    AppDB::instance().noteDao().update(other).waitForFinished();
+    m_store->db().noteDao().update(other).waitForFinished();
 
     QSignalSpy changed(page, &MarkdownEditorWrapWidget::noteChanged);
     page->contentField()->setFocus();
     QTest::keyClick(page->contentField(), Qt::Key_Right);
-    QCOMPARE(rowOf(1003)->content, QStringLiteral("abc def"));
+    QCOMPARE(rowOf(m_store->db(), 1003)->content, QStringLiteral("abc def"));
     QCOMPARE(changed.count(), 0); // nothing the card shows has changed
 }
 
@@ -283,14 +281,14 @@ void TestEditor::setNote_sameId_keepsTypedText_takesAttributes()
     QCOMPARE(page->contentField()->toPlainText(), QStringLiteral("old text new"));
     QCOMPARE(page->note().title, QStringLiteral("old title new"));
     QCOMPARE(page->note().mood, QStringLiteral("MOOD_SAD"));
-    const auto row = rowOf(1004);
+    const auto row = rowOf(m_store->db(), 1004);
     QCOMPARE(row->title, QStringLiteral("old title new"));
     QCOMPARE(row->content, QStringLiteral("old text new"));
 
     // The next change writes the page's text with the attributes taken.
     QTest::keyClicks(page->contentField(), QStringLiteral("!"));
-    QCOMPARE(rowOf(1004)->content, QStringLiteral("old text new!"));
-    QCOMPARE(rowOf(1004)->mood, QStringLiteral("MOOD_SAD"));
+    QCOMPARE(rowOf(m_store->db(), 1004)->content, QStringLiteral("old text new!"));
+    QCOMPARE(rowOf(m_store->db(), 1004)->mood, QStringLiteral("MOOD_SAD"));
 }
 
 void TestEditor::setNote_otherId_startsFreshInWritingMode()
@@ -301,7 +299,7 @@ void TestEditor::setNote_otherId_startsFreshInWritingMode()
     QCOMPARE(page->editMode(), int(MarkdownEditorWrapWidget::Preview));
 
     const Note second = storedNote(1006, QStringLiteral("second"), QStringLiteral("second text"));
-    AppDB::instance().noteDao().insert(second).waitForFinished();
+    m_store->db().noteDao().insert(second).waitForFinished();
     page->setNote(second);
 
     QCOMPARE(page->noteId(), int64_t(1006));
@@ -310,11 +308,11 @@ void TestEditor::setNote_otherId_startsFreshInWritingMode()
     QCOMPARE(page->titleField()->text(), QStringLiteral("second"));
     QCOMPARE(page->contentField()->toPlainText(), QStringLiteral("second text"));
     QVERIFY(!page->contentField()->document()->isUndoAvailable());
-    QCOMPARE(rowOf(1005)->content, QStringLiteral("xfirst text"));
+    QCOMPARE(rowOf(m_store->db(), 1005)->content, QStringLiteral("xfirst text"));
 
     QTest::keyClicks(page->contentField(), QStringLiteral("y"));
-    QCOMPARE(rowOf(1006)->content, QStringLiteral("ysecond text"));
-    QCOMPARE(rowOf(1005)->content, QStringLiteral("xfirst text"));
+    QCOMPARE(rowOf(m_store->db(), 1006)->content, QStringLiteral("ysecond text"));
+    QCOMPARE(rowOf(m_store->db(), 1005)->content, QStringLiteral("xfirst text"));
 }
 
 void TestEditor::notEditable_nothingCanBeTypedOrStored()
@@ -330,7 +328,7 @@ void TestEditor::notEditable_nothingCanBeTypedOrStored()
     QCOMPARE(page->titleField()->text(), QString());
     QCOMPARE(changed.count(), 0);
     QVERIFY(!page->openWeatherDialog());
-    QVERIFY(!rowOf(1007));
+    QVERIFY(!rowOf(m_store->db(), 1007));
 }
 
 void TestEditor::noteInTrash_isReadOnlyUnderABarThatRestores_data()
@@ -365,8 +363,8 @@ void TestEditor::noteInTrash_isReadOnlyUnderABarThatRestores()
     QTest::keyClicks(page->contentField(), QStringLiteral(" more"));
     QTest::keyClicks(page->titleField(), QStringLiteral("!"));
     page->applyButton(MarkdownTextUtil::Button::Bold);
-    AppDB::instance().worker().waitForDone();
-    const std::optional<Note> row = AppDB::instance().noteDao().getById(1010).result();
+    m_store->db().worker().waitForDone();
+    const std::optional<Note> row = m_store->db().noteDao().getById(1010).result();
     QVERIFY(row);
     QCOMPARE(row->content, inTrash ? QStringLiteral("正文") : page->note().content);
     QCOMPARE(row->title, inTrash ? QStringLiteral("旧事") : QStringLiteral("旧事!"));
@@ -386,7 +384,7 @@ void TestEditor::noteInTrash_isReadOnlyUnderABarThatRestores()
     QVERIFY(!page->trashBar()->isVisible());
     QVERIFY(page->isEditable());
     QTest::keyClicks(page->contentField(), QStringLiteral("."));
-    QCOMPARE(rowOf(1010)->content, QStringLiteral("正文."));
+    QCOMPARE(rowOf(m_store->db(), 1010)->content, QStringLiteral("正文."));
 }
 
 void TestEditor::shortcuts_wrapSelection_andUndoRestores()
@@ -404,11 +402,11 @@ void TestEditor::shortcuts_wrapSelection_andUndoRestores()
     QTest::keyClick(content, Qt::Key_B, Qt::ControlModifier);
     QCOMPARE(content->toPlainText(), QStringLiteral("hello **world**"));
     QCOMPARE(content->textCursor().position(), 13);
-    QCOMPARE(rowOf(1008)->content, QStringLiteral("hello **world**"));
+    QCOMPARE(rowOf(m_store->db(), 1008)->content, QStringLiteral("hello **world**"));
 
     QTest::keyClick(content, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(content->toPlainText(), QStringLiteral("hello world"));
-    QCOMPARE(rowOf(1008)->content, QStringLiteral("hello world"));
+    QCOMPARE(rowOf(m_store->db(), 1008)->content, QStringLiteral("hello world"));
     QTest::keyClick(content, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(content->toPlainText(), QStringLiteral("hello **world**"));
 
@@ -426,7 +424,7 @@ void TestEditor::shortcuts_wrapSelection_andUndoRestores()
     QCOMPARE(title->text(), QStringLiteral("tab"));
     QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(title->text().size() < 3);
-    QCOMPARE(rowOf(1008)->title, title->text());
+    QCOMPARE(rowOf(m_store->db(), 1008)->title, title->text());
 
     QTest::keyClick(content, Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(page->editMode(), int(MarkdownEditorWrapWidget::Preview));
@@ -450,7 +448,7 @@ void TestEditor::toolbarButtons_followTheTextRules()
     page->toolbar()->button(MarkdownTextUtil::Button::Table)->click();
     QCOMPARE(content->toPlainText(), QStringLiteral("a\n- [ ] \n- [x] b\n\n") + MarkdownTextUtil::tableTemplate());
     QCOMPARE(content->textCursor().position(), content->toPlainText().size());
-    QCOMPARE(rowOf(1009)->content, content->toPlainText());
+    QCOMPARE(rowOf(m_store->db(), 1009)->content, content->toPlainText());
 }
 
 void TestEditor::switchingToPreview_rendersAndComesBackToTheText()
@@ -469,7 +467,7 @@ void TestEditor::switchingToPreview_rendersAndComesBackToTheText()
     QVERIFY(preview->previewMarkdown().contains(QStringLiteral("file:///")));
     QVERIFY(!preview->previewMarkdown().contains(QStringLiteral("assets:///")));
     QCOMPARE(page->note().content, text);
-    QCOMPARE(rowOf(1010)->content, text);
+    QCOMPARE(rowOf(m_store->db(), 1010)->content, text);
 
     page->switchMode();
     QCOMPARE(page->editMode(), int(MarkdownEditorWrapWidget::Writing));
@@ -500,13 +498,13 @@ void TestEditor::weatherDialog_gridCellsAndStoredCodes()
 
     // Rain, high: the second cell.
     dialog->findChild<QToolButton *>(QStringLiteral("gridCell1"))->click();
-    QCOMPARE(rowOf(1011)->weather, 4);
-    QCOMPARE(rowOf(1011)->weatherLevel, 2);
+    QCOMPARE(rowOf(m_store->db(), 1011)->weather, 4);
+    QCOMPARE(rowOf(m_store->db(), 1011)->weatherLevel, 2);
 
     dialog = page->openWeatherDialog();
     dialog->findChild<QToolButton *>(QStringLiteral("gridCell10"))->click();
-    QCOMPARE(rowOf(1011)->weather, 0);
-    QCOMPARE(rowOf(1011)->weatherLevel, 0);
+    QCOMPARE(rowOf(m_store->db(), 1011)->weather, 0);
+    QCOMPARE(rowOf(m_store->db(), 1011)->weatherLevel, 0);
 
     // Dismissed: nothing changes.
     dialog = page->openWeatherDialog();
@@ -526,12 +524,12 @@ void TestEditor::moodDialog_headingGridAndStoredCodes()
              QStringLiteral("assets/images/ic_emoji_happy_low.svg"));
 
     dialog->findChild<QToolButton *>(QStringLiteral("gridCell10"))->click();
-    QCOMPARE(rowOf(1012)->mood, QStringLiteral("MOOD_SAD"));
-    QCOMPARE(rowOf(1012)->moodLevel, QStringLiteral("MID"));
+    QCOMPARE(rowOf(m_store->db(), 1012)->mood, QStringLiteral("MOOD_SAD"));
+    QCOMPARE(rowOf(m_store->db(), 1012)->moodLevel, QStringLiteral("MID"));
 
     page->openEmojiDialog()->findChild<QToolButton *>(QStringLiteral("gridCell12"))->click();
-    QCOMPARE(rowOf(1012)->mood, QStringLiteral("MOOD_UNKNOWN"));
-    QCOMPARE(rowOf(1012)->moodLevel, QStringLiteral("LOW"));
+    QCOMPARE(rowOf(m_store->db(), 1012)->mood, QStringLiteral("MOOD_UNKNOWN"));
+    QCOMPARE(rowOf(m_store->db(), 1012)->moodLevel, QStringLiteral("LOW"));
 }
 
 void TestEditor::placeRow_showsTextAndStoresDialogAnswer()
@@ -546,12 +544,12 @@ void TestEditor::placeRow_showsTextAndStoresDialogAnswer()
     QCOMPARE(field->text(), QStringLiteral("杭州"));
     field->setText(QStringLiteral("  西湖区 "));
     dialog->findChild<QPushButton *>(QStringLiteral("updateButton"))->click();
-    QCOMPARE(rowOf(1013)->location, QStringLiteral("  西湖区 "));
+    QCOMPARE(rowOf(m_store->db(), 1013)->location, QStringLiteral("  西湖区 "));
 
     dialog = page->openAddressDialog();
     dialog->findChild<QLineEdit *>(QStringLiteral("addressField"))->clear();
     dialog->findChild<QPushButton *>(QStringLiteral("updateButton"))->click();
-    QCOMPARE(rowOf(1013)->location, QString());
+    QCOMPARE(rowOf(m_store->db(), 1013)->location, QString());
     QCOMPARE(page->locationText(), QStringLiteral("未设置地址"));
     QVERIFY(page->locationButton()->text().contains(QStringLiteral("未设置地址")));
 
@@ -597,7 +595,7 @@ void TestEditor::calendar_movesToDayKeepingTimeOfDay()
     dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
 
     QTRY_COMPARE(redraw.count(), 1);
-    const QDateTime moved = QDateTime::fromMSecsSinceEpoch(rowOf(1015)->time);
+    const QDateTime moved = QDateTime::fromMSecsSinceEpoch(rowOf(m_store->db(), 1015)->time);
     QCOMPARE(moved.date(), QDate(2023, 5, 1));
     QCOMPARE(moved.time(), QTime(21, 40, 10));
     QCOMPARE(page->findChild<QLabel *>(QStringLiteral("dateLabel"))->text(), QStringLiteral("2023/05/01"));
@@ -606,7 +604,7 @@ void TestEditor::calendar_movesToDayKeepingTimeOfDay()
 void TestEditor::picture_fromDisk_isCopiedAndAppendedAtTheEnd()
 {
     auto *page = makePage(storedNote(1016, QStringLiteral("t"), QStringLiteral("first\nsecond")));
-    const QString source = m_data->filePath(QStringLiteral("pick/sunset.JPG"));
+    const QString source = m_store->dir().filePath(QStringLiteral("pick/sunset.JPG"));
     writeFile(source, pngBytes(Qt::blue, {40, 30}));
     QTextCursor c = page->contentField()->textCursor();
     c.setPosition(2);
@@ -623,7 +621,7 @@ void TestEditor::picture_fromDisk_isCopiedAndAppendedAtTheEnd()
     const QString expected = QStringLiteral("first\nsecond\n ![](assets:///image/sunset.JPG)");
     QTRY_COMPARE(page->contentField()->toPlainText(), expected);
     QTRY_VERIFY(!guard || !guard->isVisible());
-    QCOMPARE(rowOf(1016)->content, expected);
+    QCOMPARE(rowOf(m_store->db(), 1016)->content, expected);
     QVERIFY(QFile::exists(AppPath::getImageDir() + QStringLiteral("sunset.JPG")));
     QCOMPARE(page->contentField()->textCursor().position(), 2);
 }
@@ -643,7 +641,7 @@ void TestEditor::picture_webAddress_isAppendedUnchanged()
 void TestEditor::picture_nonPicture_keepsDialogOpen()
 {
     auto *page = makePage(storedNote(1018, QStringLiteral("t"), QStringLiteral("x")));
-    const QString source = m_data->filePath(QStringLiteral("notes.gif"));
+    const QString source = m_store->dir().filePath(QStringLiteral("notes.gif"));
     writeFile(source, "GIF89a");
     SelectPictureDialog *dialog = page->buildSelectPictureDialog();
     SelectPictureDialog::setNextFileNames(QStringList{source});
@@ -664,8 +662,8 @@ void TestEditor::picture_nonPicture_keepsDialogOpen()
 void TestEditor::picture_twoFilesSameName_bothKept()
 {
     auto *page = makePage(storedNote(1019, QStringLiteral("t"), QString()));
-    const QString a = m_data->filePath(QStringLiteral("a/cat.png"));
-    const QString b = m_data->filePath(QStringLiteral("b/cat.png"));
+    const QString a = m_store->dir().filePath(QStringLiteral("a/cat.png"));
+    const QString b = m_store->dir().filePath(QStringLiteral("b/cat.png"));
     writeFile(a, pngBytes(Qt::red, {40, 30}));
     writeFile(b, pngBytes(Qt::green, {40, 30}));
 
@@ -701,7 +699,7 @@ void TestEditor::picture_emptyOrMissingPath_appendsNothing()
     QTRY_VERIFY(update->isEnabled()); // the answer has come back
     QVERIFY(dialog->isVisible());
     QCOMPARE(page->contentField()->toPlainText(), QStringLiteral("x"));
-    QCOMPARE(rowOf(1020)->content, QStringLiteral("x"));
+    QCOMPARE(rowOf(m_store->db(), 1020)->content, QStringLiteral("x"));
 }
 
 void TestEditor::preview_showsLocalAndWebPictures_andOpensLinks()
@@ -741,7 +739,7 @@ void TestEditor::preview_showsLocalAndWebPictures_andOpensLinks()
 void TestEditor::preview_pointerAndWheel_afterEverySwitch()
 {
     auto *page = makePage(storedNote(1022, QString(), QString()));
-    writeFile(m_data->filePath(QStringLiteral("pick/garden.png")), pngBytes(Qt::green, {60, 40}));
+    writeFile(m_store->dir().filePath(QStringLiteral("pick/garden.png")), pngBytes(Qt::green, {60, 40}));
     QLineEdit *title = page->titleField();
     QPlainTextEdit *content = page->contentField();
     title->setFocus();
@@ -770,7 +768,7 @@ void TestEditor::preview_pointerAndWheel_afterEverySwitch()
     QTest::mouseMove(preview->viewport(), *box);
     toggle();
 
-    QFuture<bool> inserted = page->insertPicture(m_data->filePath(QStringLiteral("pick/garden.png")));
+    QFuture<bool> inserted = page->insertPicture(m_store->dir().filePath(QStringLiteral("pick/garden.png")));
     QTRY_VERIFY(inserted.isFinished());
     QVERIFY(inserted.result());
     content->moveCursor(QTextCursor::End);
@@ -793,14 +791,14 @@ void TestEditor::preview_pointerAndWheel_afterEverySwitch()
     QCOMPARE(preview->pendingPictures(), 0);
     const QUrl picture = QUrl::fromLocalFile(AppPath::getImageDir() + QStringLiteral("garden.png"));
     QVERIFY2(preview->hasPicture(picture), qPrintable(picture.toString()));
-    QCOMPARE(rowOf(1022)->title, QStringLiteral("Weekend"));
-    QCOMPARE(rowOf(1022)->content, content->toPlainText());
+    QCOMPARE(rowOf(m_store->db(), 1022)->title, QStringLiteral("Weekend"));
+    QCOMPARE(rowOf(m_store->db(), 1022)->content, content->toPlainText());
 }
 
 void TestEditor::failedSave_isAWarningAndShownInTheMessageBar()
 {
     auto *page = makePage(storedNote(1301, QStringLiteral("标题"), QStringLiteral("hello")));
-    AppInstanceFixture::dropNoteTable();
+    m_store->dropNoteTable();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^update error = .*no such table")));
     QPlainTextEdit *content = page->contentField();
     content->setFocus();
@@ -858,7 +856,7 @@ void TestEditor::inputToolbar_buttonStoresTheNote()
 
     Note other = page->note();
     other.content = QStringLiteral("changed elsewhere");
-    AppDB::instance().noteDao().update(other).waitForFinished();
+    m_store->db().noteDao().update(other).waitForFinished();
 
     QToolButton *button = page->toolbar()->inputButton(action);
     QVERIFY(button);
@@ -869,14 +867,14 @@ void TestEditor::inputToolbar_buttonStoresTheNote()
     QTEST(field->textCursor().anchor(), "expectedAnchor");
     QTEST(field->textCursor().position(), "expectedPosition");
     QCOMPARE(page->note().content, expected);
-    QCOMPARE(rowOf(1100)->content, expected);
+    QCOMPARE(rowOf(m_store->db(), 1100)->content, expected);
     QCOMPARE(QApplication::focusWidget(), field);
 
     if (expected != content) {
         // One undo takes the whole button back.
         field->undo();
         QCOMPARE(field->toPlainText(), content);
-        QCOMPARE(rowOf(1100)->content, content);
+        QCOMPARE(rowOf(m_store->db(), 1100)->content, content);
     }
 }
 
@@ -888,17 +886,17 @@ void TestEditor::inputToolbar_keysAndPreview()
     field->setFocus();
     field->moveCursor(QTextCursor::End);
     QTest::keyClick(field, Qt::Key_BracketRight, Qt::ControlModifier);
-    QCOMPARE(rowOf(1101)->content, QStringLiteral("- a\n  - b"));
+    QCOMPARE(rowOf(m_store->db(), 1101)->content, QStringLiteral("- a\n  - b"));
     QTest::keyClick(field, Qt::Key_BracketLeft, Qt::ControlModifier);
-    QCOMPARE(rowOf(1101)->content, QStringLiteral("- a\n- b"));
+    QCOMPARE(rowOf(m_store->db(), 1101)->content, QStringLiteral("- a\n- b"));
     QGuiApplication::clipboard()->setText(QStringLiteral("x\r\ny"));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(rowOf(1101)->content, QStringLiteral("- a\n- bx\ny"));
+    QCOMPARE(rowOf(m_store->db(), 1101)->content, QStringLiteral("- a\n- bx\ny"));
 
     page->switchMode();
     QVERIFY(!page->toolbar()->inputButton(Input::LineBreak)->isEnabled());
     page->applyInput(Input::LineBreak);
-    QCOMPARE(rowOf(1101)->content, QStringLiteral("- a\n- bx\ny"));
+    QCOMPARE(rowOf(m_store->db(), 1101)->content, QStringLiteral("- a\n- bx\ny"));
 }
 
 // The drawn faces of the edit toolbar take their ink from the palette in force, so that they stay

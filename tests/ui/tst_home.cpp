@@ -65,8 +65,8 @@ private:
 void TestHome::init()
 {
     m_store = std::make_unique<AppInstanceFixture>();
-    m_settings = std::make_unique<SettingProvider>();
-    m_user = std::make_unique<UserProvider>();
+    m_settings = std::make_unique<SettingProvider>(m_store->hive());
+    m_user = std::make_unique<UserProvider>(m_store->hive());
 }
 
 void TestHome::cleanup()
@@ -82,7 +82,7 @@ MyApp *TestHome::makeWindow()
 {
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_window = std::make_unique<MyApp>(m_settings.get(), m_user.get());
+    m_window = std::make_unique<MyApp>(m_store->ui(), m_settings.get(), m_user.get());
     return m_window.get();
 }
 
@@ -93,7 +93,7 @@ TimelineWidget *TestHome::timeline() const
 
 void TestHome::waitForStore()
 {
-    QTRY_COMPARE(AppDB::instance().worker().pending(), 0);
+    QTRY_COMPARE(m_store->db().worker().pending(), 0);
     QCoreApplication::processEvents();
 }
 
@@ -120,8 +120,8 @@ void TestHome::firstStart_showsNarrowPanelTimelineHighlightedAndOneWelcomeNote()
     QCOMPARE(shown.title, QStringLiteral("Orvalen-功能说明"));
     QCOMPARE(timeline()->noteList()->selectedIndex(), 0);
     QCOMPARE(timeline()->selectedNote().id, shown.id);
-    QVERIFY(!NoteHive::instance().getFirst());
-    QCOMPARE(AppInstanceFixture::allNotes().size(), 1);
+    QVERIFY(!m_store->hive().getFirst());
+    QCOMPARE(m_store->allNotes().size(), 1);
 }
 
 void TestHome::welcomeNote_hasTenLinesOf514CodeUnitsWithTheFeatureHeadings()
@@ -155,19 +155,19 @@ void TestHome::laterStart_addsNoSecondWelcomeNote()
     QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 1);
 
     // The user deletes it; neither a new window nor a reload brings it back.
-    AppDB::instance().noteDao().remove(timeline()->noteList()->model()->noteAt(0).id).waitForFinished();
+    m_store->db().noteDao().remove(timeline()->noteList()->model()->noteAt(0).id).waitForFinished();
     MyApp *second = makeWindow();
     second->show();
     waitForStore();
     QTRY_VERIFY(timeline());
-    QCOMPARE(AppInstanceFixture::allNotes().size(), 0);
+    QCOMPARE(m_store->allNotes().size(), 0);
     QCOMPARE(timeline()->noteList()->model()->rowCount(), 0);
     QVERIFY(!timeline()->noteList()->emptyLabel()->isHidden());
 }
 
 void TestHome::storedWideStyle_replacesNarrowPanelAfterFirstFrame()
 {
-    NoteHive::instance().putSettingExpand(1);
+    m_store->hive().putSettingExpand(1);
     MyApp *window = makeWindow();
     window->show();
     // The first frame still has the narrow panel; the stored style follows right after.
@@ -199,7 +199,7 @@ void TestHome::styleSwitch_keepsPageAndItsHighlight()
     QCOMPARE(home->panel()->selectedEntry(), PageId::Statistics);
     QVERIFY(home->panel()->entryButton(QStringLiteral("统计"))->isSelected());
     QVERIFY(!home->panel()->entryButton(QStringLiteral("时光轴"))->isSelected());
-    QCOMPARE(NoteHive::instance().getSettingExpand(), 1);
+    QCOMPARE(m_store->hive().getSettingExpand(), 1);
 
     // On the settings page the new panel keeps the entry the user came from.
     home->getItemFunctions(PageId::Settings);
@@ -226,7 +226,7 @@ void TestHome::storedWideStyle_highlightsThePageOpenedAtStart()
     QFETCH(int, page);
     QFETCH(int, highlighted);
     // As "--page N" does: the page is opened at once, the wide panel comes after the first frame.
-    NoteHive::instance().putSettingExpand(1);
+    m_store->hive().putSettingExpand(1);
     MyApp *window = makeWindow();
     window->show();
     window->showPage(PageId(page));
@@ -291,7 +291,7 @@ void TestHome::samePageAgain_keepsItWhileTimelineReloads()
 
     // "时光轴" on the timeline reloads it: a note stored meanwhile shows up.
     home->getItemFunctions(PageId::Timeline);
-    AppInstanceFixture::addNote(QStringLiteral("后来写的"), 0);
+    m_store->addNote(QStringLiteral("后来写的"), 0);
     home->getItemFunctions(PageId::Timeline);
     QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 2);
 }
@@ -306,7 +306,7 @@ void TestHome::panelEntries_openTheirPages_data()
 void TestHome::panelEntries_openTheirPages()
 {
     QFETCH(int, style);
-    NoteHive::instance().putSettingExpand(style);
+    m_store->hive().putSettingExpand(style);
     MyApp *window = makeWindow();
     window->show();
     HomePage *home = window->homePage();
@@ -347,7 +347,7 @@ void TestHome::panelEntries_openTheirPages()
 void TestHome::lateTimelineLoad_doesNotPullUserBack()
 {
     for (int i = 0; i < 50; ++i)
-        AppInstanceFixture::addNote(QStringLiteral("日记 %1").arg(i), i);
+        m_store->addNote(QStringLiteral("日记 %1").arg(i), i);
     MyApp *window = makeWindow();
     window->show();
     HomePage *home = window->homePage();
@@ -378,7 +378,7 @@ void TestHome::smallestWindow_nothingOverlaps_data()
 void TestHome::smallestWindow_nothingOverlaps()
 {
     QFETCH(int, style);
-    NoteHive::instance().putSettingExpand(style);
+    m_store->hive().putSettingExpand(style);
     MyApp *window = makeWindow();
     window->show();
     HomePage *home = window->homePage();

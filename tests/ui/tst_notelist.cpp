@@ -77,7 +77,7 @@ private:
     QMenu *waitForMenu();
     // Opens the card menu of `row` and chooses the entry `text`.
     void chooseFromCardMenu(int row, const QString &text);
-    static Note noteIn(const QString &title, int minutesAgo, int64_t categoryId, int isRemove);
+    Note noteIn(const QString &title, int minutesAgo, int64_t categoryId, int isRemove);
     static QList<QString> titles(const NoteListWidget *list);
 
     std::unique_ptr<AppInstanceFixture> m_store;
@@ -109,7 +109,7 @@ NoteListWidget *TestNoteList::makeList(int type, const QList<Note> &notes, std::
     wrap.noteList = notes;
     m_window = std::make_unique<QWidget>();
     m_window->resize(NoteCardDelegate::listWidth, 760);
-    m_list = new NoteListWidget(wrap, {}, m_window.get());
+    m_list = new NoteListWidget(m_store->ui(), wrap, {}, m_window.get());
     m_list->resize(NoteCardDelegate::listWidth, 760);
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
@@ -159,7 +159,7 @@ Note TestNoteList::noteIn(const QString &title, int minutesAgo, int64_t category
     note.content = title + QStringLiteral("的正文");
     note.categoryId = categoryId;
     note.isRemove = isRemove;
-    AppInstanceFixture::insert(note);
+    m_store->insert(note);
     return note;
 }
 
@@ -181,8 +181,8 @@ void TestNoteList::emptyList_showsNoNotesFound()
 
 void TestNoteList::cards_showTitleOrUntitledAndTwoLinesOfRawText()
 {
-    Note untitled = AppInstanceFixture::addNote(QString(), 1, QStringLiteral("**粗体** 第一行\n第二行\n第三行"));
-    Note blanks = AppInstanceFixture::addNote(QStringLiteral("   "), 2, QString(200, QChar(u'长')));
+    Note untitled = m_store->addNote(QString(), 1, QStringLiteral("**粗体** 第一行\n第二行\n第三行"));
+    Note blanks = m_store->addNote(QStringLiteral("   "), 2, QString(200, QChar(u'长')));
     makeList(NoteTitleInfo::All, {untitled, blanks});
     NoteCardDelegate *delegate = m_list->delegate();
     const int width = 300;
@@ -204,7 +204,7 @@ void TestNoteList::leftClick_selectsWithoutMenu()
 {
     QList<Note> notes;
     for (int i = 0; i < 3; ++i)
-        notes << AppInstanceFixture::addNote(QStringLiteral("n%1").arg(i), i);
+        notes << m_store->addNote(QStringLiteral("n%1").arg(i), i);
     makeList(NoteTitleInfo::All, notes);
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
     QTest::mouseClick(m_list->view()->viewport(), Qt::LeftButton, {}, cardCenter(2));
@@ -217,8 +217,7 @@ void TestNoteList::leftClick_selectsWithoutMenu()
 
 void TestNoteList::rightClick_opensDeleteAndChangeCategoryAtPointer()
 {
-    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("a"), 1),
-                      AppInstanceFixture::addNote(QStringLiteral("b"), 2)};
+    QList<Note> notes{m_store->addNote(QStringLiteral("a"), 1), m_store->addNote(QStringLiteral("b"), 2)};
     makeList(NoteTitleInfo::All, notes);
     const QPoint at = cardCenter(1);
     QTest::mousePress(m_list->view()->viewport(), Qt::RightButton, {}, at);
@@ -238,7 +237,7 @@ void TestNoteList::rightClick_opensDeleteAndChangeCategoryAtPointer()
 
 void TestNoteList::addNote_putsStoredUntitledCardFirstAndSelectsIt()
 {
-    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("old"), 5)};
+    QList<Note> notes{m_store->addNote(QStringLiteral("old"), 5)};
     makeList(NoteTitleInfo::All, notes);
     m_list->selectNote(0);
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
@@ -252,8 +251,8 @@ void TestNoteList::addNote_putsStoredUntitledCardFirstAndSelectsIt()
     QCOMPARE(selected.at(0).at(0).toInt(), 0);
     // It is stored.
     const int64_t id = m_list->model()->noteAt(0).id;
-    const auto stored = [id] {
-        const QList<Note> all = AppInstanceFixture::allNotes();
+    const auto stored = [this, id] {
+        const QList<Note> all = m_store->allNotes();
         return std::any_of(all.cbegin(), all.cend(), [id](const Note &n) { return n.id == id; });
     };
     QTRY_VERIFY(stored());
@@ -266,8 +265,8 @@ void TestNoteList::addNote_inCategoryListCarriesTheCategory()
     QCOMPARE(m_list->model()->rowCount(), 1);
     QCOMPARE(m_list->model()->noteAt(0).categoryId, int64_t(42));
     QVERIFY(!m_list->view()->isHidden());
-    QTRY_COMPARE(AppInstanceFixture::allNotes().size(), 1);
-    QCOMPARE(AppInstanceFixture::allNotes().first().categoryId, int64_t(42));
+    QTRY_COMPARE(m_store->allNotes().size(), 1);
+    QCOMPARE(m_store->allNotes().first().categoryId, int64_t(42));
 }
 
 void TestNoteList::delete_movesToTrashAndSelectsTheNoteInItsPlace_data()
@@ -288,7 +287,7 @@ void TestNoteList::delete_movesToTrashAndSelectsTheNoteInItsPlace()
     QFETCH(int, selectedAfter);
     QList<Note> notes;
     for (int i = 0; i < count; ++i)
-        notes << AppInstanceFixture::addNote(QStringLiteral("n%1").arg(i), i);
+        notes << m_store->addNote(QStringLiteral("n%1").arg(i), i);
     makeList(NoteTitleInfo::All, notes);
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
 
@@ -303,7 +302,7 @@ void TestNoteList::delete_movesToTrashAndSelectsTheNoteInItsPlace()
     QCOMPARE(selected.at(0).at(0).toInt(), selectedAfter);
     if (selectedAfter >= 0)
         QCOMPARE(m_list->model()->noteAt(selectedAfter).id, notes.at(row == count - 1 ? row - 1 : row + 1).id);
-    const QList<Note> trash = AppDB::instance().noteDao().getTrash().result();
+    const QList<Note> trash = m_store->db().noteDao().getTrash().result();
     QCOMPARE(trash.size(), 1);
     QCOMPARE(trash.first().id, notes.at(row).id);
     QCOMPARE(trash.first().isRemove, 1);
@@ -312,14 +311,14 @@ void TestNoteList::delete_movesToTrashAndSelectsTheNoteInItsPlace()
 
 void TestNoteList::deleteInTrash_purgesTheRow()
 {
-    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("t1"), 1, {}, 1),
-                      AppInstanceFixture::addNote(QStringLiteral("t2"), 2, {}, 1)};
+    QList<Note> notes{m_store->addNote(QStringLiteral("t1"), 1, {}, 1),
+                      m_store->addNote(QStringLiteral("t2"), 2, {}, 1)};
     makeList(NoteTitleInfo::Trash, notes);
     QVERIFY(qobject_cast<NoteTrashTitle *>(m_list->titleRoute()->bar()));
     m_list->deleteNoteAt(0);
     QTRY_COMPARE(m_list->model()->rowCount(), 1);
     QCOMPARE(m_list->selectedIndex(), 0);
-    const QList<Note> all = AppInstanceFixture::allNotes();
+    const QList<Note> all = m_store->allNotes();
     QCOMPARE(all.size(), 1);
     QCOMPARE(all.first().title, QStringLiteral("t2"));
 }
@@ -355,7 +354,7 @@ void TestNoteList::trashMenu_restore_returnsTheNoteToTheListsItBelongsTo()
     wrap.titleInfo.type = otherType;
     wrap.titleInfo.categoryId = int64_t(5);
     wrap.noteList = live;
-    auto *other = new NoteListWidget(wrap, {}, m_window.get());
+    auto *other = new NoteListWidget(m_store->ui(), wrap, {}, m_window.get());
     other->move(NoteCardDelegate::listWidth, 0);
     other->show();
 
@@ -376,8 +375,8 @@ void TestNoteList::trashMenu_restore_returnsTheNoteToTheListsItBelongsTo()
     QCOMPARE(other->model()->noteAt(other->selectedIndex()).id, live.first().id);
     Note expected = back;
     expected.isRemove = 0;
-    QCOMPARE(AppDB::instance().noteDao().getById(back.id).result(), std::optional<Note>(expected));
-    QCOMPARE(Records::idsOf(AppDB::instance().noteDao().getTrash().result()), QList<int64_t>{stays.id});
+    QCOMPARE(m_store->db().noteDao().getById(back.id).result(), std::optional<Note>(expected));
+    QCOMPARE(Records::idsOf(m_store->db().noteDao().getTrash().result()), QList<int64_t>{stays.id});
 }
 
 void TestNoteList::delete_offersUndo_thatPutsTheNoteBack_data()
@@ -395,7 +394,7 @@ void TestNoteList::delete_offersUndo_thatPutsTheNoteBack()
     QFETCH(bool, listClosedFirst);
     QList<Note> notes;
     for (int i = 0; i < 3; ++i)
-        notes << AppInstanceFixture::addNote(QStringLiteral("n%1").arg(i), i + 1);
+        notes << m_store->addNote(QStringLiteral("n%1").arg(i), i + 1);
     makeList(NoteTitleInfo::All, notes);
     m_list->selectNote(1);
     if (byKey) {
@@ -405,7 +404,7 @@ void TestNoteList::delete_offersUndo_thatPutsTheNoteBack()
         chooseFromCardMenu(1, QStringLiteral("删除"));
     }
     QTRY_COMPARE(titles(m_list), QList<QString>({"n0", "n2"}));
-    QCOMPARE(Records::idsOf(AppDB::instance().noteDao().getTrash().result()), QList<int64_t>{notes.at(1).id});
+    QCOMPARE(Records::idsOf(m_store->db().noteDao().getTrash().result()), QList<int64_t>{notes.at(1).id});
     QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("已移到回收站"));
     auto *undo = m_window->findChild<QPushButton *>(QStringLiteral("snakeAction"));
     QVERIFY(undo);
@@ -416,8 +415,8 @@ void TestNoteList::delete_offersUndo_thatPutsTheNoteBack()
         m_list = nullptr;
     }
     undo->click();
-    QTRY_COMPARE(Records::idsOf(AppDB::instance().noteDao().getByTimeDesc().result()), Records::idsOf(notes));
-    QVERIFY(AppDB::instance().noteDao().getTrash().result().isEmpty());
+    QTRY_COMPARE(Records::idsOf(m_store->db().noteDao().getByTimeDesc().result()), Records::idsOf(notes));
+    QVERIFY(m_store->db().noteDao().getTrash().result().isEmpty());
     if (listClosedFirst)
         return;
     // Back in its place, and shown again.
@@ -441,8 +440,8 @@ void TestNoteList::purgeConfirmation_namesTheNote()
 {
     QFETCH(QString, title);
     QFETCH(QString, question);
-    const Note named = AppInstanceFixture::addNote(title, 1, QStringLiteral("正文"), 1);
-    const Note other = AppInstanceFixture::addNote(QStringLiteral("另一篇"), 2, {}, 1);
+    const Note named = m_store->addNote(title, 1, QStringLiteral("正文"), 1);
+    const Note other = m_store->addNote(QStringLiteral("另一篇"), 2, {}, 1);
     makeList(NoteTitleInfo::Trash, {named, other});
     chooseFromCardMenu(0, QStringLiteral("删除"));
 
@@ -453,20 +452,20 @@ void TestNoteList::purgeConfirmation_namesTheNote()
     for (const QLabel *label : dialog->findChildren<QLabel *>())
         texts << label->text();
     QVERIFY2(texts.contains(question), qPrintable(texts.join(QLatin1Char('|'))));
-    QCOMPARE(AppInstanceFixture::allNotes().size(), 2);
+    QCOMPARE(m_store->allNotes().size(), 2);
     auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
     QVERIFY(ok);
     QTest::mouseClick(ok, Qt::LeftButton);
     QTRY_COMPARE(titles(m_list), QList<QString>{"另一篇"});
-    QCOMPARE(Records::idsOf(AppInstanceFixture::allNotes()), QList<int64_t>{other.id});
+    QCOMPARE(Records::idsOf(m_store->allNotes()), QList<int64_t>{other.id});
 }
 
 void TestNoteList::changeCategory_storesItAndKeepsTheCard()
 {
     Category work;
     work.categoryName = QStringLiteral("工作");
-    AppDB::instance().categoryDao().insert(work).waitForFinished();
-    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("a"), 1)};
+    m_store->db().categoryDao().insert(work).waitForFinished();
+    QList<Note> notes{m_store->addNote(QStringLiteral("a"), 1)};
     makeList(NoteTitleInfo::CategoryList, notes, int64_t(-1));
 
     QTest::mousePress(m_list->view()->viewport(), Qt::RightButton, {}, cardCenter(0));
@@ -482,7 +481,7 @@ void TestNoteList::changeCategory_storesItAndKeepsTheCard()
     categories->actions().first()->trigger();
     categories->close();
 
-    QTRY_COMPARE(AppInstanceFixture::allNotes().first().categoryId, work.id);
+    QTRY_COMPARE(m_store->allNotes().first().categoryId, work.id);
     QCOMPARE(m_list->model()->rowCount(), 1);
     QTRY_COMPARE(m_list->model()->noteAt(0).categoryId, work.id);
 }
@@ -499,8 +498,8 @@ void TestNoteList::emptyTrash_asksFirst()
     QFETCH(bool, confirm);
     QList<Note> notes;
     for (int i = 0; i < 3; ++i)
-        notes << AppInstanceFixture::addNote(QStringLiteral("t%1").arg(i), i, {}, 1);
-    const Note live = AppInstanceFixture::addNote(QStringLiteral("live"), 9);
+        notes << m_store->addNote(QStringLiteral("t%1").arg(i), i, {}, 1);
+    const Note live = m_store->addNote(QStringLiteral("live"), 9);
     makeList(NoteTitleInfo::Trash, notes);
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
     auto *bar = qobject_cast<NoteTrashTitle *>(m_list->titleRoute()->bar());
@@ -513,12 +512,12 @@ void TestNoteList::emptyTrash_asksFirst()
     if (confirm) {
         QTRY_COMPARE(m_list->model()->rowCount(), 0);
         QVERIFY(m_list->emptyLabel()->isVisible());
-        QCOMPARE(AppInstanceFixture::allNotes().size(), 1);
-        QCOMPARE(AppInstanceFixture::allNotes().first().id, live.id);
+        QCOMPARE(m_store->allNotes().size(), 1);
+        QCOMPARE(m_store->allNotes().first().id, live.id);
     } else {
         QTest::qWait(50);
         QCOMPARE(m_list->model()->rowCount(), 3);
-        QCOMPARE(AppInstanceFixture::allNotes().size(), 4);
+        QCOMPARE(m_store->allNotes().size(), 4);
     }
     QCOMPARE(selected.size(), 0);
 }
@@ -550,9 +549,9 @@ void TestNoteList::searchBar_offersCurrentYearAndTheEightBefore()
 
 void TestNoteList::searchBar_submitSearchesAndCancelRestores()
 {
-    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("春天的花"), 1, QStringLiteral("樱花开了")),
-                      AppInstanceFixture::addNote(QStringLiteral("夏天"), 2, QStringLiteral("很热")),
-                      AppInstanceFixture::addNote(QStringLiteral("秋天"), 3, QStringLiteral("落叶和花"))};
+    QList<Note> notes{m_store->addNote(QStringLiteral("春天的花"), 1, QStringLiteral("樱花开了")),
+                      m_store->addNote(QStringLiteral("夏天"), 2, QStringLiteral("很热")),
+                      m_store->addNote(QStringLiteral("秋天"), 3, QStringLiteral("落叶和花"))};
     makeList(NoteTitleInfo::All, notes);
     auto *normal = qobject_cast<NoteNormalTitle *>(m_list->titleRoute()->bar());
     QTest::mouseClick(normal->searchButton(), Qt::LeftButton);
@@ -596,8 +595,8 @@ void TestNoteList::deleteKeyInTrash_asksBeforePurging_data()
 void TestNoteList::deleteKeyInTrash_asksBeforePurging()
 {
     QFETCH(bool, confirm);
-    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("t1"), 1, {}, 1),
-                      AppInstanceFixture::addNote(QStringLiteral("t2"), 2, {}, 1)};
+    QList<Note> notes{m_store->addNote(QStringLiteral("t1"), 1, {}, 1),
+                      m_store->addNote(QStringLiteral("t2"), 2, {}, 1)};
     makeList(NoteTitleInfo::Trash, notes);
     m_list->selectNote(1);
     const int asked = ConfirmDialogUtil::shownCount();
@@ -608,19 +607,19 @@ void TestNoteList::deleteKeyInTrash_asksBeforePurging()
     if (confirm) {
         QTRY_COMPARE(m_list->model()->rowCount(), 1);
         QCOMPARE(titles(m_list), QList<QString>({"t1"}));
-        QCOMPARE(AppInstanceFixture::allNotes().size(), 1);
+        QCOMPARE(m_store->allNotes().size(), 1);
     } else {
         QTest::qWait(50);
         QCOMPARE(m_list->model()->rowCount(), 2);
-        QCOMPARE(AppInstanceFixture::allNotes().size(), 2);
+        QCOMPARE(m_store->allNotes().size(), 2);
     }
 }
 
 void TestNoteList::failedInsert_takesTheCardBackAndSaysSo()
 {
-    const Note old = AppInstanceFixture::addNote(QStringLiteral("old"), 5);
+    const Note old = m_store->addNote(QStringLiteral("old"), 5);
     makeList(NoteTitleInfo::All, {old});
-    AppInstanceFixture::dropNoteTable();
+    m_store->dropNoteTable();
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^insert error = .*note")));
     m_list->actionCallback(SearchInfo{}, NoteActionId::Add);
@@ -637,7 +636,7 @@ void TestNoteList::failedInsert_takesTheCardBackAndSaysSo()
 void TestNoteList::searchBar_dropdownsOnlyCountOnSubmit()
 {
     Clock::setFixed(QDateTime(QDate(2024, 8, 20), QTime(9, 0)).toMSecsSinceEpoch(), true);
-    QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("a"), 1)};
+    QList<Note> notes{m_store->addNote(QStringLiteral("a"), 1)};
     makeList(NoteTitleInfo::All, notes);
     m_list->actionCallback(SearchInfo{}, NoteActionId::OpenSearch);
     auto *bar = qobject_cast<NoteSearchTitle *>(m_list->titleRoute()->bar());
@@ -671,7 +670,7 @@ void TestNoteList::keys_addSearchEscapeArrowsAndDelete()
 {
     QList<Note> notes;
     for (int i = 0; i < 3; ++i)
-        notes << AppInstanceFixture::addNote(QStringLiteral("n%1").arg(i), i);
+        notes << m_store->addNote(QStringLiteral("n%1").arg(i), i);
     makeList(NoteTitleInfo::All, notes);
     QTRY_VERIFY(QApplication::activeWindow() == m_window.get());
     m_list->view()->setFocus();
@@ -686,7 +685,7 @@ void TestNoteList::keys_addSearchEscapeArrowsAndDelete()
 
     QTest::keyClick(m_list->view(), Qt::Key_Delete);
     QTRY_COMPARE(m_list->model()->rowCount(), 2);
-    QCOMPARE(AppDB::instance().noteDao().getTrash().result().first().title, QStringLiteral("n1"));
+    QCOMPARE(m_store->db().noteDao().getTrash().result().first().title, QStringLiteral("n1"));
 
     QTest::keyClick(m_list->view(), Qt::Key_N, Qt::ControlModifier);
     QTRY_COMPARE(m_list->model()->rowCount(), 3);
@@ -794,8 +793,8 @@ void TestNoteList::lightRows_paintTheCardsOfTheWholeNotes_data()
 void TestNoteList::lightRows_paintTheCardsOfTheWholeNotes()
 {
     QFETCH(QString, content);
-    const Note whole = AppInstanceFixture::addNote(QStringLiteral("标题"), 1, content);
-    const QList<Note> cards = AppDB::instance().noteDao().getCardsByTimeDesc().result();
+    const Note whole = m_store->addNote(QStringLiteral("标题"), 1, content);
+    const QList<Note> cards = m_store->db().noteDao().getCardsByTimeDesc().result();
     QCOMPARE(cards.size(), 1);
     makeList(NoteTitleInfo::All, cards);
     NoteCardDelegate wholeCards;

@@ -72,7 +72,7 @@ void WindowDay::writeChooseSearchSignInBackUpAndRestore()
     qputenv("ORVALEN_SERVICE_SIGN", "0123456789abcdef0123456789abcdef");
     qputenv("ORVALEN_WECHAT_APP_ID", "wx-test");
     qputenv("ORVALEN_WECHAT_QR_URL", "https://qr.example/connect/qrconnect");
-    AppInstanceFixture::addNote(QStringLiteral("较早的一篇"), 60, QStringLiteral("昨天的事"));
+    store.addNote(QStringLiteral("较早的一篇"), 60, QStringLiteral("昨天的事"));
 
     // The service answers the sign-in check with an account, and the cloud configuration with a
     // WebDAV account whose password is scrambled as the service does it.
@@ -100,9 +100,9 @@ void WindowDay::writeChooseSearchSignInBackUpAndRestore()
         return true;
     });
 
-    SettingProvider settings;
-    UserProvider user;
-    MyApp window(&settings, &user);
+    SettingProvider settings(store.hive());
+    UserProvider user(store.hive());
+    MyApp window(store.ui(), &settings, &user);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     HomePage *home = window.homePage();
@@ -120,7 +120,7 @@ void WindowDay::writeChooseSearchSignInBackUpAndRestore()
     QPlainTextEdit *content = editor->contentField();
     content->setFocus();
     QTest::keyClicks(content, QStringLiteral("Today I saw a ") + kTextWord + QStringLiteral(" by the lake."));
-    QTRY_COMPARE(AppDB::instance().worker().pending(), 0);
+    QTRY_COMPARE(store.db().worker().pending(), 0);
 
     // Choose the other card and come back.
     list->selectNote(1);
@@ -140,8 +140,8 @@ void WindowDay::writeChooseSearchSignInBackUpAndRestore()
     CommonDialogUtil::setNextChoice(QStringLiteral("wechat"));
     QTest::mouseClick(home->panel()->accountControl(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(user.getUser().has_value(), 15000);
-    QTRY_VERIFY(NoteHive::instance().getWebDav().has_value());
-    QCOMPARE(NoteHive::instance().getWebDav()->password, kDavPassword);
+    QTRY_VERIFY(store.hive().getWebDav().has_value());
+    QCOMPARE(store.hive().getWebDav()->password, kDavPassword);
 
     // Back up into a folder and restore the archive.
     window.showPage(PageId::Cloud);
@@ -158,10 +158,10 @@ void WindowDay::writeChooseSearchSignInBackUpAndRestore()
     const QStringList archives = QDir(out).entryList(QDir::Files);
     QCOMPARE(archives.size(), 1);
     // A note written after the backup goes with the restore.
-    AppInstanceFixture::addNote(QStringLiteral("备份之后"), 1);
-    const auto titles = [] {
+    store.addNote(QStringLiteral("备份之后"), 1);
+    const auto titles = [&store] {
         QStringList out;
-        for (const Note &note : AppInstanceFixture::allNotes())
+        for (const Note &note : store.allNotes())
             out << note.title;
         return out;
     };

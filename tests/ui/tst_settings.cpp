@@ -82,15 +82,15 @@ void TestSettings::init()
     Theme::setSystemPrefersDark(false);
     Theme::setMode(ThemeMode::Light);
     m_store = std::make_unique<AppInstanceFixture>();
-    m_settings = std::make_unique<SettingProvider>();
-    m_user = std::make_unique<UserProvider>();
+    m_settings = std::make_unique<SettingProvider>(m_store->hive());
+    m_user = std::make_unique<UserProvider>(m_store->hive());
 }
 
 void TestSettings::cleanup()
 {
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }));
+    QVERIFY(QTest::qWaitFor([this] { return m_store->db().worker().pending() == 0; }));
     m_user.reset();
     m_settings.reset();
     m_store.reset();
@@ -101,7 +101,7 @@ void TestSettings::start()
 {
     m_settings->initThemeMode();
     Theme::setMode(ThemeMode(m_settings->getThemeMode()));
-    m_window = std::make_unique<MyApp>(m_settings.get(), m_user.get());
+    m_window = std::make_unique<MyApp>(m_store->ui(), m_settings.get(), m_user.get());
     m_window->show();
     HomePage *home = m_window->homePage();
     QVERIFY(QTest::qWaitFor([home] { return home->isStyleLoaded(); }));
@@ -112,8 +112,8 @@ void TestSettings::restart()
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     waitForStore();
-    m_settings = std::make_unique<SettingProvider>();
-    m_user = std::make_unique<UserProvider>();
+    m_settings = std::make_unique<SettingProvider>(m_store->hive());
+    m_user = std::make_unique<UserProvider>(m_store->hive());
     Theme::setMode(ThemeMode::Light);
     start();
 }
@@ -140,7 +140,7 @@ IconButton *TestSettings::panelSettingButton() const
 
 void TestSettings::waitForStore()
 {
-    QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }));
+    QVERIFY(QTest::qWaitFor([this] { return m_store->db().worker().pending() == 0; }));
     QCoreApplication::processEvents();
 }
 
@@ -157,7 +157,7 @@ void TestSettings::panelSwitch_startsAtStoredStyle_appliesAndStoresChoice()
 {
     QFETCH(int, stored);
     QFETCH(int, chosen);
-    NoteHive::instance().putSettingExpand(stored);
+    m_store->hive().putSettingExpand(stored);
     start();
     QVERIFY(openSettings());
     SettingWidget *view = settingView();
@@ -167,7 +167,7 @@ void TestSettings::panelSwitch_startsAtStoredStyle_appliesAndStoresChoice()
 
     click(view->panelSwitch(), chosen);
     QCOMPARE(view->panelSwitch()->current(), chosen);
-    QCOMPARE(NoteHive::instance().getSettingExpand(), chosen);
+    QCOMPARE(m_store->hive().getSettingExpand(), chosen);
     // The panel follows at once and the settings page stays.
     QCOMPARE(m_window->homePage()->panel()->isWide(), chosen == 1);
     QCOMPARE(m_window->homePage()->currentPageNumber(), PageId::Settings);
@@ -193,9 +193,9 @@ void TestSettings::logout()
 {
     QFETCH(bool, signedIn);
     QFETCH(int, style);
-    NoteHive::instance().putSettingExpand(style);
+    m_store->hive().putSettingExpand(style);
     if (signedIn)
-        NoteHive::instance().putUser(someone());
+        m_store->hive().putUser(someone());
     start();
     QVERIFY(openSettings());
     HomeLeftPanel *panel = m_window->homePage()->panel();
@@ -203,7 +203,7 @@ void TestSettings::logout()
     const QImage before = panel->grab().toImage();
 
     QTest::mouseClick(settingView()->logoutButton(), Qt::LeftButton);
-    QVERIFY(!NoteHive::instance().getUser().has_value());
+    QVERIFY(!m_store->hive().getUser().has_value());
     QVERIFY(!m_user->getUser().has_value());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -230,7 +230,7 @@ void TestSettings::about_replacesSettingsView_panelSettingsIconBringsItBack_data
 void TestSettings::about_replacesSettingsView_panelSettingsIconBringsItBack()
 {
     QFETCH(int, style);
-    NoteHive::instance().putSettingExpand(style);
+    m_store->hive().putSettingExpand(style);
     start();
     SettingWrapWidget *page = openSettings();
     QVERIFY(page);
@@ -319,7 +319,7 @@ void TestSettings::themeSwitch_appliesAtOnceAndSurvivesRestart()
     QFETCH(bool, systemDark);
     QFETCH(int, chosen);
     QFETCH(bool, night);
-    NoteHive::instance().putSettingThemeMode(stored);
+    m_store->hive().putSettingThemeMode(stored);
     Theme::setSystemPrefersDark(systemDark);
     start();
     QCOMPARE(Theme::palette().dark, stored == 1);
@@ -329,7 +329,7 @@ void TestSettings::themeSwitch_appliesAtOnceAndSurvivesRestart()
              QStringList({QStringLiteral("浅色"), QStringLiteral("深色"), QStringLiteral("跟随系统")}));
 
     click(settingView()->themeSwitch(), chosen);
-    QCOMPARE(NoteHive::instance().getSettingThemeMode(), chosen);
+    QCOMPARE(m_store->hive().getSettingThemeMode(), chosen);
     const Palette &expected = night ? Palette::night() : Palette::light();
     QCOMPARE(&Theme::palette(), &expected);
     // The page and the panel are drawn in the new colours at once; the settings view stays.
@@ -347,7 +347,7 @@ void TestSettings::themeSwitch_appliesAtOnceAndSurvivesRestart()
 
 void TestSettings::systemLook_isFollowedOnlyWhileChosen()
 {
-    NoteHive::instance().putSettingThemeMode(int(ThemeMode::System));
+    m_store->hive().putSettingThemeMode(int(ThemeMode::System));
     start();
     QVERIFY(openSettings());
     QCOMPARE(Theme::palette().dark, false);
@@ -367,7 +367,7 @@ void TestSettings::systemLook_isFollowedOnlyWhileChosen()
 
 void TestSettings::storedLookOutOfRange_readsAsLight()
 {
-    NoteHive::instance().putSettingThemeMode(7);
+    m_store->hive().putSettingThemeMode(7);
     start();
     QCOMPARE(m_settings->getThemeMode(), 0);
     QCOMPARE(Theme::palette().dark, false);

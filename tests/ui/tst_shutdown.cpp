@@ -34,10 +34,10 @@ QStringList filesUnder(const QString &dir)
     return files;
 }
 
-QStringList titles()
+QStringList titles(AppInstanceFixture &store)
 {
     QStringList out;
-    for (const Note &note : AppInstanceFixture::allNotes())
+    for (const Note &note : store.allNotes())
         out << note.title;
     out.sort();
     return out;
@@ -70,9 +70,9 @@ private:
 void TestShutdown::init()
 {
     m_store = std::make_unique<AppInstanceFixture>();
-    m_settings = std::make_unique<SettingProvider>();
-    m_user = std::make_unique<UserProvider>();
-    m_window = std::make_unique<MyApp>(m_settings.get(), m_user.get());
+    m_settings = std::make_unique<SettingProvider>(m_store->hive());
+    m_user = std::make_unique<UserProvider>(m_store->hive());
+    m_window = std::make_unique<MyApp>(m_store->ui(), m_settings.get(), m_user.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -90,7 +90,7 @@ void TestShutdown::cleanup()
 
 QString TestShutdown::makeArchive()
 {
-    AppInstanceFixture::addNote(QStringLiteral("备份里的"), 10);
+    m_store->addNote(QStringLiteral("备份里的"), 10);
     AssetItem item;
     const QString out = m_store->dir().filePath(QStringLiteral("archives"));
     QDir().mkpath(out);
@@ -100,8 +100,8 @@ QString TestShutdown::makeArchive()
                            std::make_shared<ZipInterceptor>()},
                           LocalManager::fillBackupPaths)
         .waitForFinished();
-    AppDB::instance().noteDao().restore({}).waitForFinished();
-    AppInstanceFixture::addNote(QStringLiteral("现在的"), 5);
+    m_store->db().noteDao().restore({}).waitForFinished();
+    m_store->addNote(QStringLiteral("现在的"), 5);
     return item.backupInfo.backupZipPath;
 }
 
@@ -185,7 +185,7 @@ void TestShutdown::closeDuringJob()
     const bool lastStage = kind == QLatin1String("upload");
     QCOMPARE(failed, quit && !lastStage);
 
-    const QStringList now = titles();
+    const QStringList now = titles(*m_store);
     if (restores) {
         const bool replaced = !quit;
         QVERIFY2(now.contains(QStringLiteral("备份里的")) == replaced, qPrintable(now.join(',')));

@@ -32,13 +32,13 @@ constexpr int64_t kDay = 86400000;
 const int64_t kNow = QDateTime(QDate(2024, 6, 12), QTime(12, 0)).toMSecsSinceEpoch();
 
 // A live note `daysAgo` days before now with `length` characters of content and no title.
-void addNote(int64_t id, double daysAgo, int length, const QString &mood = QStringLiteral("MOOD_HAPPY"),
-             const QString &content = {})
+void addNote(AppInstanceFixture &store, int64_t id, double daysAgo, int length,
+             const QString &mood = QStringLiteral("MOOD_HAPPY"), const QString &content = {})
 {
     Note note = Records::note(id, kNow - int64_t(daysAgo * kDay), QString(),
                               content.isEmpty() ? QString(length, QLatin1Char('x')) : content);
     note.mood = mood;
-    AppInstanceFixture::insert(note);
+    store.insert(note);
 }
 
 QString text(QWidget *page, const char *name)
@@ -97,7 +97,7 @@ private:
 
     std::unique_ptr<StatisticsWidget> openPage()
     {
-        auto page = std::make_unique<StatisticsWidget>();
+        auto page = std::make_unique<StatisticsWidget>(m_store->ui());
         page->resize(1200, 800);
         page->show();
         return page;
@@ -127,22 +127,22 @@ private slots:
     // shown) changes the figures at once; the chosen chart view stays.
     void trashMoves_reloadTheFigures()
     {
-        addNote(1, 0.1, 1234);
-        addNote(2, 0.2, 100);
+        addNote(*m_store, 1, 0.1, 1234);
+        addNote(*m_store, 2, 0.2, 100);
         auto page = openLoadedPage();
         QVERIFY(page);
         QCOMPARE(text(page.get(), "todayCountValue"), QStringLiteral("1334"));
         QTest::mouseClick(viewItem(page.get(), StatisticsWidget::MonthView), Qt::LeftButton);
         QTRY_COMPARE(highlighted(page.get()), QList<int>{StatisticsWidget::MonthView});
 
-        const Note first = AppDB::instance().noteDao().getById(1).result().value();
-        NoteTrash::instance().moveToTrash(first);
+        const Note first = m_store->db().noteDao().getById(1).result().value();
+        m_store->ui().trash.moveToTrash(first);
         QTRY_COMPARE(text(page.get(), "todayCountValue"), QStringLiteral("100"));
         QTRY_VERIFY(page->isLoaded());
         QCOMPARE(text(page.get(), "weekCount"), QStringLiteral("100"));
         QCOMPARE(highlighted(page.get()), QList<int>{StatisticsWidget::MonthView});
 
-        NoteTrash::instance().restore(first);
+        m_store->ui().trash.restore(first);
         QTRY_COMPARE(text(page.get(), "todayCountValue"), QStringLiteral("1334"));
         QTRY_VERIFY(page->isLoaded());
         QCOMPARE(highlighted(page.get()), QList<int>{StatisticsWidget::MonthView});
@@ -150,7 +150,7 @@ private slots:
 
     void beforeResults_showsTheInitialValues()
     {
-        addNote(1, 0.1, 1234);
+        addNote(*m_store, 1, 0.1, 1234);
         WorkerHold hold;
         auto page = openPage();
         QCoreApplication::processEvents();
@@ -228,9 +228,9 @@ private slots:
         QFETCH(QString, remain);
         QFETCH(bool, rightLit);
         QFETCH(bool, leftLit);
-        NoteHive::instance().putDayGoal(storedGoal);
+        m_store->hive().putDayGoal(storedGoal);
         if (written > 0)
-            addNote(1, 0.1, written);
+            addNote(*m_store, 1, 0.1, written);
         auto page = openLoadedPage();
         QVERIFY(page);
         QCOMPARE(text(page.get(), "dayGoalValue"), goalText);
@@ -272,7 +272,7 @@ private slots:
         QTest::mouseClick(dialogButton(dialog, QStringLiteral("确定")), Qt::LeftButton);
         if (stored) {
             QVERIFY(QTest::qWaitFor([&] { return dialog.isNull(); }));
-            QCOMPARE(NoteHive::instance().getDayGoal(), stored);
+            QCOMPARE(m_store->hive().getDayGoal(), stored);
             QCOMPARE(text(page.get(), "dayGoalValue"), QString::number(stored) + QStringLiteral("字"));
         } else {
             QCoreApplication::processEvents();
@@ -280,17 +280,17 @@ private slots:
             auto *hint = dialog->findChild<QLabel *>(QStringLiteral("goalHint"));
             QVERIFY(hint->isVisible());
             QCOMPARE(hint->text(), QString::fromUtf8(StatisticsDialogUtil::refusedHint()));
-            QCOMPARE(NoteHive::instance().getDayGoal(), 5000);
+            QCOMPARE(m_store->hive().getDayGoal(), 5000);
             QCOMPARE(text(page.get(), "dayGoalValue"), QStringLiteral("5000字"));
             QTest::mouseClick(dialogButton(dialog, QStringLiteral("取消")), Qt::LeftButton);
             QVERIFY(QTest::qWaitFor([&] { return dialog.isNull(); }));
-            QCOMPARE(NoteHive::instance().getDayGoal(), 5000);
+            QCOMPARE(m_store->hive().getDayGoal(), 5000);
         }
     }
 
     void goalDialog_newGoalShowsOnReopening()
     {
-        addNote(1, 0.1, 2000);
+        addNote(*m_store, 1, 0.1, 2000);
         {
             auto page = openLoadedPage();
             QVERIFY(page);
@@ -329,7 +329,7 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(QStringList, icons);
         for (int i = 0; i < recorded.size(); ++i)
-            addNote(i + 1, 1 + i * 0.5, 10, recorded[i]);
+            addNote(*m_store, i + 1, 1 + i * 0.5, 10, recorded[i]);
         auto page = openLoadedPage();
         QVERIFY(page);
         QCOMPARE(moodsShown(page.get()), shown);
@@ -343,9 +343,9 @@ private slots:
 
     void moodCard_switchesBetweenMonthAndWeekWhenTheMoodsArrive()
     {
-        addNote(1, 1, 10, QStringLiteral("MOOD_SAD"));    // Tuesday of this week
-        addNote(2, 10, 10, QStringLiteral("MOOD_ANGRY")); // the week before last
-        addNote(3, 11, 10, QStringLiteral("MOOD_ANGRY"));
+        addNote(*m_store, 1, 1, 10, QStringLiteral("MOOD_SAD"));    // Tuesday of this week
+        addNote(*m_store, 2, 10, 10, QStringLiteral("MOOD_ANGRY")); // the week before last
+        addNote(*m_store, 3, 11, 10, QStringLiteral("MOOD_ANGRY"));
         auto page = openLoadedPage();
         QVERIFY(page);
         auto *toggle = page->findChild<QPushButton *>(QStringLiteral("moodSwitch"));
@@ -422,7 +422,7 @@ private slots:
             page->selectView(StatisticsWidget::WeekView);
             page->selectView(StatisticsWidget::MonthView);
         }
-        QVERIFY(QTest::qWaitFor([&] { return AppDB::instance().worker().pending() == 0; }));
+        QVERIFY(QTest::qWaitFor([&] { return m_store->db().worker().pending() == 0; }));
         QVERIFY(QTest::qWaitFor([&] { return page->selectedView() == StatisticsWidget::MonthView; }));
         QCoreApplication::processEvents();
         QCOMPARE(page->selectedView(), int(StatisticsWidget::MonthView));
@@ -431,10 +431,10 @@ private slots:
 
     void chart_barsInDataOrder()
     {
-        addNote(1, 2, 100);
-        addNote(2, 5, 300);
-        addNote(3, 5.1, 20);
-        addNote(4, 40, 999); // before the 30 days
+        addNote(*m_store, 1, 2, 100);
+        addNote(*m_store, 2, 5, 300);
+        addNote(*m_store, 3, 5.1, 20);
+        addNote(*m_store, 4, 40, 999); // before the 30 days
         auto page = openLoadedPage();
         QVERIFY(page);
         QList<qreal> expected(30, 0.0);
@@ -450,10 +450,11 @@ private slots:
 
     void wordCloud_showsTheWordsOfTheLast30Days()
     {
-        addNote(1, 1, 0, QStringLiteral("MOOD_HAPPY"), QStringLiteral("火锅 火锅 朋友 ![火锅](assets:///image/a.png)"));
-        addNote(2, 45, 0, QStringLiteral("MOOD_HAPPY"), QStringLiteral("旧事 旧事"));
+        addNote(*m_store, 1, 1, 0, QStringLiteral("MOOD_HAPPY"),
+                QStringLiteral("火锅 火锅 朋友 ![火锅](assets:///image/a.png)"));
+        addNote(*m_store, 2, 45, 0, QStringLiteral("MOOD_HAPPY"), QStringLiteral("旧事 旧事"));
         Note trashed = Records::note(3, kNow - kDay, QString(), QStringLiteral("垃圾"), -1, 1);
-        AppInstanceFixture::insert(trashed);
+        m_store->insert(trashed);
         auto page = openLoadedPage();
         QVERIFY(page);
         const auto placed = page->wordCloud()->placed();
@@ -467,7 +468,7 @@ private slots:
 
     void failingRequests_leaveTheValuesShown()
     {
-        AppInstanceFixture::dropNoteTable();
+        m_store->dropNoteTable();
         auto page = openLoadedPage();
         QVERIFY(page);
         QCOMPARE(text(page.get(), "dayGoalValue"), QStringLiteral("5000字"));
@@ -482,12 +483,12 @@ private slots:
 
     void failingViewTap_keepsTheChartAndHighlight()
     {
-        addNote(1, 2, 100);
+        addNote(*m_store, 1, 2, 100);
         auto page = openLoadedPage();
         QVERIFY(page);
-        AppInstanceFixture::dropNoteTable();
+        m_store->dropNoteTable();
         page->selectView(StatisticsWidget::YearView);
-        QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }));
+        QVERIFY(QTest::qWaitFor([this] { return m_store->db().worker().pending() == 0; }));
         // The answer is posted by now; its failure handler is posted by the first handler.
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
@@ -499,13 +500,13 @@ private slots:
 
     void closedPage_dropsLateResults()
     {
-        addNote(1, 0.1, 10);
+        addNote(*m_store, 1, 0.1, 10);
         WorkerHold hold;
         auto page = openPage();
         QCoreApplication::processEvents();
         page.reset();
         hold.release();
-        QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }));
+        QVERIFY(QTest::qWaitFor([this] { return m_store->db().worker().pending() == 0; }));
         QTest::qWait(0);
     }
 };

@@ -49,10 +49,10 @@ void TestTheme::nightPalette_beforeHomePage_recoloursPageCardAndPanel()
     Theme::setPalette(night);
 
     auto store = std::make_unique<AppInstanceFixture>();
-    SettingProvider settings;
-    UserProvider user;
+    SettingProvider settings(store->hive());
+    UserProvider user(store->hive());
     {
-        MyApp window(&settings, &user);
+        MyApp window(store->ui(), &settings, &user);
         window.resize(1280, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -60,7 +60,7 @@ void TestTheme::nightPalette_beforeHomePage_recoloursPageCardAndPanel()
         auto *timeline = qobject_cast<TimelineWidget *>(home->currentPage());
         QVERIFY(timeline);
         QTRY_COMPARE_WITH_TIMEOUT(timeline->noteList()->model()->rowCount(), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(AppDB::instance().worker().pending(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(store->db().worker().pending(), 0, 20000);
 
         // The page behind the cards.
         NoteListWidget *list = timeline->noteList();
@@ -80,7 +80,7 @@ void TestTheme::nightPalette_beforeHomePage_recoloursPageCardAndPanel()
         };
         QTRY_COMPARE(panelColour(), night.card);
     }
-    QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }));
+    QVERIFY(QTest::qWaitFor([&store] { return store->db().worker().pending() == 0; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -108,25 +108,25 @@ void TestTheme::everyPage_hasNoBackgroundOfTheOtherLook()
     Theme::setMode(night ? ThemeMode::Night : ThemeMode::Light);
 
     auto store = std::make_unique<AppInstanceFixture>();
-    AppInstanceFixture::addCategory(QStringLiteral("旅行"), QStringLiteral("路上的事"), 1);
-    AppInstanceFixture::addNote(QStringLiteral("删掉的"), 2, QStringLiteral("旧的"), 1);
-    SettingProvider settings;
-    UserProvider user;
+    store->addCategory(QStringLiteral("旅行"), QStringLiteral("路上的事"), 1);
+    store->addNote(QStringLiteral("删掉的"), 2, QStringLiteral("旧的"), 1);
+    SettingProvider settings(store->hive());
+    UserProvider user(store->hive());
     {
-        MyApp window(&settings, &user);
+        MyApp window(store->ui(), &settings, &user);
         window.resize(1280, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         HomePage *home = window.homePage();
-        QVERIFY(QTest::qWaitFor([home] { return home->isStyleLoaded(); }));
-        QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&store, home] { return home->isStyleLoaded(); }));
+        QVERIFY(QTest::qWaitFor([&store] { return store->db().worker().pending() == 0; }, 20000));
         home->getItemFunctions(PageId(page));
         if (about) {
             auto *wrap = qobject_cast<SettingWrapWidget *>(home->currentPage());
             QVERIFY(wrap);
             wrap->setMode(0);
         }
-        QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&store] { return store->db().worker().pending() == 0; }, 20000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(); // lets the pages apply what the store answered
         QVERIFY(home->currentPage()->isVisible());
@@ -158,7 +158,7 @@ void TestTheme::everyPage_hasNoBackgroundOfTheOtherLook()
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
-    QVERIFY(QTest::qWaitFor([] { return AppDB::instance().worker().pending() == 0; }));
+    QVERIFY(QTest::qWaitFor([&store] { return store->db().worker().pending() == 0; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -90,7 +90,7 @@ TimelineWidget *TestTimeline::makeTimeline(const QList<Note> &notes)
     NoteListWrap wrap;
     wrap.titleInfo.title = QStringLiteral("全部日记");
     wrap.noteList = notes;
-    auto *page = new TimelineWidget(wrap);
+    auto *page = new TimelineWidget(m_store->ui(), wrap);
     m_window.reset(page);
     page->resize(1200, 800);
     page->show();
@@ -109,8 +109,7 @@ QMenu *TestTimeline::waitForMenu(const QString &name)
 
 void TestTimeline::opensOnNewestNote_highlightedAndInEditor()
 {
-    const QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("最新"), 1),
-                            AppInstanceFixture::addNote(QStringLiteral("旧"), 9)};
+    const QList<Note> notes{m_store->addNote(QStringLiteral("最新"), 1), m_store->addNote(QStringLiteral("旧"), 9)};
     TimelineWidget *page = makeTimeline(notes);
     QCOMPARE(page->noteList()->selectedIndex(), 0);
     QVERIFY(page->editor());
@@ -120,8 +119,7 @@ void TestTimeline::opensOnNewestNote_highlightedAndInEditor()
 
 void TestTimeline::selectingAnotherCard_givesAFreshEditorForIt()
 {
-    const QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("a"), 1),
-                            AppInstanceFixture::addNote(QStringLiteral("b"), 2)};
+    const QList<Note> notes{m_store->addNote(QStringLiteral("a"), 1), m_store->addNote(QStringLiteral("b"), 2)};
     TimelineWidget *page = makeTimeline(notes);
     QPointer<MarkdownEditorWrapWidget> first = page->editor();
     QListView *view = page->noteList()->view();
@@ -140,8 +138,7 @@ void TestTimeline::selectingAnotherCard_givesAFreshEditorForIt()
 
 void TestTimeline::editorChange_redrawsTheCardWithNewTitle()
 {
-    const QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("旧标题"), 1),
-                            AppInstanceFixture::addNote(QStringLiteral("x"), 2)};
+    const QList<Note> notes{m_store->addNote(QStringLiteral("旧标题"), 1), m_store->addNote(QStringLiteral("x"), 2)};
     TimelineWidget *page = makeTimeline(notes);
     Note changed = page->editor()->note();
     changed.title = QStringLiteral("新标题");
@@ -161,13 +158,13 @@ void TestTimeline::emptyList_editorNotEditableUntilANoteExists()
     QVERIFY(!page->isEditorEditable());
     QVERIFY(page->noteList()->emptyLabel()->isVisible());
     const int64_t blank = page->editor()->noteId();
-    QCOMPARE(AppInstanceFixture::allNotes().size(), 0);
+    QCOMPARE(m_store->allNotes().size(), 0);
 
     page->noteList()->actionCallback(SearchInfo{}, NoteActionId::Add);
     QVERIFY(page->isEditorEditable());
     QVERIFY(page->editor()->noteId() != blank);
     QCOMPARE(page->editor()->noteId(), page->noteList()->model()->noteAt(0).id);
-    QTRY_COMPARE(AppInstanceFixture::allNotes().size(), 1);
+    QTRY_COMPARE(m_store->allNotes().size(), 1);
 
     // Trashing the only note leaves the editor on it, no longer writable.
     const int64_t id = page->editor()->noteId();
@@ -179,10 +176,10 @@ void TestTimeline::emptyList_editorNotEditableUntilANoteExists()
 
 void TestTimeline::trash_startsOnItsOwnFirstNote_andKeepsItWhenEmptied()
 {
-    const Note live = AppInstanceFixture::addNote(QStringLiteral("还在"), 0);
-    const Note t1 = AppInstanceFixture::addNote(QStringLiteral("废纸一"), 5, {}, 1);
-    const Note t2 = AppInstanceFixture::addNote(QStringLiteral("废纸二"), 6, {}, 1);
-    auto *trash = new TrashWidget;
+    const Note live = m_store->addNote(QStringLiteral("还在"), 0);
+    const Note t1 = m_store->addNote(QStringLiteral("废纸一"), 5, {}, 1);
+    const Note t2 = m_store->addNote(QStringLiteral("废纸二"), 6, {}, 1);
+    auto *trash = new TrashWidget(m_store->ui());
     m_window.reset(trash);
     trash->resize(1200, 800);
     trash->show();
@@ -208,7 +205,7 @@ void TestTimeline::trash_startsOnItsOwnFirstNote_andKeepsItWhenEmptied()
     QTRY_COMPARE(list->model()->rowCount(), 0);
     QCOMPARE(page->editor()->noteId(), last);
     QVERIFY(!page->isEditorEditable());
-    const QList<Note> all = AppInstanceFixture::allNotes();
+    const QList<Note> all = m_store->allNotes();
     QCOMPARE(all.size(), 1);
     QCOMPARE(all.first().id, live.id);
     Q_UNUSED(t1)
@@ -219,7 +216,7 @@ void TestTimeline::trash_startsOnItsOwnFirstNote_andKeepsItWhenEmptied()
 // bar's "恢复" brings the card back and makes the note editable again.
 void TestTimeline::lastNoteTrashed_restoredFromTheEditorBar_isEditableAgain()
 {
-    const Note only = AppInstanceFixture::addNote(QStringLiteral("唯一"), 10, QStringLiteral("只有这篇"));
+    const Note only = m_store->addNote(QStringLiteral("唯一"), 10, QStringLiteral("只有这篇"));
     TimelineWidget *page = makeTimeline({only});
     NoteListWidget *list = page->noteList();
     list->selectNote(0);
@@ -232,7 +229,7 @@ void TestTimeline::lastNoteTrashed_restoredFromTheEditorBar_isEditableAgain()
     QTRY_COMPARE(list->model()->rowCount(), 1);
     QTRY_VERIFY(editor->trashBar()->isHidden());
     QVERIFY(!editor->contentField()->isReadOnly());
-    QCOMPARE(AppDB::instance().noteDao().getById(only.id).result()->isRemove, 0);
+    QCOMPARE(m_store->db().noteDao().getById(only.id).result()->isRemove, 0);
 }
 
 // In the window: the Delete key moves a note to the trash, which lists it newest first; the
@@ -242,14 +239,14 @@ void TestTimeline::trashRoundTrip_inTheWindow_everyPageFollowsAtOnce()
 {
     using Records::idsOf;
     // Stored oldest first, so that the stored order is not the newest-first order.
-    const Note older = AppInstanceFixture::addNote(QStringLiteral("早就删了"), 50, QStringLiteral("旧"), 1);
-    AppInstanceFixture::addNote(QStringLiteral("三"), 30);
-    const Note two = AppInstanceFixture::addNote(QStringLiteral("二"), 20, QStringLiteral("第二篇"));
-    AppInstanceFixture::addNote(QStringLiteral("一"), 10);
+    const Note older = m_store->addNote(QStringLiteral("早就删了"), 50, QStringLiteral("旧"), 1);
+    m_store->addNote(QStringLiteral("三"), 30);
+    const Note two = m_store->addNote(QStringLiteral("二"), 20, QStringLiteral("第二篇"));
+    m_store->addNote(QStringLiteral("一"), 10);
 
-    SettingProvider settings;
-    UserProvider user;
-    auto window = std::make_unique<MyApp>(&settings, &user);
+    SettingProvider settings(m_store->hive());
+    UserProvider user(m_store->hive());
+    auto window = std::make_unique<MyApp>(m_store->ui(), &settings, &user);
     window->resize(1280, 800);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -312,14 +309,14 @@ void TestTimeline::trashRoundTrip_inTheWindow_everyPageFollowsAtOnce()
     QTRY_COMPARE(trashIds(), QList<int64_t>{older.id});
     QTRY_COMPARE(trashPage->editor()->noteId(), older.id);
     QVERIFY(!trashPage->editor()->trashBar()->isHidden());
-    const std::optional<Note> stored = AppDB::instance().noteDao().getById(two.id).result();
+    const std::optional<Note> stored = m_store->db().noteDao().getById(two.id).result();
     QVERIFY(stored);
     QCOMPARE(stored->isRemove, 0);
     QCOMPARE(stored->time, two.time);
     QCOMPARE(stored->content, two.content);
     go(QStringLiteral("时光轴"));
     QCOMPARE(idsOf(timeline()->noteList()->model()->notes()), live);
-    QTRY_COMPARE(idsOf(AppDB::instance().noteDao().getByTimeDesc().result()), live);
+    QTRY_COMPARE(idsOf(m_store->db().noteDao().getByTimeDesc().result()), live);
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -340,12 +337,11 @@ void TestTimeline::cardPictures_loadFromAssetsFilesAndNetwork()
     server.serve(QStringLiteral("/blue.png"), pngBytes(Qt::blue, {64, 40}), "image/png");
 
     const QList<Note> notes{
-        AppInstanceFixture::addNote(QStringLiteral("assets"), 1, QStringLiteral("图\n![](assets:///image/red.png)")),
-        AppInstanceFixture::addNote(QStringLiteral("file"), 2, QStringLiteral("![g](%1)").arg(plainPath)),
-        AppInstanceFixture::addNote(QStringLiteral("http"), 3, QStringLiteral("![b](%1)").arg(server.url("/blue.png"))),
-        AppInstanceFixture::addNote(QStringLiteral("missing"), 4,
-                                    QStringLiteral("![m](%1)").arg(server.url("/none.png"))),
-        AppInstanceFixture::addNote(QStringLiteral("none"), 5, QStringLiteral("no picture")),
+        m_store->addNote(QStringLiteral("assets"), 1, QStringLiteral("图\n![](assets:///image/red.png)")),
+        m_store->addNote(QStringLiteral("file"), 2, QStringLiteral("![g](%1)").arg(plainPath)),
+        m_store->addNote(QStringLiteral("http"), 3, QStringLiteral("![b](%1)").arg(server.url("/blue.png"))),
+        m_store->addNote(QStringLiteral("missing"), 4, QStringLiteral("![m](%1)").arg(server.url("/none.png"))),
+        m_store->addNote(QStringLiteral("none"), 5, QStringLiteral("no picture")),
     };
     TimelineWidget *page = makeTimeline(notes);
     NoteListWidget *list = page->noteList();
@@ -388,26 +384,26 @@ void TestTimeline::searchThenPages_timelineReopensAsAllNotes()
 {
     QFETCH(QStringList, route);
     // Stored oldest first, so that the stored order is not the newest-first order.
-    AppInstanceFixture::addNote(QStringLiteral("最早"), 30);
+    m_store->addNote(QStringLiteral("最早"), 30);
     Note filed;
     filed.title = QStringLiteral("有分类");
     filed.time = Clock::nowMs() - 20 * 60 * 1000;
     filed.id = filed.time;
     filed.categoryId = 7;
-    AppInstanceFixture::insert(filed);
-    AppInstanceFixture::addNote(QStringLiteral("最新"), 10);
-    AppInstanceFixture::addNote(QStringLiteral("废纸"), 5, {}, 1);
+    m_store->insert(filed);
+    m_store->addNote(QStringLiteral("最新"), 10);
+    m_store->addNote(QStringLiteral("废纸"), 5, {}, 1);
 
-    SettingProvider settings;
-    UserProvider user;
-    auto window = std::make_unique<MyApp>(&settings, &user);
+    SettingProvider settings(m_store->hive());
+    UserProvider user(m_store->hive());
+    auto window = std::make_unique<MyApp>(m_store->ui(), &settings, &user);
     window->resize(1280, 800);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     HomePage *home = window->homePage();
-    const auto timeline = [home] { return qobject_cast<TimelineWidget *>(home->currentPage()); };
+    const auto timeline = [this, home] { return qobject_cast<TimelineWidget *>(home->currentPage()); };
     const auto settled = [&] {
-        AppDB::instance().worker().waitForDone();
+        m_store->db().worker().waitForDone();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
@@ -449,7 +445,7 @@ void TestTimeline::searchThenPages_timelineReopensAsAllNotes()
     auto *search = qobject_cast<NoteSearchTitle *>(list->titleRoute()->bar());
     QVERIFY(search);
     settled();
-    const QList<int64_t> live = Records::idsOf(AppDB::instance().noteDao().getByTimeDesc().result());
+    const QList<int64_t> live = Records::idsOf(m_store->db().noteDao().getByTimeDesc().result());
     QCOMPARE(live.size(), count + 2);
     QTest::keyClick(search->field(), Qt::Key_Return);
     QTRY_COMPARE(Records::idsOf(list->model()->notes()), live);
@@ -470,16 +466,16 @@ void TestTimeline::changeCategory_ofTheEditedNote_survivesTheNextKeystroke()
 {
     Category work;
     work.categoryName = QStringLiteral("工作");
-    AppDB::instance().categoryDao().insert(work).waitForFinished();
-    const QList<Note> notes{AppInstanceFixture::addNote(QStringLiteral("a"), 1, QStringLiteral("正文")),
-                            AppInstanceFixture::addNote(QStringLiteral("b"), 2)};
+    m_store->db().categoryDao().insert(work).waitForFinished();
+    const QList<Note> notes{m_store->addNote(QStringLiteral("a"), 1, QStringLiteral("正文")),
+                            m_store->addNote(QStringLiteral("b"), 2)};
     TimelineWidget *page = makeTimeline(notes);
     QVERIFY(QTest::qWaitForWindowExposed(page));
     NoteListWidget *list = page->noteList();
     QCOMPARE(page->editor()->noteId(), notes.first().id);
-    const auto stored = [id = notes.first().id] {
-        AppDB::instance().worker().waitForDone();
-        for (const Note &n : AppDB::instance().noteDao().getByTimeDesc().result())
+    const auto stored = [this, id = notes.first().id] {
+        m_store->db().worker().waitForDone();
+        for (const Note &n : m_store->db().noteDao().getByTimeDesc().result())
             if (n.id == id)
                 return n;
         return Note();
@@ -510,9 +506,9 @@ void TestTimeline::changeCategory_ofTheEditedNote_survivesTheNextKeystroke()
 
 void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
 {
-    const Note spring = AppInstanceFixture::addNote(QStringLiteral("春"), 1, QStringLiteral("樱花"));
-    const Note summer = AppInstanceFixture::addNote(QStringLiteral("夏"), 2, QStringLiteral("雷雨"));
-    const Note autumn = AppInstanceFixture::addNote(QStringLiteral("秋"), 3, QStringLiteral("秋雨"));
+    const Note spring = m_store->addNote(QStringLiteral("春"), 1, QStringLiteral("樱花"));
+    const Note summer = m_store->addNote(QStringLiteral("夏"), 2, QStringLiteral("雷雨"));
+    const Note autumn = m_store->addNote(QStringLiteral("秋"), 3, QStringLiteral("秋雨"));
     TimelineWidget *page = makeTimeline({spring, summer, autumn});
     NoteListWidget *list = page->noteList();
     const auto submit = [list](const QString &keywords) {
@@ -534,7 +530,7 @@ void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
     list->view()->setFocus();
     QTest::keyClick(list->view(), Qt::Key_Delete);
     QTRY_COMPARE(list->model()->rowCount(), 1);
-    QCOMPARE(Records::idsOf(AppDB::instance().noteDao().getTrash().result()), QList<int64_t>({summer.id}));
+    QCOMPARE(Records::idsOf(m_store->db().noteDao().getTrash().result()), QList<int64_t>({summer.id}));
     QCOMPARE(page->editor()->noteId(), autumn.id);
 
     // It is not among them: the first result is highlighted and shown.
@@ -557,7 +553,7 @@ void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
     QCOMPARE(list->selectedIndex(), 0);
     QCOMPARE(page->editor()->noteId(), spring.id);
     QVERIFY(page->isEditorEditable());
-    const QList<Note> all = AppInstanceFixture::allNotes();
+    const QList<Note> all = m_store->allNotes();
     QCOMPARE(all.size(), 3);
 }
 
@@ -571,15 +567,15 @@ void TestTimeline::lightRows_editorReadsTheWholeNote_andCardChangesKeepIt()
     Category work;
     work.id = 77;
     work.categoryName = QStringLiteral("工作");
-    AppDB::instance().categoryDao().insert(work).waitForFinished();
+    m_store->db().categoryDao().insert(work).waitForFinished();
     const QString text = QString(3000, QChar(u'长')) + QStringLiteral("\n尾");
-    const Note whole = AppInstanceFixture::addNote(QStringLiteral("长"), 1, text);
-    const Note other = AppInstanceFixture::addNote(QStringLiteral("短"), 2, QStringLiteral("短文"));
-    const QList<Note> cards = AppDB::instance().noteDao().getCardsByTimeDesc().result();
+    const Note whole = m_store->addNote(QStringLiteral("长"), 1, text);
+    const Note other = m_store->addNote(QStringLiteral("短"), 2, QStringLiteral("短文"));
+    const QList<Note> cards = m_store->db().noteDao().getCardsByTimeDesc().result();
     QVERIFY(cards.first().partial);
-    const auto stored = [](int64_t id) {
-        AppDB::instance().worker().waitForDone();
-        return AppDB::instance().noteDao().getById(id).result().value_or(Note());
+    const auto stored = [this](int64_t id) {
+        m_store->db().worker().waitForDone();
+        return m_store->db().noteDao().getById(id).result().value_or(Note());
     };
 
     // A card change made while the whole note is still being read reaches the editor all the same.
@@ -607,11 +603,11 @@ void TestTimeline::lightRows_editorReadsTheWholeNote_andCardChangesKeepIt()
     // Away and back: the card, a light row once more after a reload, again opens the whole text.
     list->selectNote(1);
     QTRY_COMPARE(page->editor()->noteId(), other.id);
-    page->setNotes(AppDB::instance().noteDao().getCardsByTimeDesc().result());
+    page->setNotes(m_store->db().noteDao().getCardsByTimeDesc().result());
     list->selectNote(0);
     QTRY_COMPARE(page->editor()->note().content, expected.content);
 
     list->deleteNoteAt(0);
     expected.isRemove = 1;
-    QTRY_COMPARE(AppDB::instance().noteDao().getTrash().result(), QList<Note>{expected});
+    QTRY_COMPARE(m_store->db().noteDao().getTrash().result(), QList<Note>{expected});
 }

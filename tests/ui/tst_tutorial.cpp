@@ -212,16 +212,16 @@ void TestTutorial::f1AndHelpIconOpenThePage()
     QFETCH(int, style);
     QFETCH(bool, byKey);
     AppInstanceFixture store;
-    SettingProvider settings;
-    UserProvider user;
+    SettingProvider settings(store.hive());
+    UserProvider user(store.hive());
     {
-        MyApp window(&settings, &user);
+        MyApp window(store.ui(), &settings, &user);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         HomePage *home = window.homePage();
         settings.setHomePanelExpand(style);
         QCOMPARE(home->panel()->isWide(), style != 0);
-        QTRY_COMPARE(AppDB::instance().worker().pending(), 0);
+        QTRY_COMPARE(store.db().worker().pending(), 0);
         home->getItemFunctions(PageId::Categories);
 
         if (byKey) {
@@ -241,7 +241,7 @@ void TestTutorial::f1AndHelpIconOpenThePage()
             QTRY_VERIFY(static_cast<TutorialWidget *>(home->currentPage())->searchField()->hasFocus());
         // The panel keeps the entry the user came from.
         QCOMPARE(home->panel()->selectedEntry(), PageId::Categories);
-        QTRY_COMPARE(AppDB::instance().worker().pending(), 0);
+        QTRY_COMPARE(store.db().worker().pending(), 0);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

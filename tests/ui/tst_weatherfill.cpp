@@ -28,9 +28,9 @@ namespace {
 
 const QString kPlacePath = QStringLiteral("/current?place=%E6%9D%AD%E5%B7%9E"); // 杭州
 
-std::optional<Note> rowOf(int64_t id)
+std::optional<Note> rowOf(AppInstanceFixture &store, int64_t id)
 {
-    for (const Note &n : AppInstanceFixture::allNotes()) {
+    for (const Note &n : store.allNotes()) {
         if (n.id == id)
             return n;
     }
@@ -67,9 +67,9 @@ void TestWeatherFill::init()
 {
     m_store = std::make_unique<AppInstanceFixture>();
     m_server = std::make_unique<LocalHttpServer>();
-    NoteWeatherFill::instance().reset();
-    NoteWeatherFill::instance().client().setServiceUrl(m_server->url(QStringLiteral("/")));
-    NoteWeatherFill::instance().client().setTimeoutMs(2000);
+    m_store->ui().weather.reset();
+    m_store->ui().weather.client().setServiceUrl(m_server->url(QStringLiteral("/")));
+    m_store->ui().weather.client().setTimeoutMs(2000);
 }
 
 void TestWeatherFill::cleanup()
@@ -83,7 +83,7 @@ void TestWeatherFill::cleanup()
 
 void TestWeatherFill::settled()
 {
-    QTRY_COMPARE(AppDB::instance().worker().pending(), 0);
+    QTRY_COMPARE(m_store->db().worker().pending(), 0);
     QCoreApplication::processEvents();
 }
 
@@ -92,7 +92,7 @@ MarkdownEditorWrapWidget *TestWeatherFill::addNote()
     NoteListWrap wrap;
     wrap.titleInfo.title = QStringLiteral("全部日记");
     wrap.titleInfo.type = NoteTitleInfo::All;
-    m_timeline = std::make_unique<TimelineWidget>(wrap);
+    m_timeline = std::make_unique<TimelineWidget>(m_store->ui(), wrap);
     m_timeline->resize(1000, 700);
     m_timeline->show();
     m_timeline->noteList()->actionCallback(SearchInfo{}, NoteActionId::Add);
@@ -125,11 +125,11 @@ void TestWeatherFill::newNote()
     QFETCH(int, requests);
     QFETCH(int, weather);
     QFETCH(int, level);
-    WeatherSettings::putDefaultPlace(NoteHive::instance(), defaultPlace);
+    WeatherSettings::putDefaultPlace(m_store->hive(), defaultPlace);
     m_server->serve(kPlacePath, body, "application/json");
     if (!service)
-        NoteWeatherFill::instance().client().setServiceUrl(QString());
-    QSignalSpy answered(&NoteWeatherFill::instance(), &NoteWeatherFill::answered);
+        m_store->ui().weather.client().setServiceUrl(QString());
+    QSignalSpy answered(&m_store->ui().weather, &NoteWeatherFill::answered);
 
     MarkdownEditorWrapWidget *editor = addNote();
     QVERIFY(editor);
@@ -139,7 +139,7 @@ void TestWeatherFill::newNote()
         QVERIFY(answered.wait(10000));
     settled();
     QCOMPARE(m_server->requestCount(), requests);
-    const std::optional<Note> row = rowOf(id);
+    const std::optional<Note> row = rowOf(*m_store, id);
     QVERIFY(row);
     QCOMPARE(row->location, defaultPlace);
     QCOMPARE(row->weather, weather);
@@ -153,16 +153,16 @@ void TestWeatherFill::newNote()
 void TestWeatherFill::placeSetInEditor_fillsOncePerPlace()
 {
     m_server->serve(kPlacePath, R"({"weather_code": 75})", "application/json");
-    QSignalSpy answered(&NoteWeatherFill::instance(), &NoteWeatherFill::answered);
+    QSignalSpy answered(&m_store->ui().weather, &NoteWeatherFill::answered);
     MarkdownEditorWrapWidget *editor = addNote();
     const int64_t id = editor->noteId();
     QCOMPARE(editor->note().location, QString());
     editor->setLocation(QStringLiteral("杭州"));
     QVERIFY(answered.wait(10000));
     settled();
-    QCOMPARE(rowOf(id)->weather, 5);
-    QCOMPARE(rowOf(id)->weatherLevel, 2);
-    QCOMPARE(rowOf(id)->location, QStringLiteral("杭州"));
+    QCOMPARE(rowOf(*m_store, id)->weather, 5);
+    QCOMPARE(rowOf(*m_store, id)->weatherLevel, 2);
+    QCOMPARE(rowOf(*m_store, id)->location, QStringLiteral("杭州"));
     // The same place again asks nothing.
     editor->setLocation(QStringLiteral("杭州"));
     settled();
@@ -171,9 +171,9 @@ void TestWeatherFill::placeSetInEditor_fillsOncePerPlace()
 
 void TestWeatherFill::userChoiceWinsOverAnswerOnItsWay()
 {
-    WeatherSettings::putDefaultPlace(NoteHive::instance(), QStringLiteral("杭州"));
+    WeatherSettings::putDefaultPlace(m_store->hive(), QStringLiteral("杭州"));
     m_server->serve(kPlacePath, R"({"weather_code": 95})", "application/json");
-    QSignalSpy answered(&NoteWeatherFill::instance(), &NoteWeatherFill::answered);
+    QSignalSpy answered(&m_store->ui().weather, &NoteWeatherFill::answered);
     MarkdownEditorWrapWidget *editor = addNote();
     const int64_t id = editor->noteId();
     // The look-up is on its way; the user picks snow (the fifth cell) before it comes back.
@@ -184,8 +184,8 @@ void TestWeatherFill::userChoiceWinsOverAnswerOnItsWay()
     QVERIFY(answered.wait(10000));
     settled();
     QCOMPARE(m_server->requestCount(), 1);
-    QCOMPARE(rowOf(id)->weather, 5);
-    QCOMPARE(rowOf(id)->weatherLevel, 0);
+    QCOMPARE(rowOf(*m_store, id)->weather, 5);
+    QCOMPARE(rowOf(*m_store, id)->weatherLevel, 0);
     // A new place does not bring the automatic weather back either.
     editor->setLocation(QStringLiteral("上海"));
     settled();
@@ -197,12 +197,12 @@ void TestWeatherFill::oldNotesAreLeftAlone()
 {
     m_server->serve(kPlacePath, R"({"weather_code": 63})", "application/json");
     // A note stored before this run.
-    const Note old = AppInstanceFixture::addNote(QStringLiteral("旧日记"), 5);
-    MarkdownEditorWrapWidget editor(old);
+    const Note old = m_store->addNote(QStringLiteral("旧日记"), 5);
+    MarkdownEditorWrapWidget editor(m_store->ui(), old);
     editor.setLocation(QStringLiteral("杭州"));
     settled();
     QCOMPARE(m_server->requestCount(), 0);
-    QCOMPARE(rowOf(old.id)->weather, old.weather);
+    QCOMPARE(rowOf(*m_store, old.id)->weather, old.weather);
 
     // A new note moved to another day keeps its weather too: the service knows only today's.
     MarkdownEditorWrapWidget *fresh = addNote();
@@ -215,21 +215,21 @@ void TestWeatherFill::oldNotesAreLeftAlone()
 
 void TestWeatherFill::settingsCardStoresDefaultPlace()
 {
-    WeatherSettings::putDefaultPlace(NoteHive::instance(), QStringLiteral("广州"));
+    WeatherSettings::putDefaultPlace(m_store->hive(), QStringLiteral("广州"));
     qputenv("ORVALEN_WEATHER_URL", "");
-    WeatherPlaceCard card;
+    WeatherPlaceCard card(m_store->hive());
     card.show();
     QCOMPARE(card.placeField()->text(), QStringLiteral("广州"));
     QVERIFY(card.statusLabel()->text().contains(QStringLiteral("未配置天气服务")));
     card.placeField()->clear();
     card.placeField()->insert(QStringLiteral("  成都  "));
     QTest::mouseClick(card.saveButton(), Qt::LeftButton);
-    QCOMPARE(WeatherSettings::defaultPlace(NoteHive::instance()), QStringLiteral("成都"));
+    QCOMPARE(WeatherSettings::defaultPlace(m_store->hive()), QStringLiteral("成都"));
     QCOMPARE(card.placeField()->text(), QStringLiteral("成都"));
     QCOMPARE(card.statusLabel()->text(), QStringLiteral("已保存"));
     card.placeField()->clear();
     QTest::keyClick(card.placeField(), Qt::Key_Return);
-    QCOMPARE(WeatherSettings::defaultPlace(NoteHive::instance()), QString());
+    QCOMPARE(WeatherSettings::defaultPlace(m_store->hive()), QString());
     QCOMPARE(card.statusLabel()->text(), QStringLiteral("已清除默认地址"));
     qunsetenv("ORVALEN_WEATHER_URL");
 }

@@ -44,7 +44,7 @@ void check(QTimer *timer, const QString &address, UserProvider *user, const std:
                   user->setUser(info);
                   done();
                   if (const std::optional<UserInfo> held = user->getUser())
-                      LoginUtil::loadWebdavInfo(held->userId);
+                      LoginUtil::loadWebdavInfo(user->hive(), held->userId);
               })
         .onFailed(timer, [](const std::exception &e) {
             // Dropped: the next tick checks again.
@@ -90,14 +90,14 @@ void LoginUtil::doLogin(QWidget *context, UserProvider *user, std::function<void
     });
 }
 
-void LoginUtil::loadWebdavInfo(int64_t userId)
+void LoginUtil::loadWebdavInfo(NoteHive &hive, int64_t userId)
 {
     ConfigApi::getConfig({{"userId", userId}})
         .then(QCoreApplication::instance(),
-              [](const NetWorkResp &resp) {
+              [&hive](const NetWorkResp &resp) {
                   try {
                       if (const std::optional<WebDavInfo> info = ConfigApi::webDavInfoFrom(resp))
-                          NoteHive::instance().putWebDav(*info);
+                          hive.putWebDav(*info);
                   } catch (const OrvalenError &e) {
                       qInfo().noquote() << "webdav account not stored: " + e.message();
                   }

@@ -1,5 +1,7 @@
 #pragma once
 
+class NoteHive;
+
 #include <QtGlobal>
 
 #include <cstdint>
@@ -23,7 +25,7 @@ public:
                         std::function<void(QTimer *)> started);
     // Fetches the WebDAV account the service holds for `userId` and stores it; an answer that is
     // not a success, or that cannot be read, leaves the stored account as it was.
-    static void loadWebdavInfo(int64_t userId);
+    static void loadWebdavInfo(NoteHive &hive, int64_t userId);
 
     static constexpr int pollIntervalMs = 1000;
 };

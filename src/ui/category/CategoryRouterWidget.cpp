@@ -1,14 +1,16 @@
 #include "category/CategoryRouterWidget.h"
 
+#include "app/AppContext.h"
 #include "base/Errors.h"
 #include "category/CategoryWidget.h"
 #include "notes/TimelineWidget.h"
-#include "store/AppDB.h"
+#include "store/CategoryDao.h"
+#include "store/NoteDao.h"
 
 #include <QDebug>
 #include <QVBoxLayout>
 
-CategoryRouterWidget::CategoryRouterWidget(QWidget *parent) : QWidget(parent)
+CategoryRouterWidget::CategoryRouterWidget(const UiContext &ui, QWidget *parent) : QWidget(parent), m_ui(ui)
 {
     setObjectName(QStringLiteral("CategoryRouterWidget"));
     auto *layout = new QVBoxLayout(this);
@@ -36,6 +38,7 @@ void CategoryRouterWidget::showGrid()
     m_notePage = nullptr;
     m_wrap = {};
     m_grid = new CategoryWidget(
+        m_ui,
         [this](const Category &category) {
             m_chosen = category;
             jumpToNoteList();
@@ -48,8 +51,7 @@ void CategoryRouterWidget::jumpToNoteList()
 {
     const int jump = ++m_jump;
     const Category category = m_chosen;
-    AppDB::instance()
-        .noteDao()
+    m_ui.app.notes()
         .getByCategory(category.id)
         .then(this,
               [this, jump, category](const QList<Note> &notes) {
@@ -62,7 +64,7 @@ void CategoryRouterWidget::jumpToNoteList()
                   wrap.noteList = notes;
 
                   // The note page's category bar carries the way back to the grid.
-                  auto *page = new TimelineWidget(wrap, this, [this] { showGrid(); });
+                  auto *page = new TimelineWidget(m_ui, wrap, this, [this] { showGrid(); });
                   page->setObjectName(QStringLiteral("CategoryNotePage"));
 
                   m_grid = nullptr;

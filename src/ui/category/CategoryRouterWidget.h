@@ -2,6 +2,7 @@
 
 #include "model/Category.h"
 #include "model/NoteListWrap.h"
+#include "state/UiContext.h"
 
 #include <QWidget>
 
@@ -13,7 +14,7 @@ class CategoryRouterWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CategoryRouterWidget(QWidget *parent = nullptr);
+    explicit CategoryRouterWidget(const UiContext &ui, QWidget *parent = nullptr);
 
     // Shows the chosen category's notes in place of the grid.
     void jumpToNoteList();
@@ -33,6 +34,7 @@ Q_SIGNALS:
     void viewChanged();
 
 private:
+    UiContext m_ui;
     void setView(QWidget *view);
 
     Category m_chosen;

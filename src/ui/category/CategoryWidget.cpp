@@ -1,5 +1,6 @@
 #include "category/CategoryWidget.h"
 
+#include "app/AppContext.h"
 #include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "category/CategoryCardWidget.h"
@@ -11,7 +12,8 @@
 #include "image/AppImage.h"
 #include "notetext/PictureUtil.h"
 #include "paths/AppPath.h"
-#include "store/AppDB.h"
+#include "store/CategoryDao.h"
+#include "store/NoteDao.h"
 #include "theme/Theme.h"
 
 #include <QDebug>
@@ -64,8 +66,8 @@ private:
 
 } // namespace
 
-CategoryWidget::CategoryWidget(ChooseAction onChoose, QWidget *parent)
-    : QWidget(parent), m_onChoose(std::move(onChoose))
+CategoryWidget::CategoryWidget(const UiContext &ui, ChooseAction onChoose, QWidget *parent)
+    : QWidget(parent), m_ui(ui), m_onChoose(std::move(onChoose))
 {
     setObjectName(QStringLiteral("CategoryWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -134,8 +136,7 @@ QString CategoryWidget::headerText() const
 
 void CategoryWidget::initData()
 {
-    AppDB::instance()
-        .categoryDao()
+    m_ui.app.categories()
         .getAllOrCreateDefault()
         .then(this,
               [this](const QList<Category> &list) {
@@ -228,8 +229,7 @@ void CategoryWidget::deleteCategory(int index)
         return;
     qInfo().noquote() << "delete currentIndex = " + QString::number(index);
     const int64_t id = m_categories[index].id;
-    AppDB::instance()
-        .categoryDao()
+    m_ui.app.categories()
         .remove(id)
         .then(this,
               [this, id] {
@@ -248,7 +248,7 @@ void CategoryWidget::showCreateDialog()
             Category category;
             category.categoryName = name;
             category.categoryDesc = desc;
-            return AppDB::instance().categoryDao().insert(category).then(this, [this, category] {
+            return m_ui.app.categories().insert(category).then(this, [this, category] {
                 m_categories.prepend(category);
                 redraw();
             });
@@ -270,8 +270,7 @@ void CategoryWidget::showUpdateDialog(int index)
             Category edited = m_categories[at];
             edited.categoryName = name;
             edited.categoryDesc = desc;
-            return AppDB::instance().categoryDao().update(edited).then(this,
-                                                                       [this, edited] { replaceCategory(edited); });
+            return m_ui.app.categories().update(edited).then(this, [this, edited] { replaceCategory(edited); });
         });
 }
 
@@ -289,8 +288,7 @@ QFuture<bool> CategoryWidget::changeCover(int64_t id, const QString &pathOrAddre
             return false;
         Category changed = m_categories[at];
         changed.categoryCover = cover;
-        AppDB::instance().categoryDao().update(changed).onFailed(
-            [](const QException &e) { logFailure("update cover", e); });
+        m_ui.app.categories().update(changed).onFailed([](const QException &e) { logFailure("update cover", e); });
         replaceCategory(changed);
         return true;
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Category.h"
+#include "state/UiContext.h"
 
 #include <QFuture>
 #include <QList>
@@ -22,7 +23,7 @@ class CategoryWidget final : public QWidget
 public:
     using ChooseAction = std::function<void(const Category &)>;
 
-    explicit CategoryWidget(ChooseAction onChoose, QWidget *parent = nullptr);
+    CategoryWidget(const UiContext &ui, ChooseAction onChoose, QWidget *parent = nullptr);
 
     // Loads the categories, creating the default category when there are none, and redraws.
     void initData();
@@ -48,6 +49,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    UiContext m_ui;
     void redraw();
     void updateHeader();
     void replaceCategory(const Category &category);

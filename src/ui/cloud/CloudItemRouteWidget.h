@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class AppContext;
+
 class LocalManager;
 class WebdavManager;
 
@@ -12,7 +14,7 @@ class CloudItemRouteWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CloudItemRouteWidget(const CloudInfo &info, QWidget *parent = nullptr);
+    CloudItemRouteWidget(AppContext &app, const CloudInfo &info, QWidget *parent = nullptr);
 
     const CloudInfo &info() const { return m_info; }
     // The card shown, or null for an unknown type.

@@ -36,8 +36,9 @@ void paint(QPushButton *button, const QColor &background, const QColor &foregrou
 
 } // namespace
 
-CloudWebdavItemWidget::CloudWebdavItemWidget(const CloudInfo &info, WebdavManager *manager, QWidget *parent)
-    : CloudCardWidget(info, parent), m_manager(manager)
+CloudWebdavItemWidget::CloudWebdavItemWidget(const CloudInfo &info, WebdavManager *manager, NoteHive &hive,
+                                             QWidget *parent)
+    : CloudCardWidget(info, parent), m_manager(manager), m_hive(hive)
 {
     m_account = makeButton(QString(), this);
     m_account->setObjectName(QStringLiteral("webdavAccount"));
@@ -100,7 +101,7 @@ void CloudWebdavItemWidget::setRunning(bool running)
 
 void CloudWebdavItemWidget::refresh()
 {
-    const std::optional<WebDavInfo> stored = NoteHive::instance().getWebDav();
+    const std::optional<WebDavInfo> stored = m_hive.getWebDav();
     if (!stored) {
         m_account->setText(QStringLiteral("登录WebDav"));
         paint(m_account, Theme::palette().accent, Theme::palette().onAccent);
@@ -120,22 +121,21 @@ void CloudWebdavItemWidget::showLoginLogic()
 {
     qInfo().noquote() << QStringLiteral("登录");
     QPointer<CloudWebdavItemWidget> self(this);
-    CloudDialogUtil::showWebDavLoginDialog(
-        this, NoteHive::instance().getWebDav(), [self](std::optional<WebDavInfo> info) {
-            if (!self)
-                return;
-            if (!info) {
-                SnakeUtil::show(self, QStringLiteral("登录信息为空，登录Webdav失败"));
-                return;
-            }
-            NoteHive::instance().putWebDav(*info);
-            self->refresh();
-        });
+    CloudDialogUtil::showWebDavLoginDialog(this, m_hive.getWebDav(), [self](std::optional<WebDavInfo> info) {
+        if (!self)
+            return;
+        if (!info) {
+            SnakeUtil::show(self, QStringLiteral("登录信息为空，登录Webdav失败"));
+            return;
+        }
+        self->m_hive.putWebDav(*info);
+        self->refresh();
+    });
 }
 
 void CloudWebdavItemWidget::stampLogin()
 {
-    WebdavManager::stampLogin(NoteHive::instance());
+    WebdavManager::stampLogin(m_hive);
     refresh();
 }
 
@@ -144,7 +144,7 @@ bool CloudWebdavItemWidget::doLogin()
     bool ok = false;
     try {
         // The login time is stamped once the server has answered for the account.
-        ok = m_manager->doLogin(NoteHive::instance(), false);
+        ok = m_manager->doLogin(m_hive, false);
     } catch (const std::exception &e) {
         qWarning().noquote() << "webdav_login_failed = " + errorMessage(e);
     }

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QWidget>
 
+class AppContext;
+
 class CardGridLayout;
 class CloudItemRouteWidget;
 
@@ -12,7 +14,7 @@ class CloudWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CloudWidget(QWidget *parent = nullptr);
+    explicit CloudWidget(AppContext &app, QWidget *parent = nullptr);
 
     const QList<CloudItemRouteWidget *> &cells() const { return m_cells; }
     // The number of cards per row at the current width.

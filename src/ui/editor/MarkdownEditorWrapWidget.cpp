@@ -1,5 +1,6 @@
 #include "editor/MarkdownEditorWrapWidget.h"
 
+#include "app/AppContext.h"
 #include "base/DateUtil.h"
 #include "base/DiaryLog.h"
 #include "base/Errors.h"
@@ -13,7 +14,8 @@
 #include "notetext/EditorDateUtil.h"
 #include "notetext/PictureUtil.h"
 #include "paths/AppPath.h"
-#include "store/AppDB.h"
+#include "store/CategoryDao.h"
+#include "store/NoteDao.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
@@ -86,7 +88,8 @@ bool isEditorShortcut(const QKeyEvent *key)
 }
 } // namespace
 
-MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const Note &note, QWidget *parent) : QWidget(parent), m_note(note)
+MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const UiContext &ui, const Note &note, QWidget *parent)
+    : QWidget(parent), m_ui(ui), m_note(note)
 {
     setObjectName(QStringLiteral("markdownEditorWrap"));
     setAttribute(Qt::WA_StyledBackground);
@@ -377,7 +380,7 @@ QFuture<void> MarkdownEditorWrapWidget::writeNote()
     QPointer<QWidget> window(this->window());
     const auto failed = [window](const std::exception &e) { SaveFailureUtil::report(window, "update", e); };
     try {
-        QFuture<void> written = AppDB::instance().noteDao().update(m_note);
+        QFuture<void> written = m_ui.app.notes().update(m_note);
         return written.onFailed(QCoreApplication::instance(), [failed](const std::exception &e) {
             failed(e);
             throw;
@@ -542,7 +545,7 @@ QDialog *MarkdownEditorWrapWidget::openWeatherDialog()
     QPointer<MarkdownEditorWrapWidget> self(this);
     return MarkdownDialogUtil::showWeatherDialog(this, [self](std::optional<WeatherInfo> chosen) {
         if (self && chosen) {
-            NoteWeatherFill::instance().userChoseWeather(self->noteId());
+            self->m_ui.weather.userChoseWeather(self->noteId());
             self->setWeather(*chosen);
         }
     });
@@ -610,7 +613,7 @@ void MarkdownEditorWrapWidget::fillWeather()
     if (!m_editable)
         return;
     const int64_t id = m_note.id;
-    NoteWeatherFill::instance().lookUp(m_note, this, [this, id](const WeatherInfo &weather) {
+    m_ui.weather.lookUp(m_note, this, [this, id](const WeatherInfo &weather) {
         if (m_editable && m_note.id == id)
             setWeather(weather);
     });

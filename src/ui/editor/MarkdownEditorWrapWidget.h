@@ -5,6 +5,7 @@
 #include "model/Weather.h"
 #include "notetext/InputToolbarText.h"
 #include "notetext/MarkdownTextUtil.h"
+#include "state/UiContext.h"
 
 #include <QDate>
 #include <QFuture>
@@ -29,7 +30,7 @@ class MarkdownEditorWrapWidget final : public QWidget
 public:
     enum EditMode { Writing = 1, Preview = 2 };
 
-    explicit MarkdownEditorWrapWidget(const Note &note, QWidget *parent = nullptr);
+    MarkdownEditorWrapWidget(const UiContext &ui, const Note &note, QWidget *parent = nullptr);
     ~MarkdownEditorWrapWidget() override;
 
     int64_t noteId() const { return m_note.id; }
@@ -94,6 +95,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    UiContext m_ui;
     QWidget *buildTopRow();
     QWidget *buildLocation();
     QWidget *buildTrashBar();

@@ -9,13 +9,10 @@
 #include <QDebug>
 #include <QPointer>
 
-NoteWeatherFill &NoteWeatherFill::instance()
+NoteWeatherFill::NoteWeatherFill(NoteHive &hive, QObject *parent)
+    : QObject(parent), m_hive(hive), m_client(new WeatherClient(this))
 {
-    static NoteWeatherFill fill;
-    return fill;
 }
-
-NoteWeatherFill::NoteWeatherFill() : m_client(new WeatherClient(this)) {}
 
 void NoteWeatherFill::reset()
 {
@@ -27,7 +24,7 @@ Note NoteWeatherFill::prepareNewNote(Note note)
 {
     if (note.location.trimmed().isEmpty()) {
         try {
-            note.location = WeatherSettings::defaultPlace(NoteHive::instance());
+            note.location = WeatherSettings::defaultPlace(m_hive);
         } catch (const std::exception &e) {
             // Boxes not open: the note is made without a place.
             qInfo().noquote() << "default place unavailable: " << errorMessage(e);

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class NoteHive;
 class WeatherClient;
 
 // Fills in the weather of notes created in this run from the weather service. A new note takes
@@ -22,7 +23,8 @@ class NoteWeatherFill final : public QObject
 {
     Q_OBJECT
 public:
-    static NoteWeatherFill &instance();
+    explicit NoteWeatherFill(NoteHive &hive, QObject *parent = nullptr);
+    Q_DISABLE_COPY_MOVE(NoteWeatherFill)
 
     // The add path's new note: the default place when it has none; the note is watched from now on.
     Note prepareNewNote(Note note);
@@ -44,8 +46,7 @@ Q_SIGNALS:
     void answered(qint64 id, int outcome);
 
 private:
-    NoteWeatherFill();
-
+    NoteHive &m_hive;
     WeatherClient *m_client;
     QSet<int64_t> m_watched;
     QHash<int64_t, QString> m_place; // the place last asked for, per watched note

@@ -1,8 +1,10 @@
 #include "notes/CalendarWidget.h"
 
+#include "app/AppContext.h"
 #include "base/Errors.h"
 #include "notes/CalendarMonthView.h"
-#include "store/AppDB.h"
+#include "store/CategoryDao.h"
+#include "store/NoteDao.h"
 #include "theme/Theme.h"
 
 #include <QDebug>
@@ -48,7 +50,7 @@ QString monthTitle(int year, int month)
 
 } // namespace
 
-CalendarWidget::CalendarWidget(QDate shown, QWidget *parent) : QFrame(parent, Qt::Popup)
+CalendarWidget::CalendarWidget(const UiContext &ui, QDate shown, QWidget *parent) : QFrame(parent, Qt::Popup), m_ui(ui)
 {
     setObjectName(QStringLiteral("calendarPopup"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -241,8 +243,7 @@ void CalendarWidget::loadMonth(int year, int month)
         return;
     m_requested.insert(k);
     ++m_queries;
-    AppDB::instance()
-        .noteDao()
+    m_ui.app.notes()
         .getMonthDayCounts(year, month)
         .then(this,
               [this, year, month, k](const QMap<int, int64_t> &days) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/UiContext.h"
 #include <QDate>
 #include <QFrame>
 #include <QSet>
@@ -19,7 +20,7 @@ class CalendarWidget final : public QFrame
     Q_OBJECT
 public:
     // Opens on the month of `shown`, with that day chosen.
-    explicit CalendarWidget(QDate shown, QWidget *parent = nullptr);
+    CalendarWidget(const UiContext &ui, QDate shown, QWidget *parent = nullptr);
 
     CalendarMonthView *monthView() const { return m_view; }
     QString titleText() const;
@@ -51,6 +52,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    UiContext m_ui;
     static int key(int year, int month) { return year * 12 + month - 1; }
     QWidget *buildHeader();
     QWidget *buildJumpPanel();

@@ -1,5 +1,6 @@
 #include "notes/NoteListWidget.h"
 
+#include "app/AppContext.h"
 #include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "controls/ConfirmDialogUtil.h"
@@ -14,7 +15,8 @@
 #include "notes/NoteMenuUtil.h"
 #include "notes/NoteTitleRoute.h"
 #include "notes/NoteTrash.h"
-#include "store/AppDB.h"
+#include "store/CategoryDao.h"
+#include "store/NoteDao.h"
 #include "store/NoteStatistics.h"
 #include "theme/Theme.h"
 
@@ -41,8 +43,9 @@ void logFailure(const char *what, const std::exception &e)
 
 } // namespace
 
-NoteListWidget::NoteListWidget(const NoteListWrap &wrap, std::function<void()> onBack, QWidget *parent)
-    : QWidget(parent), m_titleInfo(wrap.titleInfo), m_initType(m_titleInfo.type)
+NoteListWidget::NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, std::function<void()> onBack,
+                               QWidget *parent)
+    : QWidget(parent), m_ui(ui), m_titleInfo(wrap.titleInfo), m_initType(m_titleInfo.type)
 {
     if (!wrap.noteList.isEmpty())
         m_shownId = wrap.noteList.first().id;
@@ -100,8 +103,8 @@ NoteListWidget::NoteListWidget(const NoteListWrap &wrap, std::function<void()> o
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &NoteListWidget::notesChanged);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &NoteListWidget::notesChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &NoteListWidget::notesChanged);
-    connect(&NoteTrash::instance(), &NoteTrash::noteMoved, this, &NoteListWidget::onNoteMoved);
-    connect(&NoteTrash::instance(), &NoteTrash::notePurged, this, &NoteListWidget::removeNote);
+    connect(&m_ui.trash, &NoteTrash::noteMoved, this, &NoteListWidget::onNoteMoved);
+    connect(&m_ui.trash, &NoteTrash::notePurged, this, &NoteListWidget::removeNote);
 
     // Keys: add and search wherever the page has the focus; Escape leaves the search.
     auto *add = new QShortcut(QKeySequence::New, this);
@@ -222,11 +225,11 @@ void NoteListWidget::actionCallback(const SearchInfo &data, NoteActionId actionI
 
 void NoteListWidget::insertNote(const Note &created)
 {
-    const Note note = NoteWeatherFill::instance().prepareNewNote(created);
+    const Note note = m_ui.weather.prepareNewNote(created);
     m_model->insertFirst(note);
     // The card is shown at once; when the note cannot be stored it is taken back.
     const int64_t id = note.id;
-    AppDB::instance().noteDao().insert(note).onFailed(this, [this, id](const std::exception &e) {
+    m_ui.app.notes().insert(note).onFailed(this, [this, id](const std::exception &e) {
         SaveFailureUtil::report(this, "insert", e);
         removeNote(id);
         return int64_t(0);
@@ -240,14 +243,14 @@ void NoteListWidget::insertNote(const Note &created)
 
 void NoteListWidget::search(const SearchInfo &info)
 {
-    searchWith(AppDB::instance().noteDao().searchCards(info.keywords, info.year, info.month), "search");
+    searchWith(m_ui.app.notes().searchCards(info.keywords, info.year, info.month), "search");
 }
 
 void NoteListWidget::searchCategory(const SearchInfo &info)
 {
-    searchWith(AppDB::instance().noteDao().searchCategoryCards(m_titleInfo.categoryId.value_or(-1), info.keywords,
-                                                               info.year, info.month),
-               "searchCategory");
+    searchWith(
+        m_ui.app.notes().searchCategoryCards(m_titleInfo.categoryId.value_or(-1), info.keywords, info.year, info.month),
+        "searchCategory");
 }
 
 // Search results come in stored order; the list shows them newest first, as its home mode does.
@@ -273,8 +276,7 @@ void NoteListWidget::cancelSearch()
 
 void NoteListWidget::restoreAll()
 {
-    AppDB::instance()
-        .noteDao()
+    m_ui.app.notes()
         .getCardsByTimeDesc()
         .then(this,
               [this](const QList<Note> &notes) {
@@ -286,8 +288,7 @@ void NoteListWidget::restoreAll()
 
 void NoteListWidget::restoreCategory()
 {
-    AppDB::instance()
-        .noteDao()
+    m_ui.app.notes()
         .getByCategory(m_titleInfo.categoryId.value_or(-1))
         .then(this,
               [this](const QList<Note> &notes) {
@@ -303,11 +304,9 @@ void NoteListWidget::cleanAll()
     QList<int64_t> ids;
     for (const Note &note : m_model->notes())
         ids.append(note.id);
-    AppDB::instance()
-        .noteDao()
-        .purgeAll(ids)
-        .then(this, [this] { setNotes({}); })
-        .onFailed(this, [](const std::exception &e) { logFailure("cleanAll", e); });
+    m_ui.app.notes().purgeAll(ids).then(this, [this] { setNotes({}); }).onFailed(this, [](const std::exception &e) {
+        logFailure("cleanAll", e);
+    });
 }
 
 void NoteListWidget::selectAfterRemoval(int row)
@@ -368,7 +367,7 @@ void NoteListWidget::deleteNoteAt(int row)
     qCInfo(lcDiary).noquote() << "delete title = " + m_model->noteAt(row).title;
     // The card goes once the change is stored (onNoteMoved, removeNote).
     if (m_initType == NoteTitleInfo::Trash) {
-        NoteTrash::instance().purge(m_model->noteAt(row)).onFailed(this, [this](const std::exception &e) {
+        m_ui.trash.purge(m_model->noteAt(row)).onFailed(this, [this](const std::exception &e) {
             SaveFailureUtil::report(this, "delete", e);
         });
         return;
@@ -376,8 +375,7 @@ void NoteListWidget::deleteNoteAt(int row)
     // The editor showing this note takes the flag at once, so that its next save keeps it.
     alterNote(id, [](Note &n) { n.isRemove = 1; });
     const Note note = m_model->noteAt(row);
-    NoteTrash::instance()
-        .moveToTrash(note)
+    m_ui.trash.moveToTrash(note)
         .then(this, [this, note] { offerUndo(note); })
         .onFailed(this, [this, id](const std::exception &e) {
             SaveFailureUtil::report(this, "delete", e);
@@ -391,23 +389,23 @@ void NoteListWidget::offerUndo(const Note &note)
 {
     QPointer<NoteListWidget> self(this);
     QPointer<QWidget> window(this->window());
-    SnakeUtil::show(this, QStringLiteral("已移到回收站"), QStringLiteral("撤销"), [self, window, note] {
-        NoteTrash::instance()
-            .restore(note)
-            .then(&NoteTrash::instance(),
+    // The trash outlives the window, so the undo works after this list has gone.
+    NoteTrash *trash = &m_ui.trash;
+    SnakeUtil::show(this, QStringLiteral("已移到回收站"), QStringLiteral("撤销"), [self, window, note, trash] {
+        trash->restore(note)
+            .then(trash,
                   [self, id = note.id] {
                       if (self)
                           self->selectNote(self->m_model->indexOfId(id));
                   })
-            .onFailed(&NoteTrash::instance(),
-                      [window](const std::exception &e) { SaveFailureUtil::report(window, "restore", e); });
+            .onFailed(trash, [window](const std::exception &e) { SaveFailureUtil::report(window, "restore", e); });
     });
 }
 
 void NoteListWidget::restoreNote(const Note &note)
 {
-    NoteTrash::instance().restore(note).onFailed(
-        this, [this](const std::exception &e) { SaveFailureUtil::report(this, "restore", e); });
+    m_ui.trash.restore(note).onFailed(this,
+                                      [this](const std::exception &e) { SaveFailureUtil::report(this, "restore", e); });
 }
 
 bool NoteListWidget::belongsHere(const Note &note) const
@@ -448,8 +446,7 @@ void NoteListWidget::changeCategory(int row, int64_t categoryId)
     // The list's note and the editor's take the new category before it is stored, so that no later
     // save of either writes the old one back.
     alterNote(id, [categoryId](Note &n) { n.categoryId = categoryId; });
-    AppDB::instance()
-        .noteDao()
+    m_ui.app.notes()
         .setCategory(id, categoryId)
         .then(this, [this] { redraw(); })
         .onFailed(this, [this, id, before, categoryId](const std::exception &e) {
@@ -501,7 +498,7 @@ void NoteListWidget::scrollToRow(int row, bool atTop, int turnsLeft)
 void NoteListWidget::onCardPressed(int row, QMouseEvent *event)
 {
     // Every press reads the categories, so that "修改分类" offers the current ones.
-    m_categories = AppDB::instance().categoryDao().getByTimeDesc();
+    m_categories = m_ui.app.categories().getByTimeDesc();
     if (event->button() == Qt::LeftButton) {
         selectNote(row);
         return;
@@ -587,7 +584,7 @@ CalendarWidget *NoteListWidget::openCalendar(QWidget *anchor)
 {
     const int shown = shownRow();
     const QDate day = shown >= 0 ? QDateTime::fromMSecsSinceEpoch(m_model->noteAt(shown).time).date() : QDate();
-    auto *calendar = new CalendarWidget(day, this);
+    auto *calendar = new CalendarWidget(m_ui, day, this);
     connect(calendar, &CalendarWidget::daySelected, this, &NoteListWidget::jumpToDay);
     calendar->adjustSize();
     // Under the anchor, right-aligned with it, but never left of the list's cards.

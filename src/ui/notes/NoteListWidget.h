@@ -4,6 +4,7 @@
 #include "model/NoteListWrap.h"
 #include "model/SearchInfo.h"
 #include "model/UiCodes.h"
+#include "state/UiContext.h"
 
 #include <QDate>
 #include <QFuture>
@@ -30,7 +31,8 @@ class NoteListWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NoteListWidget(const NoteListWrap &wrap, std::function<void()> onBack = {}, QWidget *parent = nullptr);
+    explicit NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, std::function<void()> onBack = {},
+                            QWidget *parent = nullptr);
 
     // The title bars' entry; a code that names no action does nothing.
     void actionCallback(const SearchInfo &data, NoteActionId actionIndex);
@@ -90,6 +92,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    UiContext m_ui;
     void redraw();
     void followShownNote();
     int shownRow() const;

@@ -1,12 +1,8 @@
 #include "notes/NoteTrash.h"
 
-#include "store/AppDB.h"
+#include "store/NoteDao.h"
 
-NoteTrash &NoteTrash::instance()
-{
-    static NoteTrash trash;
-    return trash;
-}
+NoteTrash::NoteTrash(NoteDao &notes, QObject *parent) : QObject(parent), m_notes(notes) {}
 
 QFuture<void> NoteTrash::moveToTrash(const Note &note)
 {
@@ -21,14 +17,14 @@ QFuture<void> NoteTrash::restore(const Note &note)
 QFuture<void> NoteTrash::setRemoved(Note note, int isRemove)
 {
     note.isRemove = isRemove;
-    NoteDao &dao = AppDB::instance().noteDao();
+    NoteDao &dao = m_notes;
     QFuture<void> stored = isRemove ? dao.deleteFromList(note, NoteTitleInfo::All) : dao.untrash(note.id);
     return stored.then(this, [this, note] { Q_EMIT noteMoved(note); });
 }
 
 QFuture<void> NoteTrash::purge(const Note &note)
 {
-    return AppDB::instance().noteDao().deleteFromList(note, NoteTitleInfo::Trash).then(this, [this, id = note.id] {
+    return m_notes.deleteFromList(note, NoteTitleInfo::Trash).then(this, [this, id = note.id] {
         Q_EMIT notePurged(id);
     });
 }

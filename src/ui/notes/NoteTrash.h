@@ -5,6 +5,8 @@
 #include <QFuture>
 #include <QObject>
 
+class NoteDao;
+
 // Moves notes into and out of the trash and purges them. Once a change is stored it is announced
 // on the UI thread, so that every open list, the statistics and the home page's timeline follow it
 // whichever page made it (a move undone from the message bar may come after its page has gone).
@@ -12,7 +14,8 @@ class NoteTrash final : public QObject
 {
     Q_OBJECT
 public:
-    static NoteTrash &instance();
+    explicit NoteTrash(NoteDao &notes, QObject *parent = nullptr);
+    Q_DISABLE_COPY_MOVE(NoteTrash)
 
     // Writes `isRemove` 1 for `note` (a list's light form will do), then announces it.
     QFuture<void> moveToTrash(const Note &note);
@@ -27,6 +30,6 @@ Q_SIGNALS:
     void notePurged(int64_t id);
 
 private:
-    NoteTrash() = default;
+    NoteDao &m_notes;
     QFuture<void> setRemoved(Note note, int isRemove);
 };

@@ -1,18 +1,21 @@
 #include "notes/TimelineWidget.h"
 
+#include "app/AppContext.h"
 #include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
-#include "store/AppDB.h"
+#include "store/CategoryDao.h"
+#include "store/NoteDao.h"
 #include "theme/Theme.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
 
-TimelineWidget::TimelineWidget(const NoteListWrap &wrap, QWidget *parent, std::function<void()> onBack)
-    : QWidget(parent)
+TimelineWidget::TimelineWidget(const UiContext &ui, const NoteListWrap &wrap, QWidget *parent,
+                               std::function<void()> onBack)
+    : QWidget(parent), m_ui(ui)
 {
     setObjectName(QStringLiteral("TimelineWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -20,7 +23,7 @@ TimelineWidget::TimelineWidget(const NoteListWrap &wrap, QWidget *parent, std::f
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
-    m_list = new NoteListWidget(wrap, std::move(onBack), this);
+    m_list = new NoteListWidget(m_ui, wrap, std::move(onBack), this);
     m_row->addWidget(m_list);
     connect(m_list, &NoteListWidget::onNoteSelected, this, &TimelineWidget::onNoteSelected);
     connect(m_list, &NoteListWidget::notesChanged, this, &TimelineWidget::onNotesChanged);
@@ -90,8 +93,7 @@ void TimelineWidget::showNote(const Note &note, bool editable)
     if (note.partial) {
         // The list holds the start of the text only: the editor gets the whole note, read by id.
         // A later choice supersedes the read; a note gone meanwhile leaves the editor as it is.
-        AppDB::instance()
-            .noteDao()
+        m_ui.app.notes()
             .getById(note.id)
             .then(this,
                   [this, fetch, editable](const std::optional<Note> &whole) {
@@ -128,7 +130,7 @@ void TimelineWidget::showNote(const Note &note, bool editable)
         m_editor->hide();
         m_editor->deleteLater();
     }
-    m_editor = new MarkdownEditorWrapWidget(note, this);
+    m_editor = new MarkdownEditorWrapWidget(m_ui, note, this);
     m_editor->setEditable(editable);
     connect(m_editor, &MarkdownEditorWrapWidget::noteChanged, this, [this](const Note &changed) {
         if (changed.id == m_selected.id)

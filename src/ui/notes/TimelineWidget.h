@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteListWrap.h"
+#include "state/UiContext.h"
 
 #include <QDate>
 #include <QWidget>
@@ -18,7 +19,8 @@ class TimelineWidget final : public QWidget
     Q_OBJECT
 public:
     // `onBack` (from the category page) returns to the category grid.
-    explicit TimelineWidget(const NoteListWrap &wrap, QWidget *parent = nullptr, std::function<void()> onBack = {});
+    TimelineWidget(const UiContext &ui, const NoteListWrap &wrap, QWidget *parent = nullptr,
+                   std::function<void()> onBack = {});
 
     // Shows `notes` in the list; when the editor shows none of them, it moves to the list's
     // highlighted (first) note.
@@ -32,6 +34,7 @@ public:
     bool isEditorEditable() const { return m_editable; }
 
 private:
+    UiContext m_ui;
     void onNoteSelected(int index);
     void showNote(const Note &note, bool editable);
     void onNotesChanged();

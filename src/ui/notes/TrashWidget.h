@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteListWrap.h"
+#include "state/UiContext.h"
 
 #include <QWidget>
 
@@ -11,13 +12,14 @@ class TrashWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TrashWidget(QWidget *parent = nullptr);
+    explicit TrashWidget(const UiContext &ui, QWidget *parent = nullptr);
 
     TimelineWidget *timeline() const { return m_timeline; }
     // True once the trashed notes have arrived.
     bool isLoaded() const { return m_loaded; }
 
 private:
+    UiContext m_ui;
     TimelineWidget *m_timeline;
     bool m_loaded = false;
 };

@@ -70,7 +70,7 @@ SettingWidget::SettingWidget(std::function<void()> onAbout, SettingProvider *set
 
     column->addLayout(rows);
     column->addSpacing(30);
-    auto *weather = new WeatherPlaceCard(content);
+    auto *weather = new WeatherPlaceCard(m_settings->hive(), content);
     weather->setMaximumWidth(560);
     column->addWidget(weather);
     column->addStretch(1);

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-WeatherPlaceCard::WeatherPlaceCard(QWidget *parent) : QWidget(parent)
+WeatherPlaceCard::WeatherPlaceCard(NoteHive &hive, QWidget *parent) : QWidget(parent), m_hive(hive)
 {
     setObjectName(QStringLiteral("WeatherPlaceCard"));
     setAttribute(Qt::WA_StyledBackground);
@@ -55,7 +55,7 @@ WeatherPlaceCard::WeatherPlaceCard(QWidget *parent) : QWidget(parent)
     column->addWidget(m_status);
 
     try {
-        m_field->setText(WeatherSettings::defaultPlace(NoteHive::instance()));
+        m_field->setText(WeatherSettings::defaultPlace(m_hive));
     } catch (const std::exception &e) {
         qInfo().noquote() << "default place unavailable: " << errorMessage(e);
     }
@@ -70,7 +70,7 @@ WeatherPlaceCard::WeatherPlaceCard(QWidget *parent) : QWidget(parent)
 void WeatherPlaceCard::save()
 {
     try {
-        WeatherSettings::putDefaultPlace(NoteHive::instance(), m_field->text());
+        WeatherSettings::putDefaultPlace(m_hive, m_field->text());
         m_field->setText(m_field->text().trimmed());
         m_status->setText(m_field->text().isEmpty() ? QStringLiteral("已清除默认地址") : QStringLiteral("已保存"));
     } catch (const std::exception &e) {

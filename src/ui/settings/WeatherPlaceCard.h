@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class NoteHive;
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,7 +14,7 @@ class WeatherPlaceCard final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit WeatherPlaceCard(QWidget *parent = nullptr);
+    explicit WeatherPlaceCard(NoteHive &hive, QWidget *parent = nullptr);
 
     QLineEdit *placeField() const { return m_field; }
     QPushButton *saveButton() const { return m_save; }
@@ -22,6 +24,7 @@ public:
     void save();
 
 private:
+    NoteHive &m_hive;
     QLineEdit *m_field;
     QPushButton *m_save;
     QLabel *m_status;

@@ -1,6 +1,7 @@
 #include "shell/HomePage.h"
 
 #include "account/PersonalWidget.h"
+#include "app/AppContext.h"
 #include "app/FirstRunNote.h"
 #include "base/DiaryLog.h"
 #include "base/Errors.h"
@@ -19,7 +20,7 @@
 #include "shell/HomeLeftShrinkWidget.h"
 #include "state/SettingProvider.h"
 #include "statistics/StatisticsWidget.h"
-#include "store/AppDB.h"
+#include "store/NoteDao.h"
 #include "theme/Theme.h"
 #include "tutorial/TutorialWidget.h"
 
@@ -32,15 +33,15 @@
 #include <optional>
 #include <utility>
 
-HomePage::HomePage(SettingProvider *settings, UserProvider *user, QWidget *parent)
-    : QWidget(parent), m_settings(settings), m_user(user)
+HomePage::HomePage(const UiContext &ui, SettingProvider *settings, UserProvider *user, QWidget *parent)
+    : QWidget(parent), m_ui(ui), m_settings(settings), m_user(user)
 {
     Q_ASSERT(m_settings && m_user);
     connect(m_settings, &SettingProvider::changed, this, [this] { rebuildPanel(); });
     m_allNotes.titleInfo.title = QStringLiteral("全部日记");
     m_allNotes.titleInfo.type = NoteTitleInfo::All;
     // The timeline opens on these notes before its reload arrives: they follow the trash at once.
-    connect(&NoteTrash::instance(), &NoteTrash::noteMoved, this, [this](const Note &note) {
+    connect(&m_ui.trash, &NoteTrash::noteMoved, this, [this](const Note &note) {
         QList<Note> &notes = m_allNotes.noteList;
         notes.removeIf([&note](const Note &n) { return n.id == note.id; });
         if (note.isRemove == 0)
@@ -76,9 +77,9 @@ std::optional<QFuture<QList<Note>>> &firstLoad()
 
 } // namespace
 
-void HomePage::startFirstLoad()
+void HomePage::startFirstLoad(AppContext &app)
 {
-    firstLoad() = FirstRunNote::loadAllNotes(NoteHive::instance(), AppDB::instance().noteDao(), true);
+    firstLoad() = FirstRunNote::loadAllNotes(app.hive(), app.notes(), true);
 }
 
 void HomePage::loadOrRefresh()
@@ -86,7 +87,7 @@ void HomePage::loadOrRefresh()
     const int token = ++m_loadToken;
     std::optional<QFuture<QList<Note>>> started = std::exchange(firstLoad(), std::nullopt);
     QFuture<QList<Note>> load =
-        started ? *started : FirstRunNote::loadAllNotes(NoteHive::instance(), AppDB::instance().noteDao(), true);
+        started ? *started : FirstRunNote::loadAllNotes(m_ui.app.hive(), m_ui.app.notes(), true);
     load.then(this,
               [this, token](const QList<Note> &notes) {
                   if (token != m_loadToken)
@@ -96,7 +97,7 @@ void HomePage::loadOrRefresh()
                   m_allNotes.noteList = notes;
                   // Only the timeline takes the notes: a page chosen meanwhile stays.
                   if (m_pageNumber == PageId::Timeline)
-                      setPage(new TimelineWidget(m_allNotes, this), PageId::Timeline);
+                      setPage(new TimelineWidget(m_ui, m_allNotes, this), PageId::Timeline);
               })
         .onFailed(this, [this](const std::exception &e) {
             m_firstLoadDone = true;
@@ -118,7 +119,7 @@ void HomePage::showEvent(QShowEvent *event)
 void HomePage::afterFirstFrame()
 {
     m_settings->init();
-    const QString deviceId = NoteHive::instance().getDeviceId();
+    const QString deviceId = m_ui.app.hive().getDeviceId();
     qCInfo(lcDiary).noquote() << "deviceId = " + deviceId;
     ReportUtil::reportLaunch(deviceId);
     m_styleLoaded = true;
@@ -152,18 +153,18 @@ QWidget *HomePage::createPage(PageId number)
 {
     switch (number) {
     case PageId::Timeline: {
-        auto *timeline = new TimelineWidget(m_allNotes, this);
+        auto *timeline = new TimelineWidget(m_ui, m_allNotes, this);
         // Until the first load arrives the list is not known to be empty.
         if (!m_firstLoadDone)
             timeline->noteList()->setLoading(true);
         return timeline;
     }
     case PageId::Categories:
-        return new CategoryRouterWidget(this);
+        return new CategoryRouterWidget(m_ui, this);
     case PageId::Cloud:
-        return new CloudWidget(this);
+        return new CloudWidget(m_ui.app, this);
     case PageId::Trash:
-        return new TrashWidget(this);
+        return new TrashWidget(m_ui, this);
     case PageId::Settings:
         return new SettingWrapWidget(1, m_settings, m_user, this);
     case PageId::Feedback:
@@ -171,7 +172,7 @@ QWidget *HomePage::createPage(PageId number)
     case PageId::Personal:
         return new PersonalWidget(m_user, this);
     case PageId::Statistics:
-        return new StatisticsWidget(this);
+        return new StatisticsWidget(m_ui, this);
     case PageId::Tutorial:
         return new TutorialWidget(this);
     }

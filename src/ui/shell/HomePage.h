@@ -2,10 +2,12 @@
 
 #include "model/NoteListWrap.h"
 #include "model/UiCodes.h"
+#include "state/UiContext.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class AppContext;
 class HomeLeftPanel;
 class QHBoxLayout;
 class SettingProvider;
@@ -18,7 +20,7 @@ class HomePage final : public QWidget
     Q_OBJECT
 public:
     // The panel style and the account come from the window, which outlives the page.
-    HomePage(SettingProvider *settings, UserProvider *user, QWidget *parent = nullptr);
+    HomePage(const UiContext &ui, SettingProvider *settings, UserProvider *user, QWidget *parent = nullptr);
 
     // The page switch; a value that names no page keeps the current page. Choosing the page
     // already shown keeps it (the timeline reloads its notes).
@@ -27,7 +29,7 @@ public:
     void loadOrRefresh();
     // Starts the timeline's first load before the window is built; the first home page takes it
     // instead of starting its own, so the read runs while the window is being made.
-    static void startFirstLoad();
+    static void startFirstLoad(AppContext &app);
 
     // What the timeline of all notes was last opened on.
     const NoteListWrap &allNoteListWrap() const { return m_allNotes; }
@@ -55,6 +57,7 @@ private:
     void setPage(QWidget *page, PageId number);
     QWidget *createPage(PageId number);
 
+    UiContext m_ui;
     SettingProvider *m_settings;
     UserProvider *m_user;
     NoteListWrap m_allNotes;

@@ -35,12 +35,12 @@ QString closeQuestion(JobActivity activity)
 
 } // namespace
 
-MyApp::MyApp(SettingProvider *settings, UserProvider *user, QWidget *parent)
-    : QMainWindow(parent), m_settings(settings), m_user(user)
+MyApp::MyApp(const UiContext &ui, SettingProvider *settings, UserProvider *user, QWidget *parent)
+    : QMainWindow(parent), m_ui(ui), m_settings(settings), m_user(user)
 {
     setWindowTitle(QStringLiteral("Orvalen"));
     setLayoutDirection(Qt::LeftToRight);
-    m_home = new HomePage(m_settings, m_user, this);
+    m_home = new HomePage(m_ui, m_settings, m_user, this);
     setCentralWidget(m_home);
     m_ribbon = new CornerRibbonWidget(QStringLiteral("测试版"), this);
     m_ribbon->raise();

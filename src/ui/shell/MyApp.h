@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/UiCodes.h"
+#include "state/UiContext.h"
 
 #include <QMainWindow>
 
@@ -15,7 +16,7 @@ class MyApp final : public QMainWindow
     Q_OBJECT
 public:
     // The two state objects are shared with the pages and outlive the window.
-    MyApp(SettingProvider *settings, UserProvider *user, QWidget *parent = nullptr);
+    MyApp(const UiContext &ui, SettingProvider *settings, UserProvider *user, QWidget *parent = nullptr);
 
     SettingProvider *settingProvider() const { return m_settings; }
     UserProvider *userProvider() const { return m_user; }
@@ -42,6 +43,7 @@ private:
     // Draws everything again in the palette now in force.
     void restyle();
 
+    UiContext m_ui;
     SettingProvider *m_settings;
     UserProvider *m_user;
     HomePage *m_home;

@@ -8,13 +8,13 @@
 
 void SettingProvider::init()
 {
-    m_expand = NoteHive::instance().getSettingExpand();
+    m_expand = m_hive.getSettingExpand();
 }
 
 void SettingProvider::setHomePanelExpand(int expand)
 {
     m_expand = expand;
-    NoteHive::instance().putSettingExpand(expand);
+    m_hive.putSettingExpand(expand);
     Q_EMIT changed();
 }
 
@@ -22,7 +22,7 @@ void SettingProvider::initThemeMode()
 {
     // A look that cannot be read is no reason to stay closed: the light one serves.
     try {
-        const int stored = NoteHive::instance().getSettingThemeMode();
+        const int stored = m_hive.getSettingThemeMode();
         m_themeMode = stored >= 0 && stored <= 2 ? stored : 0;
     } catch (const std::exception &e) {
         qInfo().noquote() << "theme_mode error = " + QString::fromUtf8(e.what());
@@ -33,7 +33,7 @@ void SettingProvider::initThemeMode()
 void SettingProvider::setThemeMode(int mode)
 {
     m_themeMode = mode;
-    NoteHive::instance().putSettingThemeMode(mode);
+    m_hive.putSettingThemeMode(mode);
     qInfo().noquote() << "theme_mode = " + QString::number(mode);
     Q_EMIT themeModeChanged();
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class NoteHive;
+
 // The settings shared by the whole window: the navigation panel style (0 narrow, any other value
 // wide) and the look (0 light, 1 night, 2 following the system).
 // Made once at start-up and handed to the window, which hands it on to the pages.
@@ -9,7 +11,9 @@ class SettingProvider final : public QObject
 {
     Q_OBJECT
 public:
-    explicit SettingProvider(QObject *parent = nullptr) : QObject(parent) {}
+    // Reads and writes the settings box of `hive`, which outlives the provider.
+    explicit SettingProvider(NoteHive &hive, QObject *parent = nullptr) : QObject(parent), m_hive(hive) {}
+    NoteHive &hive() const { return m_hive; }
 
     // Loads the stored style without notifying.
     void init();
@@ -30,6 +34,7 @@ Q_SIGNALS:
     void themeModeChanged();
 
 private:
+    NoteHive &m_hive;
     int m_expand = 0;
     int m_themeMode = 0;
 };

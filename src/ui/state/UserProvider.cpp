@@ -5,7 +5,7 @@
 std::optional<UserInfo> UserProvider::getUser()
 {
     if (!m_loaded) {
-        m_user = NoteHive::instance().getUser();
+        m_user = m_hive.getUser();
         m_loaded = true;
     }
     return m_user;
@@ -15,6 +15,6 @@ void UserProvider::setUser(const std::optional<UserInfo> &user)
 {
     m_user = user;
     m_loaded = true;
-    NoteHive::instance().putUser(user);
+    m_hive.putUser(user);
     Q_EMIT changed();
 }

@@ -1,5 +1,6 @@
 #include "statistics/StatisticsWidget.h"
 
+#include "app/AppContext.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "controls/IconButton.h"
@@ -14,7 +15,8 @@
 #include "stats/DayGoalUtil.h"
 #include "stats/StatisticsDataUtil.h"
 #include "stats/WordCloudUtil.h"
-#include "store/AppDB.h"
+#include "store/CategoryDao.h"
+#include "store/NoteDao.h"
 #include "store/NoteStatistics.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
@@ -67,13 +69,14 @@ QLabel *label(const QString &text, const QString &name, QWidget *parent, int pix
 
 } // namespace
 
-StatisticsWidget::StatisticsWidget(QWidget *parent) : QWidget(parent), m_dayGoal(DayGoalUtil::defaultGoal)
+StatisticsWidget::StatisticsWidget(const UiContext &ui, QWidget *parent)
+    : QWidget(parent), m_ui(ui), m_dayGoal(DayGoalUtil::defaultGoal)
 {
     setObjectName(QStringLiteral("StatisticsWidget"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(Theme::qss(QStringLiteral("#StatisticsWidget { background: @pageBackground; }")));
     // A note moved out of the trash or into it (a move undone from the message bar) changes the figures.
-    connect(&NoteTrash::instance(), &NoteTrash::noteMoved, this, [this] {
+    connect(&m_ui.trash, &NoteTrash::noteMoved, this, [this] {
         if (m_started)
             load();
     });
@@ -287,13 +290,13 @@ void StatisticsWidget::load()
     m_started = true;
     // A reload may start while the opening still waits: loaded() follows the last answer.
     m_pending += 6;
-    NoteDao &dao = AppDB::instance().noteDao();
+    NoteDao &dao = m_ui.app.notes();
     dao.getTodayWordCount()
         .then(this,
               [this](int count) {
                   m_todayCount = count;
                   try {
-                      m_dayGoal = DayGoalUtil::effective(NoteHive::instance().getDayGoal());
+                      m_dayGoal = DayGoalUtil::effective(m_ui.app.hive().getDayGoal());
                   } catch (const std::exception &e) {
                       qInfo().noquote() << "read day goal failed = " + errorMessage(e);
                   }
@@ -344,7 +347,7 @@ void StatisticsWidget::load()
 void StatisticsWidget::loadView(int view, bool opening)
 {
     const int token = ++m_viewToken;
-    StatisticsDataUtil::load(AppDB::instance().noteDao(), view)
+    StatisticsDataUtil::load(m_ui.app.notes(), view)
         .then(this,
               [this, token, view, opening](const QList<ChartSeries> &series) {
                   // A later tap wins, whatever order the series arrive in.
@@ -368,8 +371,7 @@ void StatisticsWidget::loadMoods(bool week, bool opening)
     const int token = ++m_moodToken;
     // This week is the store's week: from Monday to today; the month is the 30 days ending today.
     const int64_t span = week ? NoteStatistics::today(Clock::nowMs()).dayOfWeek() * kDayMs : kMonthSpanMs;
-    AppDB::instance()
-        .noteDao()
+    m_ui.app.notes()
         .getTop3Emoji(span)
         .then(this,
               [this, token, week, opening](const QStringList &moods) {
@@ -404,7 +406,7 @@ void StatisticsWidget::editGoal()
 {
     StatisticsDialogUtil::buildGoalDialog(this, [this](int goal) {
         try {
-            NoteHive::instance().putDayGoal(goal);
+            m_ui.app.hive().putDayGoal(goal);
         } catch (const std::exception &e) {
             SaveFailureUtil::report(this, "put day goal", e);
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/UiContext.h"
 #include "stats/ChartSeries.h"
 
 #include <QList>
@@ -23,7 +24,7 @@ public:
     // The chart views, in the order of the view list.
     enum View { YearView = 0, MonthView = 1, WeekView = 2, DayView = 3 };
 
-    explicit StatisticsWidget(QWidget *parent = nullptr);
+    explicit StatisticsWidget(const UiContext &ui, QWidget *parent = nullptr);
 
     // Every request of the opening has answered (or failed).
     bool isLoaded() const { return m_pending == 0 && m_started; }
@@ -48,6 +49,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    UiContext m_ui;
     void load();
     void finishOne();
     void loadView(int view, bool opening);

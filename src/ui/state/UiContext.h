@@ -1,0 +1,20 @@
+#pragma once
+
+class AppContext;
+class AppImage;
+class NoteTrash;
+class NoteWeatherFill;
+
+// What the window's pages share, made by `main` and handed down through the pages' constructors:
+// the application context (store, boxes, network) and the window's own services. It only refers;
+// `main` owns every part and outlives the window.
+struct UiContext
+{
+    AppContext &app;
+    // Trash moves and purges, announced to every open list.
+    NoteTrash &trash;
+    // The picture loader of every view.
+    AppImage &images;
+    // The weather of notes created in this run.
+    NoteWeatherFill &weather;
+};
