@@ -10,6 +10,7 @@
 #include "prefs/BoxLock.h"
 #include "shell/HomePage.h"
 #include "shell/MyApp.h"
+#include "shell/PageTable.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
@@ -131,9 +132,7 @@ int main(int argc, char *argv[])
                       QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("screenshot"),
                       QStringLiteral("Render the window offscreen into FILE (PNG) and exit."), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("page"),
-                      QStringLiteral("Page to show: 1 timeline, 2 categories, 3 cloud, 4 trash, "
-                                     "5 settings, 6 feedback, 7 personal, 8 statistics, 9 tutorials."),
+    parser.addOption({QStringLiteral("page"), QStringLiteral("Page to show: %1.").arg(PageTable::numberHelp()),
                       QStringLiteral("N"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("size"), QStringLiteral("Window size for --screenshot."), QStringLiteral("WxH"),
                       QStringLiteral("1280x800")});
@@ -210,9 +209,9 @@ int main(int argc, char *argv[])
     window.show();
     StartupProfile::mark("window shown");
     // The window opens on the timeline; an unknown number keeps it.
-    const std::optional<PageId> page = pageIdFromNumber(parser.value(QStringLiteral("page")).toInt());
-    if (page && *page != PageId::Timeline)
-        window.showPage(*page);
+    const PageEntry *page = PageTable::find(parser.value(QStringLiteral("page")).toInt());
+    if (page && page->id != PageId::Timeline)
+        window.showPage(page->id);
     if (!screenshot.isEmpty())
         scheduleScreenshot(&window, ctx.db(), screenshot);
     return app.exec();

@@ -7,13 +7,12 @@
 
 const QList<HomeNavEntry> &HomeNavButton::entries()
 {
-    static const QList<HomeNavEntry> list{
-        {QStringLiteral("时光轴"), QStringLiteral("assets/images/ic_timeline.svg"), PageId::Timeline},
-        {QStringLiteral("分类"), QStringLiteral("assets/images/ic_category.svg"), PageId::Categories},
-        {QStringLiteral("统计"), QStringLiteral("assets/images/ic_statistics.svg"), PageId::Statistics},
-        {QStringLiteral("云同步"), QStringLiteral("assets/images/ic_cloud.svg"), PageId::Cloud},
-        {QStringLiteral("回收站"), QStringLiteral("assets/images/ic_trash.svg"), PageId::Trash},
-    };
+    static const QList<HomeNavEntry> list = [] {
+        QList<HomeNavEntry> out;
+        for (const PageEntry &page : PageTable::panelEntries())
+            out.append({page.title, page.icon, page.id});
+        return out;
+    }();
     return list;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/UiCodes.h"
+#include "shell/PageTable.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -1,28 +1,20 @@
 #include "shell/HomePage.h"
 
-#include "account/PersonalWidget.h"
 #include "app/AppContext.h"
 #include "app/FirstRunNote.h"
 #include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "base/StartupProfile.h"
-#include "category/CategoryRouterWidget.h"
-#include "cloud/CloudWidget.h"
-#include "feedback/FeedbackWidget.h"
 #include "notes/NoteListWidget.h"
 #include "notes/NoteTrash.h"
 #include "notes/TimelineWidget.h"
-#include "notes/TrashWidget.h"
 #include "prefs/NoteHive.h"
 #include "service/ReportUtil.h"
-#include "settings/SettingWrapWidget.h"
 #include "shell/HomeLeftExpandWidget.h"
 #include "shell/HomeLeftShrinkWidget.h"
 #include "state/SettingProvider.h"
-#include "statistics/StatisticsWidget.h"
 #include "store/NoteDao.h"
 #include "theme/Theme.h"
-#include "tutorial/TutorialWidget.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -151,45 +143,23 @@ void HomePage::rebuildPanel(bool force)
 
 QWidget *HomePage::createPage(PageId number)
 {
-    switch (number) {
-    case PageId::Timeline: {
-        auto *timeline = new TimelineWidget(m_ui, m_allNotes, this);
-        // Until the first load arrives the list is not known to be empty.
-        if (!m_firstLoadDone)
-            timeline->noteList()->setLoading(true);
-        return timeline;
-    }
-    case PageId::Categories:
-        return new CategoryRouterWidget(m_ui, this);
-    case PageId::Cloud:
-        return new CloudWidget(m_ui.app, this);
-    case PageId::Trash:
-        return new TrashWidget(m_ui, this);
-    case PageId::Settings:
-        return new SettingWrapWidget(1, m_settings, m_user, this);
-    case PageId::Feedback:
-        return new FeedbackWidget(this);
-    case PageId::Personal:
-        return new PersonalWidget(m_user, this);
-    case PageId::Statistics:
-        return new StatisticsWidget(m_ui, this);
-    case PageId::Tutorial:
-        return new TutorialWidget(this);
-    }
-    return nullptr;
+    const PageEntry *entry = PageTable::find(int(number));
+    if (!entry)
+        return nullptr;
+    return entry->make(PageSite{m_ui, m_settings, m_user, m_allNotes, m_firstLoadDone, this});
 }
 
 void HomePage::getItemFunctions(PageId page)
 {
-    if (!pageIdFromNumber(int(page))) {
+    const PageEntry *entry = PageTable::find(int(page));
+    if (!entry) {
         update();
         return;
     }
     // A page of the panel's entries opened from elsewhere (the command line) is highlighted too;
-    // settings, feedback, the personal page and the tutorials leave the highlight alone.
-    const bool ownEntry =
-        page != PageId::Settings && page != PageId::Feedback && page != PageId::Personal && page != PageId::Tutorial;
-    if (ownEntry && m_panel->selectedEntry() != page)
+    // the pages without an entry (settings, feedback, the personal page, the tutorials) leave the
+    // highlight alone.
+    if (entry->panelSlot >= 0 && m_panel->selectedEntry() != page)
         m_panel->setSelectedEntry(page);
     if (page == PageId::Timeline) {
         if (m_pageNumber != PageId::Timeline)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/NoteListWrap.h"
-#include "model/UiCodes.h"
+#include "shell/PageTable.h"
 #include "state/UiContext.h"
 
 #include <QPointer>
