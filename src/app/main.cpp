@@ -163,17 +163,18 @@ int main(int argc, char *argv[])
         // The storage work is small and happens once, before anything is shown.
         ctx.open();
         StartupProfile::mark("storage open");
-    } catch (const StartupError &e) {
+    } catch (const std::exception &e) {
+        const auto *step = dynamic_cast<const StartupError *>(&e);
+        if (!step)
+            return fail(QStringLiteral("Orvalen cannot start"), errorMessage(e));
         // A second window on the same diary: the first one may be in the middle of a backup or restore.
-        if (e.reason().contains(BoxLock::lockedByOtherCopyReason()))
+        if (step->reason().contains(BoxLock::lockedByOtherCopyReason()))
             return fail(QStringLiteral("Orvalen 已在运行"),
                         QStringLiteral("这本日记正被另一个 Orvalen 窗口使用，它可能正在备份或恢复。"
                                        "请回到那个窗口，或等它关闭后再打开。\n\n%1")
-                            .arg(e.path()));
+                            .arg(step->path()));
         return fail(QStringLiteral("Orvalen cannot start"),
-                    QStringLiteral("%1\n\nPath: %2\nReason: %3").arg(e.step(), e.path(), e.reason()));
-    } catch (const std::exception &e) {
-        return fail(QStringLiteral("Orvalen cannot start"), errorMessage(e));
+                    QStringLiteral("%1\n\nPath: %2\nReason: %3").arg(step->step(), step->path(), step->reason()));
     }
 
     SettingProvider settings(ctx.hive());

@@ -17,6 +17,7 @@ public:
     }
     void raise() const override { throw *this; }
     StartupError *clone() const override { return new StartupError(*this); }
+    QString userText() const override { return QStringLiteral("无法打开日记（%1）：%2").arg(m_path, m_reason); }
 
     QString step() const { return m_step; }
     QString path() const { return m_path; }

@@ -37,8 +37,8 @@ void check(QTimer *timer, const QString &address, UserProvider *user, const std:
                   UserInfo info;
                   try {
                       info = UserInfo::from(resp.payload());
-                  } catch (const TypeError &e) {
-                      qInfo().noquote() << "sign-in answer not read: " + e.message();
+                  } catch (const std::exception &e) {
+                      qInfo().noquote() << "sign-in answer not read: " + errorMessage(e);
                       return;
                   }
                   user->setUser(info);
@@ -98,8 +98,8 @@ void LoginUtil::loadWebdavInfo(NoteHive &hive, int64_t userId)
                   try {
                       if (const std::optional<WebDavInfo> info = ConfigApi::webDavInfoFrom(resp))
                           hive.putWebDav(*info);
-                  } catch (const OrvalenError &e) {
-                      qInfo().noquote() << "webdav account not stored: " + e.message();
+                  } catch (const std::exception &e) {
+                      qInfo().noquote() << "webdav account not stored: " + errorMessage(e);
                   }
               })
         .onFailed(QCoreApplication::instance(), [](const std::exception &e) {

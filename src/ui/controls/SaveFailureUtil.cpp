@@ -1,13 +1,8 @@
 #include "controls/SaveFailureUtil.h"
 
-#include "base/Errors.h"
-#include "controls/SnakeUtil.h"
-
-#include <QDebug>
+#include "controls/FailureReport.h"
 
 void SaveFailureUtil::report(QWidget *anywhere, const char *what, const std::exception &e)
 {
-    const QString reason = errorMessage(e);
-    qWarning().noquote() << QString::fromLatin1(what) + " error = " + reason;
-    SnakeUtil::show(anywhere, QStringLiteral("保存失败：") + reason);
+    FailureReport::show(anywhere, QStringLiteral("保存失败"), what, e);
 }

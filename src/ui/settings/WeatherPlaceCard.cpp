@@ -1,5 +1,7 @@
 #include "settings/WeatherPlaceCard.h"
 
+#include "controls/FailureReport.h"
+
 #include "base/Errors.h"
 #include "prefs/NoteHive.h"
 #include "theme/Theme.h"
@@ -74,6 +76,6 @@ void WeatherPlaceCard::save()
         m_field->setText(m_field->text().trimmed());
         m_status->setText(m_field->text().isEmpty() ? QStringLiteral("已清除默认地址") : QStringLiteral("已保存"));
     } catch (const std::exception &e) {
-        m_status->setText(QStringLiteral("保存失败：") + errorMessage(e));
+        m_status->setText(FailureReport::sentence(QStringLiteral("保存失败"), e));
     }
 }

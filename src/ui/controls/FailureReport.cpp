@@ -1,0 +1,21 @@
+#include "controls/FailureReport.h"
+
+#include "base/Errors.h"
+#include "controls/SnakeUtil.h"
+
+#include <QDebug>
+
+namespace FailureReport {
+
+QString sentence(const QString &failed, const std::exception &e)
+{
+    return failed + QStringLiteral("：") + userText(e);
+}
+
+void show(QWidget *anywhere, const QString &failed, const char *what, const std::exception &e)
+{
+    qWarning().noquote() << QString::fromLatin1(what) + " error = " + errorMessage(e);
+    SnakeUtil::show(anywhere, sentence(failed, e));
+}
+
+} // namespace FailureReport
