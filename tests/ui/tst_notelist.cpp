@@ -8,6 +8,7 @@
 #include "controls/SnakeUtil.h"
 #include "model/Category.h"
 #include "notes/NoteCardDelegate.h"
+#include "notes/NoteListController.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
 #include "notes/NoteNormalTitle.h"
@@ -315,7 +316,7 @@ void TestNoteList::deleteInTrash_purgesTheRow()
                       m_store->addNote(QStringLiteral("t2"), 2, {}, 1)};
     makeList(NoteTitleInfo::Trash, notes);
     QVERIFY(qobject_cast<NoteTrashTitle *>(m_list->titleRoute()->bar()));
-    m_list->deleteNoteAt(0);
+    m_list->controller()->deleteNoteAt(0);
     QTRY_COMPARE(m_list->model()->rowCount(), 1);
     QCOMPARE(m_list->selectedIndex(), 0);
     const QList<Note> all = m_store->allNotes();
