@@ -9,6 +9,7 @@
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "editor/MarkdownToolbarWidget.h"
+#include "editor/NoteEditorTopRow.h"
 #include "editor/SelectPictureDialog.h"
 #include "math/PreviewMath.h"
 #include "model/AssetImages.h"
@@ -327,7 +328,7 @@ void TestEditor::notEditable_nothingCanBeTypedOrStored()
     QCOMPARE(page->contentField()->toPlainText(), QString());
     QCOMPARE(page->titleField()->text(), QString());
     QCOMPARE(changed.count(), 0);
-    QVERIFY(!page->openWeatherDialog());
+    QVERIFY(!page->topRow()->openWeatherDialog());
     QVERIFY(!rowOf(m_store->db(), 1007));
 }
 
@@ -353,7 +354,7 @@ void TestEditor::noteInTrash_isReadOnlyUnderABarThatRestores()
     QCOMPARE(page->isEditable(), !inTrash);
     QCOMPARE(page->toolbar()->isEnabled(), !inTrash);
     QCOMPARE(page->locationButton()->isEnabled(), !inTrash);
-    QCOMPARE(page->openWeatherDialog() == nullptr, inTrash);
+    QCOMPARE(page->topRow()->openWeatherDialog() == nullptr, inTrash);
     if (QWidget *dialog = QApplication::activeModalWidget())
         dialog->close();
 
@@ -478,7 +479,7 @@ void TestEditor::switchingToPreview_rendersAndComesBackToTheText()
 void TestEditor::weatherDialog_gridCellsAndStoredCodes()
 {
     auto *page = makePage(storedNote(1011, QStringLiteral("t"), QStringLiteral("c")));
-    QDialog *dialog = page->openWeatherDialog();
+    QDialog *dialog = page->topRow()->openWeatherDialog();
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("gridHeading"))->text(), QStringLiteral("天气"));
     const QList<WeatherInfo> &table = AssetImages::weather().getWeatherList();
@@ -501,13 +502,13 @@ void TestEditor::weatherDialog_gridCellsAndStoredCodes()
     QCOMPARE(rowOf(m_store->db(), 1011)->weather, 4);
     QCOMPARE(rowOf(m_store->db(), 1011)->weatherLevel, 2);
 
-    dialog = page->openWeatherDialog();
+    dialog = page->topRow()->openWeatherDialog();
     dialog->findChild<QToolButton *>(QStringLiteral("gridCell10"))->click();
     QCOMPARE(rowOf(m_store->db(), 1011)->weather, 0);
     QCOMPARE(rowOf(m_store->db(), 1011)->weatherLevel, 0);
 
     // Dismissed: nothing changes.
-    dialog = page->openWeatherDialog();
+    dialog = page->topRow()->openWeatherDialog();
     dialog->reject();
     QCOMPARE(page->note().weather, 0);
 }
@@ -515,7 +516,7 @@ void TestEditor::weatherDialog_gridCellsAndStoredCodes()
 void TestEditor::moodDialog_headingGridAndStoredCodes()
 {
     auto *page = makePage(storedNote(1012, QStringLiteral("t"), QStringLiteral("c")));
-    QDialog *dialog = page->openEmojiDialog();
+    QDialog *dialog = page->topRow()->openEmojiDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("gridHeading"))->text(), QStringLiteral("心情"));
     QVERIFY(dialog->findChild<QToolButton *>(QStringLiteral("gridCell12")));
@@ -527,7 +528,7 @@ void TestEditor::moodDialog_headingGridAndStoredCodes()
     QCOMPARE(rowOf(m_store->db(), 1012)->mood, QStringLiteral("MOOD_SAD"));
     QCOMPARE(rowOf(m_store->db(), 1012)->moodLevel, QStringLiteral("MID"));
 
-    page->openEmojiDialog()->findChild<QToolButton *>(QStringLiteral("gridCell12"))->click();
+    page->topRow()->openEmojiDialog()->findChild<QToolButton *>(QStringLiteral("gridCell12"))->click();
     QCOMPARE(rowOf(m_store->db(), 1012)->mood, QStringLiteral("MOOD_UNKNOWN"));
     QCOMPARE(rowOf(m_store->db(), 1012)->moodLevel, QStringLiteral("LOW"));
 }
@@ -546,14 +547,14 @@ void TestEditor::placeRow_showsTextAndStoresDialogAnswer()
     dialog->findChild<QPushButton *>(QStringLiteral("updateButton"))->click();
     QCOMPARE(rowOf(m_store->db(), 1013)->location, QStringLiteral("  西湖区 "));
 
-    dialog = page->openAddressDialog();
+    dialog = page->topRow()->openAddressDialog(page->note().location);
     dialog->findChild<QLineEdit *>(QStringLiteral("addressField"))->clear();
     dialog->findChild<QPushButton *>(QStringLiteral("updateButton"))->click();
     QCOMPARE(rowOf(m_store->db(), 1013)->location, QString());
     QCOMPARE(page->locationText(), QStringLiteral("未设置地址"));
     QVERIFY(page->locationButton()->text().contains(QStringLiteral("未设置地址")));
 
-    dialog = page->openAddressDialog();
+    dialog = page->topRow()->openAddressDialog(page->note().location);
     dialog->findChild<QLineEdit *>(QStringLiteral("addressField"))->setText(QStringLiteral("ignored"));
     dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
     QCOMPARE(page->note().location, QString());
@@ -564,7 +565,7 @@ void TestEditor::calendar_confirmWithoutDay_changesNothing()
     const Note note = storedNote(1014, QStringLiteral("t"), QStringLiteral("c"));
     auto *page = makePage(note);
     QSignalSpy redraw(page, &MarkdownEditorWrapWidget::onChanged);
-    QDialog *dialog = page->openCalendarDialog();
+    QDialog *dialog = page->topRow()->openCalendarDialog();
     QVERIFY(dialog);
     dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     QTest::qWait(50);

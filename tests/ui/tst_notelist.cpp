@@ -8,6 +8,7 @@
 #include "controls/SnakeUtil.h"
 #include "model/Category.h"
 #include "notes/NoteCardDelegate.h"
+#include "notes/NoteListController.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
 #include "notes/NoteNormalTitle.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void lightRows_paintTheCardsOfTheWholeNotes_data();
     void lightRows_paintTheCardsOfTheWholeNotes();
     void cardPictures_areResolvedOnlyForCardsShown();
+    void keyboardChoice_scrollsTheCardIntoView_data();
     void keyboardChoice_scrollsTheCardIntoView();
 
 private:
@@ -315,7 +317,7 @@ void TestNoteList::deleteInTrash_purgesTheRow()
                       m_store->addNote(QStringLiteral("t2"), 2, {}, 1)};
     makeList(NoteTitleInfo::Trash, notes);
     QVERIFY(qobject_cast<NoteTrashTitle *>(m_list->titleRoute()->bar()));
-    m_list->deleteNoteAt(0);
+    m_list->controller()->deleteNoteAt(0);
     QTRY_COMPARE(m_list->model()->rowCount(), 1);
     QCOMPARE(m_list->selectedIndex(), 0);
     const QList<Note> all = m_store->allNotes();
@@ -755,22 +757,39 @@ void TestNoteList::cardPictures_areResolvedOnlyForCardsShown()
             m_list->delegate()->sizeHint(option, m_list->model()->index(58)).height());
 }
 
-// A card chosen from the keyboard far down a long list, still being laid out, is scrolled into view.
+void TestNoteList::keyboardChoice_scrollsTheCardIntoView_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("chosen");
+    QTest::addRow("End: the last card") << QList<int>{Qt::Key_End} << 2999;
+    QTest::addRow("End, then Up before the layout ends") << QList<int>{Qt::Key_End, Qt::Key_Up} << 2998;
+    QTest::addRow("End, then Home: the later choice wins") << QList<int>{Qt::Key_End, Qt::Key_Home} << 0;
+}
+
+// A card chosen from the keyboard far down a long list, still being laid out, is scrolled into view
+// once the layout has placed it; a later choice replaces one still waiting.
 void TestNoteList::keyboardChoice_scrollsTheCardIntoView()
 {
+    QFETCH(QList<int>, keys);
+    QFETCH(int, chosen);
     QList<Note> notes;
     for (int i = 0; i < 3000; ++i)
         notes.append(Records::note(200 + i, 100'000 - i, QStringLiteral("k%1").arg(i),
                                    i % 3 ? QStringLiteral("text") : QStringLiteral("![p](assets:///image/p.png)")));
     makeList(NoteTitleInfo::All, notes);
     QListView *view = m_list->view();
+    const auto placed = [&](int row) { return view->visualRect(m_list->model()->index(row)).isValid(); };
     const auto onScreen = [&](int row) {
         return view->viewport()->rect().intersects(view->visualRect(m_list->model()->index(row)));
     };
-    QVERIFY(!onScreen(2999));
-    QTest::keyClick(view, Qt::Key_End);
-    QCOMPARE(m_list->selectedIndex(), 2999);
-    QTRY_VERIFY(onScreen(2999));
+    QVERIFY(!placed(2999)); // still being laid out
+    for (const int key : keys)
+        QTest::keyClick(view, Qt::Key(key));
+    QCOMPARE(m_list->selectedIndex(), chosen);
+    QTRY_VERIFY(placed(2999));
+    QTRY_VERIFY(onScreen(chosen));
+    if (chosen == 0)
+        QVERIFY(!onScreen(2999));
 }
 
 QTEST_MAIN(TestNoteList)

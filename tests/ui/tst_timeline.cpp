@@ -11,6 +11,7 @@
 #include "image/AppImage.h"
 #include "model/Category.h"
 #include "notes/NoteCardDelegate.h"
+#include "notes/NoteListController.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
 #include "notes/NoteNormalTitle.h"
@@ -168,7 +169,7 @@ void TestTimeline::emptyList_editorNotEditableUntilANoteExists()
 
     // Trashing the only note leaves the editor on it, no longer writable.
     const int64_t id = page->editor()->noteId();
-    page->noteList()->deleteNoteAt(0);
+    page->noteList()->controller()->deleteNoteAt(0);
     QTRY_COMPARE(page->noteList()->model()->rowCount(), 0);
     QCOMPARE(page->editor()->noteId(), id);
     QVERIFY(!page->isEditorEditable());
@@ -197,11 +198,11 @@ void TestTimeline::trash_startsOnItsOwnFirstNote_andKeepsItWhenEmptied()
     QCOMPARE(page->editor()->noteId(), list->model()->noteAt(1).id);
 
     // Purging the remaining cards leaves the editor on what it showed.
-    list->deleteNoteAt(0);
+    list->controller()->deleteNoteAt(0);
     QTRY_COMPARE(list->model()->rowCount(), 1);
     const int64_t last = list->model()->noteAt(0).id;
     QCOMPARE(page->editor()->noteId(), last);
-    list->deleteNoteAt(0);
+    list->controller()->deleteNoteAt(0);
     QTRY_COMPARE(list->model()->rowCount(), 0);
     QCOMPARE(page->editor()->noteId(), last);
     QVERIFY(!page->isEditorEditable());
@@ -582,7 +583,7 @@ void TestTimeline::lightRows_editorReadsTheWholeNote_andCardChangesKeepIt()
     TimelineWidget *page = makeTimeline(cards);
     NoteListWidget *list = page->noteList();
     QCOMPARE(page->editor()->noteId(), whole.id);
-    list->changeCategory(0, work.id);
+    list->controller()->changeCategory(0, work.id);
     QVERIFY(QTest::qWaitForWindowExposed(page));
     QTRY_COMPARE(page->editor()->note().content, text);
     QCOMPARE(page->editor()->note().categoryId, work.id);
@@ -607,7 +608,7 @@ void TestTimeline::lightRows_editorReadsTheWholeNote_andCardChangesKeepIt()
     list->selectNote(0);
     QTRY_COMPARE(page->editor()->note().content, expected.content);
 
-    list->deleteNoteAt(0);
+    list->controller()->deleteNoteAt(0);
     expected.isRemove = 1;
     QTRY_COMPARE(m_store->db().noteDao().getTrash().result(), QList<Note>{expected});
 }

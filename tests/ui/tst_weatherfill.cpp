@@ -4,6 +4,7 @@
 #include "AppInstanceFixture.h"
 #include "LocalHttpServer.h"
 #include "editor/MarkdownEditorWrapWidget.h"
+#include "editor/NoteEditorTopRow.h"
 #include "editor/NoteWeatherFill.h"
 #include "model/SearchInfo.h"
 #include "notes/NoteListWidget.h"
@@ -178,7 +179,7 @@ void TestWeatherFill::userChoiceWinsOverAnswerOnItsWay()
     const int64_t id = editor->noteId();
     // The look-up is on its way; the user picks snow (the fifth cell) before it comes back.
     QCOMPARE(answered.count(), 0);
-    QDialog *dialog = editor->openWeatherDialog();
+    QDialog *dialog = editor->topRow()->openWeatherDialog();
     QVERIFY(dialog);
     dialog->findChild<QToolButton *>(QStringLiteral("gridCell4"))->click();
     QVERIFY(answered.wait(10000));

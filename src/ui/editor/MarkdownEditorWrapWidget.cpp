@@ -1,28 +1,23 @@
 #include "editor/MarkdownEditorWrapWidget.h"
 
 #include "app/AppContext.h"
-#include "base/DateUtil.h"
 #include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "controls/SaveFailureUtil.h"
-#include "editor/MarkdownDialogUtil.h"
+#include "editing/NoteAutosave.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "editor/MarkdownToolbarWidget.h"
+#include "editor/NoteEditorTopRow.h"
 #include "editor/NoteWeatherFill.h"
 #include "editor/SelectPictureDialog.h"
-#include "model/AssetImages.h"
-#include "notetext/EditorDateUtil.h"
 #include "notetext/PictureUtil.h"
 #include "paths/AppPath.h"
-#include "store/CategoryDao.h"
 #include "store/NoteDao.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QDebug>
-#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -30,30 +25,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 using Button = MarkdownTextUtil::Button;
-
-// Console lines carry at most the start of a long text.
-QString clip(const QString &text)
-{
-    constexpr int kMax = 120;
-    if (text.size() <= kMax)
-        return text;
-    return text.left(kMax) + QStringLiteral("… (%1 characters)").arg(text.size());
-}
 
 QFrame *rule(QWidget *parent)
 {
@@ -61,21 +44,6 @@ QFrame *rule(QWidget *parent)
     line->setFixedHeight(1);
     line->setStyleSheet(Theme::qss(QStringLiteral("background: @divider; border: none;")));
     return line;
-}
-
-QToolButton *iconButton(QWidget *parent, const QString &name, int iconSide)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIconSize(QSize(iconSide, iconSide));
-    b->setFixedSize(iconSide + 10, iconSide + 10);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(Theme::qss(QStringLiteral("QToolButton { border: none; border-radius: 6px; }"
-                                               "QToolButton:hover { background: @accentTint; }"
-                                               "QToolButton::menu-indicator { image: none; }")));
-    return b;
 }
 
 bool isEditorShortcut(const QKeyEvent *key)
@@ -89,7 +57,7 @@ bool isEditorShortcut(const QKeyEvent *key)
 } // namespace
 
 MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const UiContext &ui, const Note &note, QWidget *parent)
-    : QWidget(parent), m_ui(ui), m_note(note)
+    : QWidget(parent), m_ui(ui), m_autosave(new NoteAutosave(ui.app.notes(), note, this))
 {
     setObjectName(QStringLiteral("markdownEditorWrap"));
     setAttribute(Qt::WA_StyledBackground);
@@ -99,7 +67,8 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const UiContext &ui, const No
     column->setContentsMargins(24, 16, 24, 0);
     column->setSpacing(0);
     column->addWidget(buildTrashBar());
-    column->addWidget(buildTopRow());
+    m_topRow = new NoteEditorTopRow(this);
+    column->addWidget(m_topRow);
     column->addSpacing(16);
 
     m_title = new QLineEdit(this);
@@ -155,6 +124,22 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const UiContext &ui, const No
 
     connect(m_toolbar, &MarkdownToolbarWidget::inputClicked, this, &MarkdownEditorWrapWidget::applyInput);
 
+    connect(m_topRow, &NoteEditorTopRow::modeClicked, this, &MarkdownEditorWrapWidget::switchMode);
+    connect(m_topRow, &NoteEditorTopRow::weatherChosen, this, [this](const WeatherInfo &weather) {
+        m_ui.weather.userChoseWeather(noteId());
+        setWeather(weather);
+    });
+    connect(m_topRow, &NoteEditorTopRow::moodChosen, this, &MarkdownEditorWrapWidget::setMood);
+    connect(m_topRow, &NoteEditorTopRow::placeChosen, this, &MarkdownEditorWrapWidget::setLocation);
+    connect(m_topRow, &NoteEditorTopRow::dayChosen, this, &MarkdownEditorWrapWidget::changeDate);
+
+    // A failure is shown on the page's window, also when the page has gone meanwhile.
+    m_autosave->setFailureReport([page = QPointer<QWidget>(this), last = m_lastWindow](const std::exception &e) {
+        SaveFailureUtil::report(page ? page->window() : last->data(), "update", e);
+    });
+    connect(m_autosave, &NoteAutosave::changed, this, &MarkdownEditorWrapWidget::noteChanged);
+    connect(m_autosave, &NoteAutosave::timeStored, this, &MarkdownEditorWrapWidget::onChanged);
+
     const auto shortcut = [this](QKeySequence keys, auto slot) {
         auto *s = new QShortcut(keys, this);
         s->setContext(Qt::WidgetWithChildrenShortcut);
@@ -174,55 +159,8 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const UiContext &ui, const No
 
 MarkdownEditorWrapWidget::~MarkdownEditorWrapWidget()
 {
+    *m_lastWindow = window();
     qInfo().noquote() << "dispose";
-}
-
-QWidget *MarkdownEditorWrapWidget::buildTopRow()
-{
-    auto *row = new QWidget(this);
-    row->setObjectName(QStringLiteral("editorTopRow"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    m_modeButton = iconButton(row, QStringLiteral("modeButton"), 22);
-    m_modeButton->setToolTip(QStringLiteral("预览 / 编辑 (Ctrl+E)"));
-    connect(m_modeButton, &QToolButton::clicked, this, &MarkdownEditorWrapWidget::switchMode);
-    layout->addWidget(m_modeButton);
-    layout->addSpacing(33);
-
-    m_weatherButton = iconButton(row, QStringLiteral("weatherButton"), 20);
-    m_weatherButton->setToolTip(QStringLiteral("天气"));
-    connect(m_weatherButton, &QToolButton::clicked, this, &MarkdownEditorWrapWidget::openWeatherDialog);
-    layout->addWidget(m_weatherButton);
-    layout->addSpacing(33);
-
-    m_moodButton = iconButton(row, QStringLiteral("moodButton"), 20);
-    m_moodButton->setToolTip(QStringLiteral("心情"));
-    connect(m_moodButton, &QToolButton::clicked, this, &MarkdownEditorWrapWidget::openEmojiDialog);
-    layout->addWidget(m_moodButton);
-    layout->addSpacing(33);
-
-    m_moreButton = iconButton(row, QStringLiteral("moreButton"), 20);
-    m_moreButton->setIcon(IconUtil::icon(QStringLiteral("assets/images/ic_edit_more.svg")));
-    m_moreButton->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(m_moreButton);
-    menu->setObjectName(QStringLiteral("moreMenu"));
-    QAction *time =
-        menu->addAction(IconUtil::icon(QStringLiteral("assets/images/ic_edit_time.svg")), QStringLiteral("修改时间"));
-    time->setData(QStringLiteral("time"));
-    time->setObjectName(QStringLiteral("timeAction"));
-    connect(time, &QAction::triggered, this, &MarkdownEditorWrapWidget::openCalendarDialog);
-    m_moreButton->setMenu(menu);
-    layout->addWidget(m_moreButton);
-    layout->addSpacing(33);
-
-    m_dateLabel = new QLabel(row);
-    m_dateLabel->setObjectName(QStringLiteral("dateLabel"));
-    m_dateLabel->setStyleSheet(Theme::qss(QStringLiteral("color: @secondaryText; font-size: 12px;")));
-    layout->addWidget(m_dateLabel);
-    layout->addStretch(1);
-    return row;
 }
 
 QWidget *MarkdownEditorWrapWidget::buildTrashBar()
@@ -244,7 +182,7 @@ QWidget *MarkdownEditorWrapWidget::buildTrashBar()
     m_restoreButton->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { color: @onAccent; background: @accent;"
                                                              " border: none; border-radius: 4px; padding: 4px 14px; }"
                                                              "QPushButton:hover { background: @accentHover; }")));
-    connect(m_restoreButton, &QPushButton::clicked, this, [this] { Q_EMIT restoreRequested(m_note); });
+    connect(m_restoreButton, &QPushButton::clicked, this, [this] { Q_EMIT restoreRequested(note()); });
     // The button stays beside the text: the window's corner ribbon covers the bar's far right.
     layout->addWidget(m_restoreButton);
     layout->addStretch(1);
@@ -264,20 +202,30 @@ QWidget *MarkdownEditorWrapWidget::buildLocation()
     m_locationRow->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { text-align: left; border: none;"
                                                            " color: @secondaryText; font-size: 12px; padding-left: 0; }"
                                                            "QPushButton:hover { color: @accent; }")));
-    connect(m_locationRow, &QPushButton::clicked, this, &MarkdownEditorWrapWidget::openAddressDialog);
+    connect(m_locationRow, &QPushButton::clicked, this, [this] { m_topRow->openAddressDialog(note().location); });
     return m_locationRow;
+}
+
+int64_t MarkdownEditorWrapWidget::noteId() const
+{
+    return m_autosave->noteId();
+}
+
+const Note &MarkdownEditorWrapWidget::note() const
+{
+    return m_autosave->note();
 }
 
 QString MarkdownEditorWrapWidget::locationText() const
 {
-    return m_note.location.isEmpty() ? QStringLiteral("未设置地址") : m_note.location;
+    return note().location.isEmpty() ? QStringLiteral("未设置地址") : note().location;
 }
 
 void MarkdownEditorWrapWidget::fillFromNote()
 {
     m_filling = true;
-    m_title->setText(m_note.title);
-    m_content->setPlainText(m_note.content);
+    m_title->setText(note().title);
+    m_content->setPlainText(note().content);
     m_filling = false;
     // The field may spell some characters differently from the stored text (line breaks):
     // the first edit takes the field's whole text.
@@ -290,33 +238,23 @@ void MarkdownEditorWrapWidget::fillFromNote()
 
 void MarkdownEditorWrapWidget::refreshAttributes()
 {
-    const bool preview = m_editMode == Preview;
-    m_modeButton->setIcon(IconUtil::icon(preview ? QStringLiteral("assets/images/ic_edit.svg")
-                                                 : QStringLiteral("assets/images/ic_preview.svg")));
-    m_weatherButton->setIcon(QIcon(
-        MarkdownDialogUtil::resourcePath(AssetImages::weather().getWeather(m_note.weather, m_note.weatherLevel))));
-    m_moodButton->setIcon(
-        QIcon(MarkdownDialogUtil::resourcePath(AssetImages::emoji().getEmojiByMood(m_note.mood, m_note.moodLevel))));
-    m_dateLabel->setText(DateUtil::getTimeText(m_note.time));
+    m_topRow->setPreviewShown(m_editMode == Preview);
+    m_topRow->showNote(note());
     m_locationRow->setText(QStringLiteral("  ") + locationText());
     applyEditable();
 }
 
 void MarkdownEditorWrapWidget::setNote(const Note &note)
 {
-    if (note.id != m_note.id) {
-        m_note = note;
+    if (note.id != noteId()) {
+        m_autosave->reset(note);
         m_editMode = Writing;
         m_body->setCurrentWidget(m_content);
         fillFromNote();
         return;
     }
     // Same note, another object: its attributes are taken, the text on the page is kept.
-    const QString title = m_note.title;
-    const QString content = m_note.content;
-    m_note = note;
-    m_note.title = title;
-    m_note.content = content;
+    m_autosave->takeOutsideChange(note);
     refreshAttributes();
 }
 
@@ -328,15 +266,14 @@ void MarkdownEditorWrapWidget::setEditable(bool editable)
 
 void MarkdownEditorWrapWidget::applyEditable()
 {
-    const bool inTrash = m_note.isRemove != 0;
+    const bool inTrash = note().isRemove != 0;
     m_trashBar->setVisible(inTrash);
     const bool editable = m_hostEditable && !inTrash;
     m_editable = editable;
+    m_autosave->setWritable(editable);
     m_title->setReadOnly(!editable);
     m_content->setReadOnly(!editable);
-    m_weatherButton->setEnabled(editable);
-    m_moodButton->setEnabled(editable);
-    m_moreButton->setEnabled(editable);
+    m_topRow->setEditable(editable);
     m_locationRow->setEnabled(editable);
     m_toolbar->setEnabled(editable && m_editMode == Writing);
 }
@@ -363,40 +300,12 @@ MarkdownEditorWrapWidget::Selection MarkdownEditorWrapWidget::currentSelection()
     return s;
 }
 
-void MarkdownEditorWrapWidget::store(bool changed)
-{
-    m_storedSelection = currentSelection();
-    if (!m_editable)
-        return;
-    qCInfo(lcDiary).noquote() << "content = " + clip(m_note.content);
-    writeNote();
-    if (changed)
-        Q_EMIT noteChanged(m_note);
-}
-
-QFuture<void> MarkdownEditorWrapWidget::writeNote()
-{
-    // The failure is reported on the window even when this page has gone meanwhile.
-    QPointer<QWidget> window(this->window());
-    const auto failed = [window](const std::exception &e) { SaveFailureUtil::report(window, "update", e); };
-    try {
-        QFuture<void> written = m_ui.app.notes().update(m_note);
-        return written.onFailed(QCoreApplication::instance(), [failed](const std::exception &e) {
-            failed(e);
-            throw;
-        });
-    } catch (const std::exception &e) {
-        failed(e);
-        return QtFuture::makeExceptionalFuture<void>(std::current_exception());
-    }
-}
-
 void MarkdownEditorWrapWidget::onTitleEdited()
 {
     if (m_filling)
         return;
-    m_note.title = m_title->text();
-    store(true);
+    noteSelection();
+    m_autosave->setTitle(m_title->text());
 }
 
 void MarkdownEditorWrapWidget::onContentEdited()
@@ -407,11 +316,13 @@ void MarkdownEditorWrapWidget::onContentEdited()
     if (doc->revision() == m_contentRevision)
         return; // a layout or format change, not an edit
     m_contentRevision = doc->revision();
-    if (!m_contentExact) {
-        m_note.content = m_content->toPlainText();
+    noteSelection();
+    if (m_contentExact) {
+        m_autosave->contentEdited();
+    } else {
         m_contentExact = true;
+        m_autosave->setContent(m_content->toPlainText());
     }
-    store(true);
     if (m_editMode == Preview)
         renderPreview();
 }
@@ -425,11 +336,8 @@ void MarkdownEditorWrapWidget::onContentsChange(int position, int removed, int a
         return;
     QTextDocument *doc = m_content->document();
     const qsizetype docLength = doc->characterCount() - 1;
-    if (!m_contentExact || position < 0 || position + removed > m_note.content.size() ||
-        m_note.content.size() - removed + added != docLength) {
-        m_contentExact = false;
+    if (!m_contentExact)
         return;
-    }
     QTextCursor range(doc);
     range.setPosition(position);
     range.setPosition(position + added, QTextCursor::KeepAnchor);
@@ -440,7 +348,8 @@ void MarkdownEditorWrapWidget::onContentsChange(int position, int removed, int a
         else if (c == QChar::Nbsp)
             c = QLatin1Char(' ');
     }
-    m_note.content.replace(position, removed, inserted);
+    if (!m_autosave->spliceContent(position, removed, inserted, docLength))
+        m_contentExact = false;
 }
 
 // A move of the cursor or of a selection alone also stores the note. When it comes with an
@@ -449,11 +358,12 @@ void MarkdownEditorWrapWidget::onSelectionMoved()
 {
     if (m_filling)
         return;
-    if (m_title->text() != m_note.title || m_content->document()->revision() != m_contentRevision)
+    if (m_title->text() != note().title || m_content->document()->revision() != m_contentRevision)
         return;
     if (currentSelection() == m_storedSelection)
         return;
-    store(false);
+    noteSelection();
+    m_autosave->rewrite();
 }
 
 void MarkdownEditorWrapWidget::applyEdit(const MarkdownTextUtil::Edit &edit, bool moveCursor)
@@ -538,73 +448,25 @@ SelectPictureDialog *MarkdownEditorWrapWidget::buildSelectPictureDialog()
     });
 }
 
-QDialog *MarkdownEditorWrapWidget::openWeatherDialog()
-{
-    if (!m_editable)
-        return nullptr;
-    QPointer<MarkdownEditorWrapWidget> self(this);
-    return MarkdownDialogUtil::showWeatherDialog(this, [self](std::optional<WeatherInfo> chosen) {
-        if (self && chosen) {
-            self->m_ui.weather.userChoseWeather(self->noteId());
-            self->setWeather(*chosen);
-        }
-    });
-}
-
-QDialog *MarkdownEditorWrapWidget::openEmojiDialog()
-{
-    if (!m_editable)
-        return nullptr;
-    QPointer<MarkdownEditorWrapWidget> self(this);
-    return MarkdownDialogUtil::showEmojiDialog(this, [self](std::optional<EmojiInfo> chosen) {
-        if (self && chosen)
-            self->setMood(*chosen);
-    });
-}
-
-QDialog *MarkdownEditorWrapWidget::openAddressDialog()
-{
-    if (!m_editable)
-        return nullptr;
-    QPointer<MarkdownEditorWrapWidget> self(this);
-    return MarkdownDialogUtil::showAddressDialog(this, m_note.location, [self](std::optional<QString> text) {
-        if (self && text)
-            self->setLocation(*text);
-    });
-}
-
-QDialog *MarkdownEditorWrapWidget::openCalendarDialog()
-{
-    if (!m_editable)
-        return nullptr;
-    QPointer<MarkdownEditorWrapWidget> self(this);
-    return MarkdownDialogUtil::showCalenderDialog(this, [self](std::optional<QDate> day) {
-        if (self && day)
-            self->changeDate(*day);
-    });
-}
-
 void MarkdownEditorWrapWidget::setWeather(const WeatherInfo &weather)
 {
-    m_note.weather = weather.code;
-    m_note.weatherLevel = weather.level;
+    noteSelection();
+    m_autosave->setWeather(weather.code, weather.level);
     refreshAttributes();
-    store(true);
 }
 
 void MarkdownEditorWrapWidget::setMood(const EmojiInfo &mood)
 {
-    m_note.mood = mood.code;
-    m_note.moodLevel = mood.level;
+    noteSelection();
+    m_autosave->setMood(mood.code, mood.level);
     refreshAttributes();
-    store(true);
 }
 
 void MarkdownEditorWrapWidget::setLocation(const QString &location)
 {
-    m_note.location = location;
+    noteSelection();
+    m_autosave->setLocation(location);
     refreshAttributes();
-    store(true);
     fillWeather();
 }
 
@@ -612,9 +474,9 @@ void MarkdownEditorWrapWidget::fillWeather()
 {
     if (!m_editable)
         return;
-    const int64_t id = m_note.id;
-    m_ui.weather.lookUp(m_note, this, [this, id](const WeatherInfo &weather) {
-        if (m_editable && m_note.id == id)
+    const int64_t id = noteId();
+    m_ui.weather.lookUp(note(), this, [this, id](const WeatherInfo &weather) {
+        if (m_editable && noteId() == id)
             setWeather(weather);
     });
 }
@@ -623,19 +485,8 @@ void MarkdownEditorWrapWidget::changeDate(QDate day)
 {
     if (!m_editable || !day.isValid())
         return;
-    m_note.time = EditorDateUtil::moveToDate(m_note.time, day);
+    m_autosave->moveToDay(day);
     refreshAttributes();
-    qInfo().noquote() << "time = " + QString::number(m_note.time);
-    QFuture<void> written = writeNote();
-    Q_EMIT noteChanged(m_note);
-    QPointer<MarkdownEditorWrapWidget> self(this);
-    written
-        .then(this,
-              [self] {
-                  if (self)
-                      Q_EMIT self->onChanged();
-              })
-        .onFailed([] {});
 }
 
 void MarkdownEditorWrapWidget::switchMode()
@@ -662,7 +513,7 @@ void MarkdownEditorWrapWidget::switchMode()
 void MarkdownEditorWrapWidget::renderPreview()
 {
     if (m_preview)
-        m_preview->setPreviewMarkdown(PictureUtil::previewText(m_note.content, AppPath::getAssetsDir()));
+        m_preview->setPreviewMarkdown(PictureUtil::previewText(note().content, AppPath::getAssetsDir()));
 }
 
 // Our shortcuts win over the text fields' own bindings of the same keys (Ctrl+K, Ctrl+E).

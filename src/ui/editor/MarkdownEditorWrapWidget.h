@@ -9,21 +9,25 @@
 
 #include <QDate>
 #include <QFuture>
+#include <QPointer>
 #include <QWidget>
 
-class QDialog;
-class QLabel;
+#include <memory>
+
 class QLineEdit;
 class QNetworkAccessManager;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class MarkdownPreviewWidget;
 class MarkdownToolbarWidget;
+class NoteAutosave;
+class NoteEditorTopRow;
 class SelectPictureDialog;
 
-// The right-hand side of every note page: one note for writing, saved on every change.
+// The right-hand side of every note page: one note for writing. It composes the top row (the
+// attribute buttons and their dialogs), the title, the edit toolbar, the text and its preview, and
+// the place row; every change goes to the note's autosave, which stores it.
 class MarkdownEditorWrapWidget final : public QWidget
 {
     Q_OBJECT
@@ -33,8 +37,8 @@ public:
     MarkdownEditorWrapWidget(const UiContext &ui, const Note &note, QWidget *parent = nullptr);
     ~MarkdownEditorWrapWidget() override;
 
-    int64_t noteId() const { return m_note.id; }
-    const Note &note() const { return m_note; }
+    int64_t noteId() const;
+    const Note &note() const;
     // Given another object for the note shown (same id): attributes are taken, the text the
     // user typed is kept. Given a note with another id: the page starts afresh on it.
     void setNote(const Note &note);
@@ -52,27 +56,24 @@ public:
 
     // The edit toolbar's text buttons, applied to the content field's selection.
     void applyButton(MarkdownTextUtil::Button button);
-    // The picture dialog's action: a web address is appended as it is; anything else is taken
-    // as a file, copied into the picture folder off the UI thread and appended as
-    // "assets:///image/NAME". Answers false (nothing appended) when the copy fails.
     // The input toolbar's buttons on the content field's selection: one undo step when the text
     // changes, the field keeps the focus, and the note is stored like after any other edit.
     void applyInput(InputToolbarText::Action action);
+    // The picture dialog's action: a web address is appended as it is; anything else is taken
+    // as a file, copied into the picture folder off the UI thread and appended as
+    // "assets:///image/NAME". Answers false (nothing appended) when the copy fails.
     QFuture<bool> insertPicture(const QString &addressOrPath);
     SelectPictureDialog *buildSelectPictureDialog();
 
-    // The attribute dialogs; each stores the note when an answer comes.
-    QDialog *openWeatherDialog();
-    QDialog *openEmojiDialog();
-    QDialog *openAddressDialog();
-    QDialog *openCalendarDialog();
-
+    // The attribute answers; each stores the note.
     void setWeather(const WeatherInfo &weather);
     void setMood(const EmojiInfo &mood);
     void setLocation(const QString &location);
     // Moves the note to `day` keeping its local time of day; asks for a redraw once stored.
     void changeDate(QDate day);
 
+    NoteEditorTopRow *topRow() const { return m_topRow; }
+    NoteAutosave *autosave() const { return m_autosave; }
     QLineEdit *titleField() const { return m_title; }
     QPlainTextEdit *contentField() const { return m_content; }
     // Created at the first switch to the preview.
@@ -96,7 +97,6 @@ protected:
 
 private:
     UiContext m_ui;
-    QWidget *buildTopRow();
     QWidget *buildLocation();
     QWidget *buildTrashBar();
     // Applies the host's wish and the note's place: a note in the trash stays read-only.
@@ -111,10 +111,6 @@ private:
     void onContentsChange(int position, int removed, int added);
     void onSelectionMoved();
     void applyEdit(const MarkdownTextUtil::Edit &edit, bool moveCursor);
-    // Issues the update of the whole note without waiting; `changed` also tells the host.
-    void store(bool changed);
-    // Starts the update of the whole note; a failure is logged and shown in the message bar.
-    QFuture<void> writeNote();
 
     struct Selection
     {
@@ -122,8 +118,12 @@ private:
         bool operator==(const Selection &) const = default;
     };
     Selection currentSelection() const;
+    // Every store remembers the selection, so that a move of it alone is stored once.
+    void noteSelection() { m_storedSelection = currentSelection(); }
 
-    Note m_note;
+    NoteAutosave *m_autosave;
+    // The window a write's failure is shown on once this page has gone.
+    std::shared_ptr<QPointer<QWidget>> m_lastWindow = std::make_shared<QPointer<QWidget>>();
     bool m_editable = true;
     bool m_hostEditable = true; // what the host last asked for
     QWidget *m_trashBar = nullptr;
@@ -135,11 +135,7 @@ private:
     Selection m_storedSelection;
     QNetworkAccessManager *m_network = nullptr;
 
-    QToolButton *m_modeButton = nullptr;
-    QToolButton *m_weatherButton = nullptr;
-    QToolButton *m_moodButton = nullptr;
-    QToolButton *m_moreButton = nullptr;
-    QLabel *m_dateLabel = nullptr;
+    NoteEditorTopRow *m_topRow = nullptr;
     QLineEdit *m_title = nullptr;
     MarkdownToolbarWidget *m_toolbar = nullptr;
     QStackedWidget *m_body = nullptr;
