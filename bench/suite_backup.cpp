@@ -97,6 +97,8 @@ void runBackup(BenchContext &ctx)
     }
     std::vector<double> ours, zipTool;
     for (int i = 0; i < kRepeats; ++i) {
+        // A backup never replaces an archive: the one of the previous repeat goes first.
+        QFile::remove(item.backupInfo.backupZipPath);
         ours.push_back(timeMs([&] { manager.backup(item).waitForFinished(); }));
         QFile::remove(work + QStringLiteral("/tool.zip"));
         zipTool.push_back(runTool(QStringLiteral("zip"),
