@@ -58,7 +58,10 @@ QFuture<void> AppDB::open(const QString &databaseDir, OpenMode mode)
                 // `isRemove` are stored after its text). Built once on a diary that lacks it.
                 m_db->exec(
                     QStringLiteral("CREATE INDEX IF NOT EXISTS `note_isRemove_time` ON `note` (`isRemove`, `time`)"));
-                m_db->exec(QStringLiteral("PRAGMA user_version = 1"));
+                // Written only when it differs: opening a diary writes nothing, so the first idle
+                // checkpoint of a start-up has no log to copy.
+                if (m_db->userVersion() != 1)
+                    m_db->exec(QStringLiteral("PRAGMA user_version = 1"));
                 m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
                 m_db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
                 // Commits never copy the log; the worker does between tasks (WalCheckpointer).
