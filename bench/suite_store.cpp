@@ -108,6 +108,9 @@ void runStore(BenchContext &ctx)
         e.waitForFinished();
     });
 
+    ctx.measure(QStringLiteral("statistics snapshot: every figure of the page and the command"), repeats,
+                [&] { wait(dao.getStatisticsSnapshot()); });
+
     const QList<Note> all = dao.noteRepository()->all().result();
     measureUpdates(ctx, dao);
     ctx.measure(

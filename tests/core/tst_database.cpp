@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -39,6 +43,16 @@ QStringList keysOf(const Json &map)
     for (const auto &item : map.items())
         out << fromStd(item.key());
     return out;
+}
+
+// 500 notes of 20,000 units: written in one go, they grow the log past its bound.
+QList<Note> pastTheLogBound()
+{
+    QList<Note> notes;
+    const QString text(20000, QLatin1Char('w'));
+    for (int i = 1; i <= 500; ++i)
+        notes << Records::note(i, i, QString(), text);
+    return notes;
 }
 
 const char *kNoteJson = R"({"id":1,"title":"t","content":"c","categoryId":-1,"weather":1,"weatherLevel":2,
@@ -188,16 +202,103 @@ private slots:
                                   .result();
         QCOMPARE(pages, int64_t(0));
 
-        QList<Note> notes;
-        const QString text(20000, QLatin1Char('w'));
-        for (int i = 1; i <= 500; ++i)
-            notes << Records::note(i, i, QString(), text);
+        const QList<Note> notes = pastTheLogBound();
         const QString wal = db.databasePath() + QStringLiteral("-wal");
         db.noteDao().restore(notes).waitForFinished();
         QVERIFY(QFileInfo(wal).size() > WalCheckpointer::limitBytes);
         QVERIFY(
             QTest::qWaitFor([&] { return QFileInfo(wal).size() == 0 && db.checkpointer()->checkpoints() > 0; }, 20000));
         QCOMPARE(db.noteDao().getByTimeDesc().result().size(), 500);
+    }
+
+    // A reader elsewhere (a command reading beside the window) keeps the part of the log its snapshot
+    // needs; writes go on beside it, and the first idle time after it has left empties the log.
+    void writeAheadLog_heldByAReaderElsewhere_isEmptiedOnceItLeaves()
+    {
+        PrivateDatabaseFixture f;
+        AppDB &db = f.db();
+        f.add(Records::note(1, 1));
+        AppDB reader;
+        reader.open(AppPath::getDatabaseDir(), OpenMode::ReadOnly).waitForFinished();
+        const auto readerCount = [&reader] {
+            return reader.worker()
+                .run([&reader] {
+                    Statement st = reader.getDB().prepare(QStringLiteral("SELECT count(*) FROM note"));
+                    st.step();
+                    return st.intAt(0);
+                })
+                .result();
+        };
+        reader.worker().run([&reader] { reader.getDB().exec(QStringLiteral("BEGIN")); }).waitForFinished();
+        QCOMPARE(readerCount(), int64_t(1));
+
+        const QList<Note> notes = pastTheLogBound();
+        const QString wal = db.databasePath() + QStringLiteral("-wal");
+        db.noteDao().restore(notes).waitForFinished();
+        const int before = db.checkpointer()->checkpoints();
+        QVERIFY(QTest::qWaitFor([&] { return db.checkpointer()->checkpoints() > before; }, 20000));
+        QVERIFY(QFileInfo(wal).size() > WalCheckpointer::limitBytes);
+        f.add(Records::note(501, 501));
+        QCOMPARE(readerCount(), int64_t(1)); // its snapshot is whole
+
+        reader.worker().run([&reader] { reader.getDB().exec(QStringLiteral("COMMIT")); }).waitForFinished();
+        QCOMPARE(readerCount(), int64_t(501));
+        QCOMPARE(db.noteDao().countLive().result(), int64_t(501)); // the worker has a task, then is idle again
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(wal).size() == 0; }, 20000));
+        reader.close();
+    }
+
+    // The worker's idle work runs on the worker's own thread and only once its queue is empty, never
+    // between tasks waiting in line; cleared from another thread, a run under way has ended first.
+    void worker_runsIdleWorkOnItsOwnThreadBetweenQueuesOnly()
+    {
+        DbWorker worker;
+        const std::thread::id workerThread = worker.run([] { return std::this_thread::get_id(); }).result();
+        std::atomic<int> runs{0};
+        std::atomic<bool> elsewhere{false}, block{false}, inside{false}, ended{false};
+        QSemaphore idleGate;
+        const auto idle = [&] {
+            if (std::this_thread::get_id() != workerThread)
+                elsewhere = true;
+            if (block) {
+                inside = true;
+                idleGate.acquire();
+                ended = true;
+            }
+            ++runs;
+        };
+        worker.run([&] { worker.setIdleTask(idle, std::chrono::milliseconds(1)); }).waitForFinished();
+        QVERIFY(QTest::qWaitFor([&] { return runs.load() >= 1; }));
+
+        QSemaphore started, gate;
+        worker.run([&] {
+            started.release();
+            gate.acquire();
+        });
+        started.acquire();
+        const int before = runs.load();
+        QList<QFuture<int>> seen;
+        for (int i = 0; i < 20; ++i)
+            seen << worker.run([&] { return runs.load(); });
+        gate.release();
+        for (QFuture<int> &f : seen)
+            QCOMPARE(f.result(), before);
+        QVERIFY(QTest::qWaitFor([&] { return runs.load() == before + 1; }));
+        QVERIFY(!elsewhere);
+
+        block = true;
+        worker.run([] {}).waitForFinished();
+        QVERIFY(QTest::qWaitFor([&] { return inside.load(); }));
+        std::atomic<bool> entered{false}, endedFirst{false};
+        std::thread clearer([&] {
+            entered = true;
+            worker.setIdleTask({});
+            endedFirst = ended.load();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return entered.load(); }));
+        idleGate.release();
+        clearer.join();
+        QVERIFY(endedFirst);
     }
 
     void notADatabase_failsOpenAndIsLeftUnchanged()

@@ -350,14 +350,13 @@ private slots:
         QCOMPARE(f.notes().getTrash().result(), QList<Note>{expected});
     }
 
-    // A table large enough to be read in two halves at once gives the same lists, and a bad row in
-    // either half still fails the read.
+    // A large table gives every list in its order, and a bad row near either end still fails the read.
     void largeTable_data()
     {
         QTest::addColumn<int>("nullRow");
         QTest::addRow("every row sound") << 0;
-        QTest::addRow("NULL title in the lower half") << 7;
-        QTest::addRow("NULL title in the upper half") << 4990;
+        QTest::addRow("NULL title among the first rows") << 7;
+        QTest::addRow("NULL title among the last rows") << 4990;
     }
 
     void largeTable()

@@ -107,6 +107,59 @@ private slots:
         QCOMPARE(dao.noteRepository()->statReads(), before + 3);
     }
 
+    // The page and the `stats` command read one snapshot: each of its figures is what that figure's
+    // own request gives, on a diary spread over days, weeks, months and years, with the trash left out.
+    void snapshot_equalsTheSeparateRequests_data()
+    {
+        QTest::addColumn<int64_t>("now");
+        QTest::addColumn<int>("today");
+        QTest::addRow("friday") << kNow << 110;
+        QTest::addRow("monday midnight") << F::localMs(2024, 3, 18) << 1100;
+        QTest::addRow("late on the Los Angeles short day") << F::localMs(2024, 3, 10, 23, 30) << 30;
+        QTest::addRow("new year's night") << F::localMs(2024, 1, 1, 0, 30) << 600;
+    }
+
+    void snapshot_equalsTheSeparateRequests()
+    {
+        QFETCH(int64_t, now);
+        QFETCH(int, today);
+        Clock::setFixed(now);
+        F f;
+        Note titled = sized(1, F::localMs(2024, 3, 15, 9), 100, QStringLiteral("MOOD_SAD"));
+        titled.title = QStringLiteral("abc");
+        f.add({titled, sized(2, F::localMs(2024, 3, 13, 8), 200),
+               sized(3, F::localMs(2024, 3, 10, 23, 30), 30, QStringLiteral("MOOD_ANGRY")),
+               sized(4, F::localMs(2024, 3, 5, 12), 400, QStringLiteral("MOOD_SAD")),
+               sized(5, F::localMs(2024, 2, 20, 12), 500, QStringLiteral("MOOD_NORMAL")),
+               sized(6, F::localMs(2024, 1, 1, 0, 10), 600),
+               sized(7, F::localMs(2023, 12, 31, 23, 50), 700, QStringLiteral("MOOD_SAD")),
+               sized(8, F::localMs(2023, 6, 1, 12), 800, QStringLiteral("MOOD_NORMAL")),
+               sized(9, F::localMs(2019, 5, 5, 12), 900),
+               sized(10, F::localMs(2010, 1, 1, 12), 1000), // before the ten years
+               sized(11, F::localMs(2024, 3, 18), 1100, QStringLiteral("MOOD_ANGRY")),
+               sized(13, F::localMs(2024, 3, 15, 9), 7)}); // the same time as note 1
+        Note trashed = sized(12, F::localMs(2024, 3, 15, 9, 30), 5000, QStringLiteral("MOOD_GLOOMY"));
+        trashed.isRemove = 1;
+        f.add(trashed);
+
+        NoteDao &dao = f.notes();
+        const int reads = dao.noteRepository()->statReads();
+        const StatisticsSnapshot s = dao.getStatisticsSnapshot().result();
+        QCOMPARE(dao.noteRepository()->statReads(), reads + 1);
+        QCOMPARE(s.today, today);
+        QCOMPARE(s.today, dao.getTodayWordCount().result());
+        QCOMPARE(s.currentWeek, dao.getCurWeekWordCount().result());
+        QCOMPARE(s.previousWeek, dao.getPreWeekWordCount().result());
+        QCOMPARE(s.days, dao.getLast30WordCount().result());
+        QCOMPARE(s.weeks, dao.get10Week().result());
+        QCOMPARE(s.months, dao.get12Month().result());
+        QCOMPARE(s.years, dao.get10Year().result());
+        const int64_t sinceMonday = NoteStatistics::today(now).dayOfWeek() * 86400000LL;
+        QCOMPARE(s.weekMoods, dao.getTop3Emoji(sinceMonday).result());
+        QCOMPARE(s.monthMoods, dao.getTop3Emoji(2592000000).result());
+        QVERIFY(!s.monthMoods.contains(QStringLiteral("MOOD_GLOOMY")));
+    }
+
     void emptyDiary_seriesHaveTheirLengthsAndLabels()
     {
         F f;

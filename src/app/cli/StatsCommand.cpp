@@ -29,8 +29,6 @@ QString seriesLine(const StatSeries &series)
     return parts.join(QStringLiteral(", "));
 }
 
-constexpr int64_t kThirtyDaysMs = 2592000000;
-
 } // namespace
 
 int stats(AppContext &ctx, const QStringList &args)
@@ -46,40 +44,33 @@ int stats(AppContext &ctx, const QStringList &args)
         return 2;
     }
     NoteDao &dao = ctx.notes();
-    auto today = dao.getTodayWordCount();
-    auto current = dao.getCurWeekWordCount();
-    auto previous = dao.getPreWeekWordCount();
-    auto moods = dao.getTop3Emoji(kThirtyDaysMs);
-    auto days = dao.getLast30WordCount();
-    auto weeks = dao.get10Week();
-    auto months = dao.get12Month();
-    auto years = dao.get10Year();
+    const StatisticsSnapshot s = dao.getStatisticsSnapshot().result();
 
     if (parser.isSet(QStringLiteral("json"))) {
         Json j = Json::object();
-        j["today"] = today.result();
-        j["currentWeek"] = current.result();
-        j["previousWeek"] = previous.result();
+        j["today"] = s.today;
+        j["currentWeek"] = s.currentWeek;
+        j["previousWeek"] = s.previousWeek;
         Json top = Json::array();
-        for (const QString &m : moods.result())
+        for (const QString &m : s.monthMoods)
             top.push_back(toStd(m));
         j["topMoods"] = top;
-        j["days"] = seriesJson(days.result());
-        j["weeks"] = seriesJson(weeks.result());
-        j["months"] = seriesJson(months.result());
-        j["years"] = seriesJson(years.result());
+        j["days"] = seriesJson(s.days);
+        j["weeks"] = seriesJson(s.weeks);
+        j["months"] = seriesJson(s.months);
+        j["years"] = seriesJson(s.years);
         out(fromStd(j.dump()));
         return 0;
     }
-    out(QStringLiteral("Today:          %1").arg(today.result()));
-    out(QStringLiteral("This week:      %1").arg(current.result()));
-    out(QStringLiteral("Previous week:  %1").arg(previous.result()));
-    const QStringList top = moods.result();
+    out(QStringLiteral("Today:          %1").arg(s.today));
+    out(QStringLiteral("This week:      %1").arg(s.currentWeek));
+    out(QStringLiteral("Previous week:  %1").arg(s.previousWeek));
+    const QStringList &top = s.monthMoods;
     out(QStringLiteral("Top moods:      %1").arg(top.isEmpty() ? QStringLiteral("-") : top.join(QStringLiteral(", "))));
-    out(QStringLiteral("Days:           %1").arg(seriesLine(days.result())));
-    out(QStringLiteral("Weeks:          %1").arg(seriesLine(weeks.result())));
-    out(QStringLiteral("Months:         %1").arg(seriesLine(months.result())));
-    out(QStringLiteral("Years:          %1").arg(seriesLine(years.result())));
+    out(QStringLiteral("Days:           %1").arg(seriesLine(s.days)));
+    out(QStringLiteral("Weeks:          %1").arg(seriesLine(s.weeks)));
+    out(QStringLiteral("Months:         %1").arg(seriesLine(s.months)));
+    out(QStringLiteral("Years:          %1").arg(seriesLine(s.years)));
     return 0;
 }
 

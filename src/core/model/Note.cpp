@@ -69,9 +69,3 @@ QString Note::toString() const
              QString::number(weatherLevel), location, categoryName, QString::number(isRemove))
         .arg(QString::number(time), mood, moodLevel, QString::number(contentType));
 }
-
-const Note &Note::listSlot()
-{
-    static const Note slot;
-    return slot;
-}

@@ -29,8 +29,6 @@ struct Note
 
     // Every default; `id` and `time` are two separate readings of the clock, `id` first.
     Note();
-    // A note that only holds a place in a list being filled (every slot a copy of one note).
-    static const Note &listSlot();
 
     static Note from(int64_t id, const QString &title, const QString &content, int64_t categoryId, int weather,
                      int weatherLevel, const QString &location, int isRemove, int64_t time, const QString &mood,

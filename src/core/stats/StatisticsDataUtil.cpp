@@ -2,51 +2,52 @@
 
 #include "store/NoteDao.h"
 
-namespace {
-
-QFuture<QList<ChartSeries>> toSeries(QFuture<StatSeries> query)
-{
-    return query.then([](StatSeries entries) {
-        QList<ChartSeries> list;
-        StatisticsDataUtil::buildSeries(entries, list);
-        return list;
-    });
-}
-
-} // namespace
-
 QFuture<QList<ChartSeries>> StatisticsDataUtil::get30Day(NoteDao &dao)
 {
-    return toSeries(dao.getLast30WordCount());
+    return load(dao, 3);
 }
 
 QFuture<QList<ChartSeries>> StatisticsDataUtil::get10Week(NoteDao &dao)
 {
-    return toSeries(dao.get10Week());
+    return load(dao, 2);
 }
 
 QFuture<QList<ChartSeries>> StatisticsDataUtil::get10Month(NoteDao &dao)
 {
-    return toSeries(dao.get12Month());
+    return load(dao, 1);
 }
 
 QFuture<QList<ChartSeries>> StatisticsDataUtil::get10Year(NoteDao &dao)
 {
-    return toSeries(dao.get10Year());
+    return load(dao, 0);
 }
 
 QFuture<QList<ChartSeries>> StatisticsDataUtil::load(NoteDao &dao, int view)
 {
+    return dao.getStatisticsSnapshot().then(
+        [view](const StatisticsSnapshot &snapshot) { return chart(snapshot, view); });
+}
+
+QList<ChartSeries> StatisticsDataUtil::chart(const StatisticsSnapshot &snapshot, int view)
+{
+    StatSeries entries;
     switch (view) {
     case 0:
-        return get10Year(dao);
+        entries = snapshot.years;
+        break;
     case 1:
-        return get10Month(dao);
+        entries = snapshot.months;
+        break;
     case 2:
-        return get10Week(dao);
+        entries = snapshot.weeks;
+        break;
     default:
-        return get30Day(dao);
+        entries = snapshot.days;
+        break;
     }
+    QList<ChartSeries> list;
+    buildSeries(entries, list);
+    return list;
 }
 
 void StatisticsDataUtil::buildSeries(StatSeries &entries, QList<ChartSeries> &out)

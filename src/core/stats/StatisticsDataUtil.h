@@ -8,8 +8,9 @@
 
 class NoteDao;
 
-// Turns the bucket lists of the statistics queries into the one series the writing chart draws.
-// Each loader delivers a list holding exactly one series; a failing query fails the loader.
+// Turns the bucket lists of the statistics into the one series the writing chart draws.
+// Each loader reads one statistics snapshot (NoteDao::getStatisticsSnapshot) and delivers a list
+// holding exactly one series; a failing read fails the loader.
 class StatisticsDataUtil final
 {
 public:
@@ -24,6 +25,8 @@ public:
 
     // The loader of a chart view: 0 years, 1 months, 2 weeks, 3 days (the 30-day view).
     static QFuture<QList<ChartSeries>> load(NoteDao &dao, int view);
+    // The chart of a view, from a snapshot already read.
+    static QList<ChartSeries> chart(const StatisticsSnapshot &snapshot, int view);
 
     // Appends to `out` one series made of `entries` in their order; an entry without a value becomes
     // a bar of 0, and its value is set to 0 as well.

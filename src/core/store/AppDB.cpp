@@ -58,14 +58,18 @@ QFuture<void> AppDB::open(const QString &databaseDir, OpenMode mode)
                 // `isRemove` are stored after its text). Built once on a diary that lacks it.
                 m_db->exec(
                     QStringLiteral("CREATE INDEX IF NOT EXISTS `note_isRemove_time` ON `note` (`isRemove`, `time`)"));
-                m_db->exec(QStringLiteral("PRAGMA user_version = 1"));
+                // Written only when it differs: opening a diary writes nothing, so the first idle
+                // checkpoint of a start-up has no log to copy.
+                if (m_db->userVersion() != 1)
+                    m_db->exec(QStringLiteral("PRAGMA user_version = 1"));
                 m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
                 m_db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-                // Commits never copy the log; the checkpointer does while the worker is idle.
+                // Commits never copy the log; the worker does between tasks (WalCheckpointer).
                 m_db->exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
                 m_db->exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(WalCheckpointer::limitBytes));
-                m_checkpointer = std::make_unique<WalCheckpointer>(m_worker.get(), path);
-                m_worker->setIdleHook([cp = m_checkpointer.get()] { cp->workerIdle(); });
+                m_checkpointer = std::make_unique<WalCheckpointer>(m_worker.get(), m_db.get());
+                m_worker->setIdleTask([cp = m_checkpointer.get()] { cp->checkpoint(); },
+                                      std::chrono::milliseconds(WalCheckpointer::quietMs));
             }
         } catch (const OrvalenError &e) {
             m_db->close();
@@ -81,7 +85,8 @@ QFuture<void> AppDB::open(const QString &databaseDir, OpenMode mode)
 void AppDB::close()
 {
     m_worker->waitForDone();
-    m_worker->setIdleHook({});
+    // Returns once a checkpoint under way has ended: nothing uses the connection after this.
+    m_worker->setIdleTask({});
     m_checkpointer.reset();
     m_noteDao.reset();
     m_categoryDao.reset();

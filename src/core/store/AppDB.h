@@ -45,7 +45,7 @@ public:
     NoteDao &noteDao();
     CategoryDao &categoryDao();
     DbWorker &worker() { return *m_worker; }
-    // Copies the write-ahead log into the database while the worker is idle; null when read-only.
+    // The worker's idle task that copies the write-ahead log into the database; null when read-only.
     WalCheckpointer *checkpointer() const { return m_checkpointer.get(); }
 
 private:

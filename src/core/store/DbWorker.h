@@ -3,17 +3,22 @@
 #include <QException>
 #include <QFuture>
 #include <QPromise>
-#include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
-// Runs every database task on one worker thread, in the order issued.
+// Runs every database task on one thread of its own, in the order issued; the thread starts with the
+// worker and ends when the worker is destroyed, after the tasks still queued have run.
 // A task's exception fails its future (a QException keeps its type and message).
 //
 // The futures come from a QPromise rather than QtConcurrent::run: a future of QtConcurrent::run
@@ -22,12 +27,16 @@
 class DbWorker final
 {
 public:
-    DbWorker()
+    DbWorker() : m_thread([this] { loop(); }) {}
+    ~DbWorker()
     {
-        m_pool.setMaxThreadCount(1);
-        m_pool.setExpiryTimeout(-1);
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
     }
-    ~DbWorker() { m_pool.waitForDone(); }
     Q_DISABLE_COPY_MOVE(DbWorker)
 
     template <typename F> auto run(F &&task) -> QFuture<std::invoke_result_t<std::decay_t<F> &>>
@@ -39,7 +48,7 @@ public:
         promise->start();
         m_pending.fetch_add(1);
         m_issued.fetch_add(1);
-        m_pool.start([this, promise, fn] {
+        enqueue([promise, fn] {
             try {
                 if constexpr (std::is_void_v<R>)
                     (*fn)();
@@ -51,8 +60,6 @@ public:
                 promise->setException(std::current_exception());
             }
             promise->finish();
-            if (m_pending.fetch_sub(1) == 1 && m_onIdle)
-                m_onIdle();
         });
         return future;
     }
@@ -61,14 +68,91 @@ public:
     int pending() const { return m_pending.load(); }
     // Tasks issued since the worker was made; lets a caller tell whether anything was issued in between.
     uint64_t issued() const { return m_issued.load(); }
-    void waitForDone() { m_pool.waitForDone(); }
-    // Called on the worker thread each time it has run the last task queued. Set it from a task
-    // (or while no task runs); an empty function stops the calls.
-    void setIdleHook(std::function<void()> hook) { m_onIdle = std::move(hook); }
+    // Waits until every task issued has finished. Never call it from a task.
+    void waitForDone()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_pending.load() == 0; });
+    }
+
+    // Work the worker does on its own thread between tasks: each time it has run the last task queued
+    // and then stayed without a task for `quiet`, it runs `task` once; a task issued within `quiet`
+    // skips it until the worker is idle again. A task issued while `task` runs waits for it. An empty
+    // function stops it; when called off the worker thread this returns only after a running `task`
+    // has ended, so nothing it uses is still in use.
+    void setIdleTask(std::function<void()> task, std::chrono::milliseconds quiet = {})
+    {
+        std::unique_lock lock(m_mutex);
+        if (std::this_thread::get_id() != m_thread.get_id())
+            m_done.wait(lock, [this] { return !m_idleRunning; });
+        m_idleTask = std::move(task);
+        m_quiet = quiet;
+    }
 
 private:
-    QThreadPool m_pool;
+    void enqueue(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+    }
+
+    // Runs the idle task when it is due and the quiet time passes without a task; false when it did not.
+    bool runIdleTask(std::unique_lock<std::mutex> &lock)
+    {
+        if (!m_idleTask || m_stop || !m_queue.empty())
+            return false;
+        if (m_wake.wait_for(lock, m_quiet, [this] { return m_stop || !m_queue.empty(); }) || !m_idleTask)
+            return false;
+        const std::function<void()> idle = m_idleTask;
+        m_idleRunning = true;
+        lock.unlock();
+        try {
+            idle();
+        } catch (...) {
+            // Idle work is a courtesy; the next idle time tries again.
+        }
+        lock.lock();
+        m_idleRunning = false;
+        m_done.notify_all();
+        return true;
+    }
+
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        bool idleDue = false;
+        for (;;) {
+            if (idleDue) {
+                idleDue = false;
+                if (runIdleTask(lock))
+                    continue;
+            }
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty())
+                return; // stopped, and every task issued has run
+            const std::function<void()> task = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+            if (m_pending.fetch_sub(1) == 1)
+                m_done.notify_all();
+            idleDue = m_queue.empty();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // a task was queued, or the worker is stopping
+    std::condition_variable m_done; // the last pending task or the idle task has ended
+    std::deque<std::function<void()>> m_queue;
+    bool m_stop = false;
     std::atomic<int> m_pending{0};
     std::atomic<uint64_t> m_issued{0};
-    std::function<void()> m_onIdle;
+    std::function<void()> m_idleTask;
+    std::chrono::milliseconds m_quiet{0};
+    bool m_idleRunning = false;
+    std::thread m_thread; // last: starts once everything above is made
 };

@@ -398,6 +398,11 @@ QFuture<QStringList> NoteDao::getTop3Emoji(int64_t spanMs)
     });
 }
 
+QFuture<StatisticsSnapshot> NoteDao::getStatisticsSnapshot()
+{
+    return statistics(&NoteStatistics::snapshot);
+}
+
 QFuture<QMap<int, int64_t>> NoteDao::getMonthDayCounts(int year, int month)
 {
     return m_worker->run(

@@ -94,6 +94,8 @@ public:
     // Notes per mood over the local days of `spanMs` (whole days) ending today, first-met order.
     QFuture<MoodCounts> getEmoji(int64_t spanMs);
     QFuture<QStringList> getTop3Emoji(int64_t spanMs);
+    // Every figure of the statistics page and the `stats` command from one read of the live notes.
+    QFuture<StatisticsSnapshot> getStatisticsSnapshot();
 
     NoteRepositoryImpl *noteRepository() const { return m_repository; }
     DbWorker *worker() const { return m_worker; }

@@ -5,12 +5,6 @@
 
 #include <QHash>
 
-#include <sqlite3.h>
-
-#include <exception>
-#include <thread>
-#include <vector>
-
 #include <algorithm>
 
 namespace {
@@ -215,55 +209,4 @@ qsizetype NoteRepositoryImpl::countFromIndexNow(int isRemove)
     } catch (const OrvalenError &) {
         return 0;
     }
-}
-
-std::optional<int64_t> NoteRepositoryImpl::splitIdNow()
-{
-    // Below this many rows a second connection costs more than it saves.
-    constexpr qsizetype parallelRows = 4000;
-    if (!sqlite3_get_autocommit(m_db->handle()))
-        return std::nullopt;
-    std::vector<int64_t> ids;
-    try {
-        Statement st = m_db->prepare(QStringLiteral("SELECT id FROM `note` INDEXED BY `note_isRemove_time`"));
-        while (st.step())
-            ids.push_back(st.intAt(0));
-    } catch (const OrvalenError &) {
-        return std::nullopt; // a file without the index (opened read-only)
-    }
-    if (qsizetype(ids.size()) < parallelRows)
-        return std::nullopt;
-    const auto middle = ids.begin() + ids.size() / 2;
-    std::nth_element(ids.begin(), middle, ids.end());
-    return *middle;
-}
-
-void NoteRepositoryImpl::readAboveElsewhere(int64_t split, const std::function<void(Statement &)> &upper,
-                                            const std::function<void(Statement &)> &lower)
-{
-    std::exception_ptr upperFailure;
-    std::thread other([&] {
-        try {
-            SqliteDb db;
-            db.open(m_db->path(), OpenMode::ReadOnly);
-            Statement st = db.prepare(m_selectSql + QStringLiteral(" WHERE id > ? ORDER BY id DESC"));
-            st.bind(1, split);
-            upper(st);
-        } catch (...) {
-            upperFailure = std::current_exception();
-        }
-    });
-    std::exception_ptr lowerFailure;
-    try {
-        Statement st = m_db->prepare(m_selectSql + QStringLiteral(" WHERE id <= ?"));
-        st.bind(1, split);
-        lower(st);
-    } catch (...) {
-        lowerFailure = std::current_exception();
-    }
-    other.join();
-    if (lowerFailure)
-        std::rethrow_exception(lowerFailure);
-    if (upperFailure)
-        std::rethrow_exception(upperFailure);
 }

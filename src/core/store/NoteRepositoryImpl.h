@@ -4,7 +4,6 @@
 #include "store/BaseRepository.h"
 #include "store/NoteStatistics.h"
 
-#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -41,67 +40,24 @@ class NoteRepositoryImpl final : public NoteRepository
 public:
     using NoteRepository::NoteRepository;
 
-    // Reads the whole table like allNowWhere() but turns only the rows that `keep` accepts into notes;
-    // `keep` sees the raw row (NoteRowTraits::Column positions). Every row is still checked, so a row
-    // with NULL in a read column fails the read whether it is kept or not.
+    // Reads the whole table like allNow() but turns only the rows that `keep` accepts into notes, in
+    // stored order; `keep` sees the raw row (NoteRowTraits::Column positions). Every row is still
+    // checked, so a row with NULL in a read column fails the read whether it is kept or not.
     // `make` turns a kept row into a note (the whole note unless told otherwise).
     // `expected` is how many rows `keep` accepts when that is known (room is made for them at once).
-    // A large table is read in two halves at once, the upper one on a second connection of its own
-    // thread, both filling the one list from its two ends; the rows come in stored order either way.
     template <typename Keep, typename Make = Note (*)(const Statement &)>
     QList<Note> allNowWhere(Keep &&keep, Make make = &NoteRowTraits::fromRow, qsizetype expected = 0)
     {
-        const std::optional<int64_t> split = splitIdNow();
-        if (!split) {
-            QList<Note> out;
-            out.reserve(expected);
-            Statement st = m_db->prepare(m_selectSql);
-            while (st.step()) {
-                if (keep(st))
-                    out.append(make(st));
-                else
-                    NoteRowTraits::checkRow(st);
-            }
-            return out;
+        QList<Note> out;
+        out.reserve(expected);
+        Statement st = m_db->prepare(m_selectSql);
+        while (st.step()) {
+            if (keep(st))
+                out.append(make(st));
+            else
+                NoteRowTraits::checkRow(st);
         }
-        // The lower half fills cells from the front in stored order, the upper half, read newest id
-        // first, from the back, which leaves it in stored order too; rows beyond `expected` (none
-        // when it was right) are kept aside.
-        QList<Note> out(expected, Note::listSlot());
-        Note *cells = out.data();
-        std::atomic<qsizetype> used{0};
-        qsizetype front = 0, back = expected;
-        QList<Note> lowerAside, upperAside;
-        const auto read = [&](Statement &st, bool lower) {
-            while (st.step()) {
-                if (!keep(st)) {
-                    NoteRowTraits::checkRow(st);
-                    continue;
-                }
-                Note note = make(st);
-                if (used.fetch_add(1) < expected)
-                    cells[lower ? front++ : --back] = std::move(note);
-                else
-                    (lower ? lowerAside : upperAside).append(std::move(note));
-            }
-        };
-        readAboveElsewhere(
-            *split, [&](Statement &st) { read(st, false); }, [&](Statement &st) { read(st, true); });
-        if (lowerAside.isEmpty() && upperAside.isEmpty()) {
-            if (front < back) {
-                std::move(cells + back, cells + expected, cells + front);
-                out.resize(front + (expected - back));
-            }
-            return out;
-        }
-        std::reverse(upperAside.begin(), upperAside.end()); // read newest id first
-        QList<Note> whole;
-        whole.reserve(front + lowerAside.size() + upperAside.size() + (expected - back));
-        whole.append(QList<Note>(cells, cells + front));
-        whole.append(lowerAside);
-        whole.append(upperAside);
-        whole.append(QList<Note>(cells + back, cells + expected));
-        return whole;
+        return out;
     }
 
     // How many notes are live (or in the trash, for 1), read from the index of `isRemove` and
@@ -128,16 +84,8 @@ public:
     static int utf16Length(QByteArrayView utf8);
 
 private:
-    // The id that halves the table when it is large enough to be read in two halves at once, and
-    // the connection may be read from elsewhere (no transaction of its own is open).
-    std::optional<int64_t> splitIdNow();
     // Hands the notes whose ids `orderSql` selects to `each`, whole, one at a time in its order.
     void forEachInOrderNow(const QString &orderSql, const std::function<void(const Note &)> &each);
-    // Runs `upper` on the rows with id above `split`, newest id first, on a second connection on a
-    // thread of its own, while `lower` runs here on the other rows in stored order. A failure of
-    // either reaches the caller once both have ended.
-    void readAboveElsewhere(int64_t split, const std::function<void(Statement &)> &upper,
-                            const std::function<void(Statement &)> &lower);
 
     std::atomic<int> m_statReads{0};
 };

@@ -183,3 +183,18 @@ int NoteStatistics::spanDays(int64_t spanMs)
 {
     return int(std::max<int64_t>(1, spanMs / kDayMs));
 }
+
+StatisticsSnapshot NoteStatistics::snapshot(const QList<NoteStatRow> &rows, int64_t nowMs)
+{
+    StatisticsSnapshot s;
+    s.today = todayWordCount(rows, nowMs);
+    s.currentWeek = curWeekWordCount(rows, nowMs);
+    s.previousWeek = preWeekWordCount(rows, nowMs);
+    s.days = last30(rows, nowMs);
+    s.weeks = tenWeeks(rows, nowMs);
+    s.months = twelveMonths(rows, nowMs);
+    s.years = tenYears(rows, nowMs);
+    s.weekMoods = top3(emoji(rows, nowMs, today(nowMs).dayOfWeek()));
+    s.monthMoods = top3(emoji(rows, nowMs, monthDays));
+    return s;
+}

@@ -24,6 +24,20 @@ struct NoteStatRow
 using StatSeries = QList<FunctionInfo<QString, int64_t>>;
 using MoodCounts = QList<QPair<QString, int>>;
 
+// Every figure the statistics page and the `stats` command show, taken from one read of the live notes.
+struct StatisticsSnapshot
+{
+    int today = 0;          // content and title units of today's notes
+    int currentWeek = 0;    // content units of this week
+    int previousWeek = 0;   // content units of the seven days before it
+    StatSeries days;        // the 30 dates ending today
+    StatSeries weeks;       // the 10 weeks ending with this one
+    StatSeries months;      // the 12 months ending with this one
+    StatSeries years;       // the 10 years ending with this one
+    QStringList weekMoods;  // the top three moods from this Monday to today
+    QStringList monthMoods; // the top three moods of the 30 days ending today
+};
+
 // The writing statistics, computed from live notes sorted newest first. Every window is made of
 // whole local calendar days (a day that daylight saving shortens or lengthens is still one day);
 // a window includes its start and excludes its end. The series end with today: a note dated
@@ -31,6 +45,9 @@ using MoodCounts = QList<QPair<QString, int>>;
 class NoteStatistics final
 {
 public:
+    // The days of the month's mood count: the 30 ending today.
+    static constexpr int monthDays = 30;
+
     // The first instant of a local date, in milliseconds.
     static int64_t dayStart(QDate date);
     static QDate today(int64_t nowMs);
@@ -65,4 +82,7 @@ public:
     static QStringList top3(const MoodCounts &counts);
     // A span in milliseconds as a number of whole days (at least one).
     static int spanDays(int64_t spanMs);
+
+    // Every figure of the snapshot, each as its own function above gives it.
+    static StatisticsSnapshot snapshot(const QList<NoteStatRow> &rows, int64_t nowMs);
 };

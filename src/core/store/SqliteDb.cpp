@@ -109,7 +109,7 @@ void SqliteDb::open(const QString &path, OpenMode mode)
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     try {
         // Reading the schema fails here, before anything is written, when the file is not a database.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));

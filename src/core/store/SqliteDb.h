@@ -50,6 +50,9 @@ private:
 class SqliteDb final
 {
 public:
+    // How long a statement waits for a lock another connection holds before it fails.
+    static constexpr int busyTimeoutMs = 5000;
+
     SqliteDb() = default;
     ~SqliteDb();
     Q_DISABLE_COPY_MOVE(SqliteDb)

@@ -2,48 +2,36 @@
 
 #include <QString>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 
 class DbWorker;
-struct sqlite3;
+class SqliteDb;
 
 // Keeps the copying of the write-ahead log out of the commits. SQLite's own checkpoints run inside
-// a commit; with them off, this copies the log into the database once the database worker has been
-// idle for `quietMs`: a passive checkpoint on a connection and thread of its own, which never holds
-// up a write. When the log file has grown past `limitBytes` it is then emptied (a truncating
-// checkpoint, still only while the worker is idle), so the log stays bounded.
+// a commit; with them off, the database worker runs checkpoint() on its own connection as its idle
+// task, once it has been idle for `quietMs`: a passive checkpoint between two tasks. When the log
+// file has grown past `limitBytes` it is then emptied (a truncating checkpoint that never waits for
+// a reader elsewhere: a log still in use is emptied at a later idle time), so the log stays bounded.
 class WalCheckpointer final
 {
 public:
     static constexpr int quietMs = 100;
     static constexpr int64_t limitBytes = 8 * 1024 * 1024;
 
-    // Opens its own connection to the database at `path`; throws DatabaseError when it cannot.
-    WalCheckpointer(DbWorker *worker, const QString &path);
-    ~WalCheckpointer();
+    // `db` is the worker's connection, open on a database in WAL mode.
+    WalCheckpointer(DbWorker *worker, SqliteDb *db);
     WalCheckpointer(const WalCheckpointer &) = delete;
     WalCheckpointer &operator=(const WalCheckpointer &) = delete;
 
-    // Called when the worker has run its last queued task.
-    void workerIdle();
+    // Run on the database worker, between tasks.
+    void checkpoint();
     // Checkpoints run so far.
-    int checkpoints() const;
+    int checkpoints() const { return m_checkpoints.load(); }
 
 private:
-    void loop();
-    void checkpoint();
-    bool quiet();
-
     DbWorker *m_worker;
+    SqliteDb *m_db;
     QString m_walPath;
-    sqlite3 *m_db = nullptr;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_idle = false;
-    bool m_stop = false;
-    int m_checkpoints = 0;
-    std::thread m_thread;
+    std::atomic<int> m_checkpoints{0};
 };

@@ -3,7 +3,7 @@
 #include "model/Category.h"
 #include "model/NoteListWrap.h"
 #include "model/SearchInfo.h"
-#include "model/UiCodes.h"
+#include "notes/NoteAction.h"
 #include "state/UiContext.h"
 
 #include <QDate>

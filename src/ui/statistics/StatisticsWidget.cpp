@@ -1,7 +1,6 @@
 #include "statistics/StatisticsWidget.h"
 
 #include "app/AppContext.h"
-#include "base/Clock.h"
 #include "base/Errors.h"
 #include "controls/IconButton.h"
 #include "controls/SaveFailureUtil.h"
@@ -32,8 +31,6 @@
 
 namespace {
 
-constexpr int64_t kMonthSpanMs = 2592000000; // the 30 days of the month view of the mood card
-constexpr int64_t kDayMs = 86400000;
 constexpr int kCardGap = 20;
 constexpr int kCardRadius = 10;
 constexpr int kMoodIcon = 20;
@@ -289,48 +286,33 @@ void StatisticsWidget::load()
 {
     m_started = true;
     // A reload may start while the opening still waits: loaded() follows the last answer.
-    m_pending += 6;
+    m_pending += 2;
+    // A view or mood tap issued after this load wins over what the load shows.
+    const int viewToken = ++m_viewToken;
+    const int moodToken = ++m_moodToken;
     NoteDao &dao = m_ui.app.notes();
-    dao.getTodayWordCount()
+    dao.getStatisticsSnapshot()
         .then(this,
-              [this](int count) {
-                  m_todayCount = count;
+              [this, viewToken, moodToken](const StatisticsSnapshot &snapshot) {
+                  m_todayCount = snapshot.today;
+                  m_curWeekCount = snapshot.currentWeek;
+                  m_preWeekCount = snapshot.previousWeek;
                   try {
                       m_dayGoal = DayGoalUtil::effective(m_ui.app.hive().getDayGoal());
                   } catch (const std::exception &e) {
                       qInfo().noquote() << "read day goal failed = " + errorMessage(e);
                   }
+                  if (viewToken == m_viewToken)
+                      m_chart->setSeries(StatisticsDataUtil::chart(snapshot, m_selectedView));
+                  if (moodToken == m_moodToken)
+                      showMoods(snapshot, m_weekMoods);
                   redraw();
                   finishOne();
               })
         .onFailed(this, [this](const QException &e) {
-            logFailure("getTodayWordCount", e);
+            logFailure("statistics", e);
             finishOne();
         });
-    dao.getCurWeekWordCount()
-        .then(this,
-              [this](int count) {
-                  m_curWeekCount = count;
-                  redraw();
-                  finishOne();
-              })
-        .onFailed(this, [this](const QException &e) {
-            logFailure("getCurWeekWordCount", e);
-            finishOne();
-        });
-    dao.getPreWeekWordCount()
-        .then(this,
-              [this](int count) {
-                  m_preWeekCount = count;
-                  redraw();
-                  finishOne();
-              })
-        .onFailed(this, [this](const QException &e) {
-            logFailure("getPreWeekWordCount", e);
-            finishOne();
-        });
-    loadView(m_selectedView, true);
-    loadMoods(m_weekMoods, true);
     WordCloudUtil::load(dao)
         .then(this,
               [this](const QList<WordCount> &words) {
@@ -344,62 +326,53 @@ void StatisticsWidget::load()
         });
 }
 
-void StatisticsWidget::loadView(int view, bool opening)
+void StatisticsWidget::loadView(int view)
 {
     const int token = ++m_viewToken;
     StatisticsDataUtil::load(m_ui.app.notes(), view)
         .then(this,
-              [this, token, view, opening](const QList<ChartSeries> &series) {
+              [this, token, view](const QList<ChartSeries> &series) {
                   // A later tap wins, whatever order the series arrive in.
                   if (token == m_viewToken) {
                       m_selectedView = view;
                       m_chart->setSeries(series);
                       redraw();
                   }
-                  if (opening)
-                      finishOne();
               })
-        .onFailed(this, [this, opening](const QException &e) {
-            logFailure("chart series", e);
-            if (opening)
-                finishOne();
-        });
+        .onFailed(this, [](const QException &e) { logFailure("chart series", e); });
 }
 
-void StatisticsWidget::loadMoods(bool week, bool opening)
+void StatisticsWidget::loadMoods(bool week)
 {
     const int token = ++m_moodToken;
-    // This week is the store's week: from Monday to today; the month is the 30 days ending today.
-    const int64_t span = week ? NoteStatistics::today(Clock::nowMs()).dayOfWeek() * kDayMs : kMonthSpanMs;
     m_ui.app.notes()
-        .getTop3Emoji(span)
+        .getStatisticsSnapshot()
         .then(this,
-              [this, token, week, opening](const QStringList &moods) {
-                  if (token == m_moodToken) {
-                      m_moods = moods;
-                      m_moodsLoaded = true;
-                      m_weekMoods = week;
-                      redrawMoods();
-                  }
-                  if (opening)
-                      finishOne();
+              [this, token, week](const StatisticsSnapshot &snapshot) {
+                  if (token == m_moodToken)
+                      showMoods(snapshot, week);
               })
-        .onFailed(this, [this, opening](const QException &e) {
-            logFailure("getTop3Emoji", e);
-            if (opening)
-                finishOne();
-        });
+        .onFailed(this, [](const QException &e) { logFailure("moods", e); });
+}
+
+void StatisticsWidget::showMoods(const StatisticsSnapshot &snapshot, bool week)
+{
+    // This week is the store's week: from Monday to today; the month is the 30 days ending today.
+    m_moods = week ? snapshot.weekMoods : snapshot.monthMoods;
+    m_moodsLoaded = true;
+    m_weekMoods = week;
+    redrawMoods();
 }
 
 void StatisticsWidget::selectView(int view)
 {
     if (view >= YearView && view <= DayView)
-        loadView(view, false);
+        loadView(view);
 }
 
 void StatisticsWidget::switchMoods()
 {
-    loadMoods(!m_weekMoods, false);
+    loadMoods(!m_weekMoods);
 }
 
 void StatisticsWidget::editGoal()

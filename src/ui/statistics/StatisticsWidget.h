@@ -11,6 +11,7 @@ class CircleProgressWidget;
 class QLabel;
 class QPushButton;
 class StatisticsChartWidget;
+struct StatisticsSnapshot;
 class WordCloudWidget;
 
 // The statistics page: today's goal and progress, this week against last week, the most frequent
@@ -52,8 +53,10 @@ private:
     UiContext m_ui;
     void load();
     void finishOne();
-    void loadView(int view, bool opening);
-    void loadMoods(bool week, bool opening);
+    // A tap's own read of the statistics; the opening reads them once for every card.
+    void loadView(int view);
+    void loadMoods(bool week);
+    void showMoods(const StatisticsSnapshot &snapshot, bool week);
     void redraw();
     void redrawMoods();
     QWidget *buildDayCard();
