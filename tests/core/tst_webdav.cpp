@@ -284,8 +284,8 @@ void TestWebDav::cleanup()
 
 void TestWebDav::fillDiary()
 {
-    AppInstanceFixture::addNote(QStringLiteral("第一篇"), 30, QStringLiteral("正文 ![](assets:///image/a.png)"));
-    AppInstanceFixture::addNote(QStringLiteral("second"), 20);
+    m_app->addNote(QStringLiteral("第一篇"), 30, QStringLiteral("正文 ![](assets:///image/a.png)"));
+    m_app->addNote(QStringLiteral("second"), 20);
     writeFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png"), randomBytes(50000));
 }
 
@@ -988,7 +988,7 @@ void TestWebDav::backupThenRestore_throughTheManager()
     QVERIFY(!QFileInfo::exists(AppPath::getTempDir() + QLatin1Char('/') + remote.first()));
 
     // The diary changes, then the restore brings back what the archive holds.
-    AppInstanceFixture::addNote(QStringLiteral("after the backup"), 1);
+    m_app->addNote(QStringLiteral("after the backup"), 1);
     QVERIFY(QFile::remove(AppPath::getAssetsDir() + QStringLiteral("image/a.png")));
     const QList<AssetItem> items = WebDavClient::await(manager.fetch());
     QCOMPARE(items.size(), 1);
@@ -1035,7 +1035,7 @@ void TestWebDav::serverStoppedMidway_failsAndKeepsTheLocalDiary()
         WebdavManager manager(dav);
         WebDavClient::await(manager.backup(item));
         item = WebDavClient::await(manager.fetch()).first();
-        AppInstanceFixture::addNote(QStringLiteral("after the backup"), 1);
+        m_app->addNote(QStringLiteral("after the backup"), 1);
     }
     const QList<int64_t> before = liveNoteIds();
     const QByteArray picture = readFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png"));
