@@ -63,8 +63,8 @@ size_t scanFloor(sqlite3 *db)
 
 } // namespace
 
-BenchContext::BenchContext(QString dataDir, int notes, bool quiet)
-    : m_dataDir(std::move(dataDir)), m_notes(notes), m_quiet(quiet)
+BenchContext::BenchContext(const UiContext &ui, QString dataDir, int notes, bool quiet)
+    : m_ui(ui), m_dataDir(std::move(dataDir)), m_notes(notes), m_quiet(quiet)
 {
 }
 

@@ -2,12 +2,14 @@
 
 #include <QString>
 
+#include "state/UiContext.h"
+
 #include <functional>
 #include <optional>
 #include <vector>
 
 // What a suite gets: the generated diary and a way to record timings.
-// The diary lives in dataDir() (AppPath points there, the database is open through AppDB::instance()).
+// The diary lives in dataDir() (AppPath points there); app() holds it open, ui() is what pages get.
 class BenchContext final
 {
 public:
@@ -18,7 +20,10 @@ public:
         std::optional<double> ratio; // to the floor, where one applies
     };
 
-    BenchContext(QString dataDir, int notes, bool quiet);
+    BenchContext(const UiContext &ui, QString dataDir, int notes, bool quiet);
+
+    AppContext &app() const { return m_ui.app; }
+    const UiContext &ui() const { return m_ui; }
 
     QString dataDir() const { return m_dataDir; }
     QString databasePath() const;
@@ -41,6 +46,7 @@ public:
     static double percentile(std::vector<double> values, double p);
 
 private:
+    UiContext m_ui;
     QString m_dataDir;
     int m_notes;
     bool m_quiet;

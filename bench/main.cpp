@@ -2,9 +2,13 @@
 #include "BenchRegistry.h"
 #include "DiaryGenerator.h"
 
+#include "app/AppContext.h"
 #include "app/CoreStartup.h"
 #include "base/Clock.h"
+#include "editor/NoteWeatherFill.h"
+#include "image/AppImage.h"
 #include "model/Json.h"
+#include "notes/NoteTrash.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
 
@@ -84,8 +88,9 @@ int main(int argc, char *argv[])
     Clock::setFixed(kAnchor.toMSecsSinceEpoch() + 60000);
 
     const bool json = parser.isSet(QStringLiteral("json"));
+    AppContext store;
     try {
-        CoreStartup::startBlocking();
+        store.open();
         DiaryGenerator::Options options;
         options.notes = count;
         options.endMs = kAnchor.toMSecsSinceEpoch();
@@ -96,12 +101,15 @@ int main(int argc, char *argv[])
         const QList<Category> categories = generator.categories();
         generator.writePictures(AppPath::getImageDir());
         say(QStringLiteral("generated %1 notes in %2 ms").arg(notes.size()).arg(t.elapsed()));
-        AppDB &db = AppDB::instance();
+        AppDB &db = store.db();
         db.categoryDao().restore(categories).waitForFinished();
         db.noteDao().restore(notes).waitForFinished();
         say(QStringLiteral("wrote them into %1").arg(db.databasePath()));
 
-        BenchContext ctx(dataDir, int(notes.size()), false);
+        NoteTrash trash(store.notes());
+        NoteWeatherFill weather(store.hive());
+        const UiContext ui{store, trash, AppImage::instance(), weather};
+        BenchContext ctx(ui, dataDir, int(notes.size()), false);
         ctx.measureFloor(7);
         for (const BenchSuite &s : suites) {
             if (!only.isEmpty() && only != QLatin1String(s.name))
@@ -124,7 +132,7 @@ int main(int argc, char *argv[])
             out["results"] = results;
             std::printf("%s\n", out.dump().c_str());
         }
-        AppDB::instance().close();
+        store.shutdown();
     } catch (const std::exception &e) {
         say(QStringLiteral("orvalen-bench: %1").arg(errorMessage(e)));
         return 1;

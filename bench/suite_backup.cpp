@@ -1,6 +1,8 @@
 #include "BenchContext.h"
 #include "BenchRegistry.h"
+
 #include "OrvalenChild.h"
+#include "app/AppContext.h"
 
 #include "backup/AssetItem.h"
 #include "backup/DataDump.h"
@@ -92,8 +94,8 @@ void runBackup(BenchContext &ctx)
         QFile dump(floorDump);
         if (!dump.open(QIODevice::WriteOnly))
             qFatal("cannot write the bench dump");
-        DataDump::write(dump, AppDB::instance().noteDao().getByTimeDesc().result(),
-                        AppDB::instance().categoryDao().getByTimeDesc().result());
+        DataDump::write(dump, ctx.app().notes().getByTimeDesc().result(),
+                        ctx.app().categories().getByTimeDesc().result());
     }
     std::vector<double> ours, zipTool;
     for (int i = 0; i < kRepeats; ++i) {
@@ -119,8 +121,8 @@ void runBackup(BenchContext &ctx)
                  .arg(backupMs / zipMs, 0, 'f', 2));
 
     // Restore, beside `unzip` of the archive plus the table restore alone.
-    const QList<Note> notes = AppDB::instance().noteDao().noteRepository()->all().result();
-    const QList<Category> categories = AppDB::instance().categoryDao().categoryRepository()->all().result();
+    const QList<Note> notes = ctx.app().notes().noteRepository()->all().result();
+    const QList<Category> categories = ctx.app().categories().categoryRepository()->all().result();
     AssetItem restoreItem;
     restoreItem.localPath = item.backupInfo.backupZipPath;
     std::vector<double> restore, unzipTool, tables;
@@ -132,7 +134,7 @@ void runBackup(BenchContext &ctx)
             QStringLiteral("unzip"),
             {QStringLiteral("-q"), QStringLiteral("-o"), restoreItem.localPath, QStringLiteral("-d"), target}, work));
         tables.push_back(timeMs([&] {
-            AppDB &db = AppDB::instance();
+            AppDB &db = ctx.app().db();
             db.worker()
                 .run([&] {
                     db.getDB().transaction([&] {

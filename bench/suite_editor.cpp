@@ -1,6 +1,8 @@
 #include "BenchContext.h"
 #include "BenchRegistry.h"
 
+#include "app/AppContext.h"
+
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "store/AppDB.h"
@@ -63,9 +65,9 @@ void runEditor(BenchContext &ctx)
     note.id = 9'000'000'000'000LL;
     note.title = QStringLiteral("A long day");
     note.content = longContent(kUnits);
-    AppDB::instance().noteDao().insert(note).waitForFinished();
+    ctx.app().notes().insert(note).waitForFinished();
 
-    MarkdownEditorWrapWidget page(note);
+    MarkdownEditorWrapWidget page(ctx.ui(), note);
     page.resize(1000, 760);
     page.show();
     QApplication::processEvents();
@@ -100,7 +102,7 @@ void runEditor(BenchContext &ctx)
     // The writes the keystrokes issued, drained on the database worker.
     QElapsedTimer drain;
     drain.start();
-    AppDB::instance().worker().waitForDone();
+    ctx.app().db().worker().waitForDone();
     ctx.note(QStringLiteral("editor: %1 ms per keystroke (p95 %2 ms, goal < 8 ms); the worker finished the "
                             "queued writes %3 ms after the last key")
                  .arg(typingMedian, 0, 'f', 3)
@@ -109,7 +111,7 @@ void runEditor(BenchContext &ctx)
 
     // No keystroke waits for a write: with the worker held busy, typing goes on at the same pace.
     constexpr int kHoldMs = 400;
-    AppDB::instance().worker().run([] { QThread::msleep(kHoldMs); });
+    ctx.app().db().worker().run([] { QThread::msleep(kHoldMs); });
     std::vector<double> busy;
     for (int i = 0; i < 50; ++i)
         busy.push_back(keystrokeMs(field, Qt::Key_A, QStringLiteral("a")));
@@ -118,7 +120,7 @@ void runEditor(BenchContext &ctx)
     ctx.note(QStringLiteral("editor: with the worker held for %1 ms, the slowest of 50 keystrokes took %2 ms")
                  .arg(kHoldMs)
                  .arg(busyMax, 0, 'f', 3));
-    AppDB::instance().worker().waitForDone();
+    ctx.app().db().worker().waitForDone();
 
     // Switching to the rendered preview and back, each painted once. A long note is prepared off the UI
     // thread: the switch counts until its document is shown and painted, and a timer ticking on the UI
@@ -161,7 +163,7 @@ void runEditor(BenchContext &ctx)
                BenchContext::median(blocked));
     ctx.record(QStringLiteral("editor switch back to writing, 100k-unit note"), BenchContext::median(back));
 
-    AppDB::instance().noteDao().remove(note.id).waitForFinished();
+    ctx.app().notes().remove(note.id).waitForFinished();
 }
 
 } // namespace

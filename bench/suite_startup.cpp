@@ -1,6 +1,8 @@
 #include "BenchContext.h"
 #include "BenchRegistry.h"
+
 #include "OrvalenChild.h"
+#include "app/AppContext.h"
 
 #include "store/AppDB.h"
 
@@ -118,7 +120,7 @@ void measureDiary(BenchContext &ctx, const QString &label, const QString &dataDi
 
 void runStartup(BenchContext &ctx)
 {
-    AppDB &db = AppDB::instance();
+    AppDB &db = ctx.app().db();
     db.worker().run([&db] { db.getDB().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); }).waitForFinished();
     const QString root = ctx.dataDir() + QStringLiteral("/bench-startup");
     QDir(root).removeRecursively();

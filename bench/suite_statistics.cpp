@@ -1,6 +1,8 @@
 #include "BenchContext.h"
 #include "BenchRegistry.h"
 
+#include "app/AppContext.h"
+
 #include "statistics/StatisticsWidget.h"
 #include "stats/StatisticsDataUtil.h"
 #include "stats/WordCloudUtil.h"
@@ -24,11 +26,11 @@ struct PageTimes
 // From opening the statistics page to the page drawn with every result: the five requests, the
 // word cloud (its read, segmentation and layout) and a full paint of the page. The wait sleeps in
 // the event loop, so the benchmark does not take a core from the workers it is timing.
-PageTimes openPage()
+PageTimes openPage(const UiContext &ui)
 {
     QElapsedTimer timer;
     timer.start();
-    StatisticsWidget page;
+    StatisticsWidget page(ui);
     page.resize(1280 - 72, 800);
     QEventLoop loop;
     QObject::connect(&page, &StatisticsWidget::loaded, &loop, &QEventLoop::quit);
@@ -42,7 +44,7 @@ PageTimes openPage()
 
 void runStatistics(BenchContext &ctx)
 {
-    NoteDao &dao = AppDB::instance().noteDao();
+    NoteDao &dao = ctx.app().notes();
     ctx.measure(QStringLiteral("statistics: five requests of the page"), 7, [&] {
         auto today = dao.getTodayWordCount();
         auto cur = dao.getCurWeekWordCount();
@@ -60,11 +62,11 @@ void runStatistics(BenchContext &ctx)
                 [&] { words = int(WordCloudUtil::load(dao).result().size()); });
     ctx.note(QStringLiteral("statistics: the word cloud keeps %1 words").arg(words));
 
-    openPage(); // warms fonts, icons and the chart's first use
+    openPage(ctx.ui()); // warms fonts, icons and the chart's first use
     std::vector<double> runs;
     std::vector<double> paints;
     for (int i = 0; i < 7; ++i) {
-        const PageTimes t = openPage();
+        const PageTimes t = openPage(ctx.ui());
         runs.push_back(t.drawnMs);
         paints.push_back(t.drawnMs - t.loadedMs);
     }

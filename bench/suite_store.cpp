@@ -1,6 +1,8 @@
 #include "BenchContext.h"
 #include "BenchRegistry.h"
+
 #include "DiaryGenerator.h"
+#include "app/AppContext.h"
 
 #include "store/AppDB.h"
 
@@ -70,9 +72,9 @@ void measureUpdates(BenchContext &ctx, NoteDao &dao)
 
 void runStore(BenchContext &ctx)
 {
-    NoteDao &dao = AppDB::instance().noteDao();
+    NoteDao &dao = ctx.app().notes();
     const int repeats = ctx.notes() > 50000 ? 3 : 7;
-    const int64_t category = AppDB::instance().categoryDao().getByTimeDesc().result().value(0).id;
+    const int64_t category = ctx.app().categories().getByTimeDesc().result().value(0).id;
 
     ctx.measure(QStringLiteral("getByTimeDesc"), repeats, [&] { wait(dao.getByTimeDesc()); });
     ctx.measure(QStringLiteral("getCardsByTimeDesc (the timeline's light rows)"), repeats,

@@ -1,6 +1,8 @@
 #include "BenchContext.h"
 #include "BenchRegistry.h"
+
 #include "DiaryGenerator.h"
+#include "app/AppContext.h"
 
 #include "model/NoteListWrap.h"
 #include "model/SearchInfo.h"
@@ -42,11 +44,11 @@ NoteListWrap timelineWrap(const QList<Note> &notes)
 }
 
 // From the query's result to the first painted list, as the home page does it.
-double firstPaintMs(const QList<Note> &notes)
+double firstPaintMs(BenchContext &ctx, const QList<Note> &notes)
 {
     QElapsedTimer timer;
     timer.start();
-    TimelineWidget page(timelineWrap(notes));
+    TimelineWidget page(ctx.ui(), timelineWrap(notes));
     page.resize(1280 - 72, 800);
     PaintCounter counter;
     page.noteList()->view()->viewport()->installEventFilter(&counter);
@@ -86,16 +88,16 @@ ScrollResult scrollOnce(QListView *view)
 }
 
 // From Enter in the search bar of the timeline to the painted list of hits, as the window does it.
-double searchInWindowMs(const QList<Note> &cards)
+double searchInWindowMs(BenchContext &ctx, const QList<Note> &cards)
 {
-    TimelineWidget page(timelineWrap(cards));
+    TimelineWidget page(ctx.ui(), timelineWrap(cards));
     page.resize(1280 - 72, 800);
     page.show();
     NoteListWidget *list = page.noteList();
     PaintCounter counter;
     list->view()->viewport()->installEventFilter(&counter);
     QCoreApplication::processEvents();
-    AppDB::instance().worker().waitForDone();
+    ctx.app().db().worker().waitForDone();
     list->actionCallback(SearchInfo{}, NoteActionId::OpenSearch);
     QCoreApplication::processEvents();
     const int before = list->model()->rowCount();
@@ -112,25 +114,25 @@ double searchInWindowMs(const QList<Note> &cards)
 
 void runUi(BenchContext &ctx)
 {
-    const QList<Note> cards = AppDB::instance().noteDao().getCardsByTimeDesc().result();
+    const QList<Note> cards = ctx.app().notes().getCardsByTimeDesc().result();
     std::vector<double> searches;
     for (int i = 0; i < 5; ++i)
-        searches.push_back(searchInWindowMs(cards));
+        searches.push_back(searchInWindowMs(ctx, cards));
     ctx.record(QStringLiteral("search in the window, rare word (Enter to list shown)"), BenchContext::median(searches));
 
-    const QList<Note> notes = AppDB::instance().noteDao().getByTimeDesc().result();
+    const QList<Note> notes = ctx.app().notes().getByTimeDesc().result();
     ctx.note(QStringLiteral("ui: timeline of %1 live notes").arg(notes.size()));
 
     std::vector<double> firsts;
     for (int i = 0; i < 5; ++i)
-        firsts.push_back(firstPaintMs(notes));
+        firsts.push_back(firstPaintMs(ctx, notes));
     const double first = BenchContext::median(firsts);
     ctx.record(QStringLiteral("ui timeline first paint after query"), first);
     ctx.note(QStringLiteral("ui: first paint %1 ms after the query returned (goal < 150 ms): %2")
                  .arg(first, 0, 'f', 1)
                  .arg(first < 150 ? QStringLiteral("met") : QStringLiteral("missed")));
 
-    TimelineWidget page(timelineWrap(notes));
+    TimelineWidget page(ctx.ui(), timelineWrap(notes));
     page.resize(1280 - 72, 800);
     page.show();
     QListView *view = page.noteList()->view();
