@@ -1,10 +1,13 @@
 #include "app/AppContext.h"
 #include "app/CoreStartup.h"
+#include "backup/BackupJobRunner.h"
 #include "base/BusyTracker.h"
 #include "base/PlatformUtil.h"
 #include "base/StartupProfile.h"
 #include "cli/CliCommands.h"
+#include "cli/WaitFor.h"
 #include "prefs/BoxLock.h"
+#include "shell/AppContextLink.h"
 #include "shell/HomePage.h"
 #include "shell/MyApp.h"
 #include "state/SettingProvider.h"
@@ -185,6 +188,18 @@ int main(int argc, char *argv[])
     }
     Theme::setMode(ThemeMode(settings->getThemeMode()));
     HomePage::startFirstLoad();
+    AppContextLink::link(&ctx);
+    // The window goes before the context: a job it started is stopped and waited for first.
+    struct Unlink
+    {
+        AppContext &ctx;
+        ~Unlink()
+        {
+            ctx.jobs().cancel();
+            CliCommands::waitFor(ctx.jobs().idle());
+            AppContextLink::link(nullptr);
+        }
+    } unlink{ctx};
     MyApp window(settings, user);
     StartupProfile::mark("window made");
     if (qEnvironmentVariableIntValue("ORVALEN_READY_SIGNAL") == 1)

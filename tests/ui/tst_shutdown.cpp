@@ -2,9 +2,10 @@
 #include "AppInstanceFixture.h"
 #include "GateInterceptor.h"
 
+#include "TestContext.h"
 #include "backup/BackupInterceptor.h"
+#include "backup/BackupJobRunner.h"
 #include "backup/CopyInterceptor.h"
-#include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
 #include "backup/RestoreInterceptor.h"
 #include "backup/UnzipInterceptor.h"
@@ -79,7 +80,7 @@ void TestShutdown::init()
 
 void TestShutdown::cleanup()
 {
-    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QTRY_VERIFY(!TestContext::jobs().isRunning());
     ConfirmDialogUtil::setNextAnswer(std::nullopt);
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -95,11 +96,11 @@ QString TestShutdown::makeArchive()
     const QString out = m_store->dir().filePath(QStringLiteral("archives"));
     QDir().mkpath(out);
     item.backupInfo.backupZipPath = out + QStringLiteral("/held-backup.zip");
-    InterceptorChain::run(item,
-                          {std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>(),
-                           std::make_shared<ZipInterceptor>()},
-                          LocalManager::fillBackupPaths)
-        .waitForFinished();
+    TestContext::await(
+        TestContext::jobs().run(item,
+                                {std::make_shared<BackupInterceptor>(TestContext::tables()),
+                                 std::make_shared<CopyInterceptor>(), std::make_shared<ZipInterceptor>()},
+                                LocalManager::fillBackupPaths));
     AppDB::instance().noteDao().restore({}).waitForFinished();
     AppInstanceFixture::addNote(QStringLiteral("现在的"), 5);
     return item.backupInfo.backupZipPath;
@@ -133,9 +134,9 @@ void TestShutdown::closeDuringJob()
     const QString archive = makeArchive();
     const QString target = m_store->dir().filePath(QStringLiteral("archives/new-backup.zip"));
     QSemaphore gate;
-    InterceptorChain::Stages stages;
+    BackupJobRunner::Stages stages;
     AssetItem item;
-    InterceptorChain::Prepare prepare;
+    BackupJobRunner::Prepare prepare;
     if (restores) {
         item.localPath = archive;
         if (kind == QLatin1String("download"))
@@ -143,11 +144,12 @@ void TestShutdown::closeDuringJob()
         stages.push_back(std::make_shared<UnzipInterceptor>());
         if (kind == QLatin1String("restore"))
             stages.push_back(std::make_shared<GateInterceptor>(&gate));
-        stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive));
+        stages.push_back(
+            std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive, TestContext::tables()));
         prepare = LocalManager::fillRestorePaths;
     } else {
         item.backupInfo.backupZipPath = target;
-        stages = {std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>()};
+        stages = {std::make_shared<BackupInterceptor>(TestContext::tables()), std::make_shared<CopyInterceptor>()};
         if (kind == QLatin1String("backup"))
             stages.push_back(std::make_shared<GateInterceptor>(&gate));
         stages.push_back(std::make_shared<ZipInterceptor>());
@@ -155,9 +157,9 @@ void TestShutdown::closeDuringJob()
             stages.push_back(std::make_shared<GateInterceptor>(&gate, JobActivity::Upload));
         prepare = LocalManager::fillBackupPaths;
     }
-    QFuture<InterceptorResp> job = InterceptorChain::run(item, stages, prepare);
+    QFuture<InterceptorResp> job = TestContext::jobs().run(item, stages, prepare);
     // The gate is reached once the stages before it are done.
-    QTRY_VERIFY(InterceptorChain::activity() != JobActivity::None);
+    QTRY_VERIFY(TestContext::jobs().activity() != JobActivity::None);
     QTRY_COMPARE(gate.available(), 0);
     QTest::qWait(50);
 
@@ -170,14 +172,14 @@ void TestShutdown::closeDuringJob()
     QCoreApplication::processEvents();
     QCOMPARE(m_window->isVisible(), !quit);
     QCOMPARE(m_window->isClosingAfterJob(), quit);
-    QVERIFY(InterceptorChain::isRunning());
+    QVERIFY(TestContext::jobs().isRunning());
 
     gate.release();
     QTRY_VERIFY(job.isFinished());
-    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QTRY_VERIFY(!TestContext::jobs().isRunning());
     bool failed = false;
     try {
-        job.waitForFinished();
+        TestContext::await(job);
     } catch (const std::exception &) {
         failed = true;
     }

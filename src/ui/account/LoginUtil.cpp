@@ -2,12 +2,14 @@
 
 #include "account/CommonDialogUtil.h"
 #include "account/UrlLauncher.h"
+#include "app/AppContext.h"
 #include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "model/UserInfo.h"
 #include "prefs/NoteHive.h"
 #include "service/ConfigApi.h"
 #include "service/WechatApi.h"
+#include "shell/AppContextLink.h"
 #include "state/UserProvider.h"
 
 #include <QCoreApplication>
@@ -24,7 +26,7 @@ namespace {
 void check(QTimer *timer, const QString &address, UserProvider *user, const std::function<void()> &done)
 {
     qInfo().noquote() << "timer";
-    WechatApi::checkLogin(address)
+    WechatApi::checkLogin(AppContextLink::get().network(), address)
         .then(timer,
               [timer, user, done](const NetWorkResp &resp) {
                   // Checks answered after the first success find the timer stopped.
@@ -92,7 +94,7 @@ void LoginUtil::doLogin(QWidget *context, UserProvider *user, std::function<void
 
 void LoginUtil::loadWebdavInfo(int64_t userId)
 {
-    ConfigApi::getConfig({{"userId", userId}})
+    ConfigApi::getConfig(AppContextLink::get().network(), {{"userId", userId}})
         .then(QCoreApplication::instance(),
               [](const NetWorkResp &resp) {
                   try {

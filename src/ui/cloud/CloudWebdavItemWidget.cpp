@@ -36,8 +36,9 @@ void paint(QPushButton *button, const QColor &background, const QColor &foregrou
 
 } // namespace
 
-CloudWebdavItemWidget::CloudWebdavItemWidget(const CloudInfo &info, WebdavManager *manager, QWidget *parent)
-    : CloudCardWidget(info, parent), m_manager(manager)
+CloudWebdavItemWidget::CloudWebdavItemWidget(const CloudInfo &info, WebdavManager *manager, NoteHive &hive,
+                                             QWidget *parent)
+    : CloudCardWidget(info, parent), m_manager(manager), m_hive(hive)
 {
     m_account = makeButton(QString(), this);
     m_account->setObjectName(QStringLiteral("webdavAccount"));
@@ -83,10 +84,11 @@ CloudWebdavItemWidget::CloudWebdavItemWidget(const CloudInfo &info, WebdavManage
     connect(m_account, &QPushButton::clicked, this, &CloudWebdavItemWidget::showLoginLogic);
     connect(m_backup, &QPushButton::clicked, this, &CloudWebdavItemWidget::doBackup);
     connect(m_restore, &QPushButton::clicked, this, &CloudWebdavItemWidget::doRestore);
-    connect(m_manager, &WebdavManager::reported, this, [this](const QString &message, bool success) {
+    showReportsOf(m_manager);
+    // A job that went through shows the account answered: its login time is now.
+    connect(m_manager, &WebdavManager::reported, this, [this](const QString &, bool success) {
         if (success)
             stampLogin();
-        SnakeUtil::show(this, message);
     });
     refresh();
 }
@@ -100,7 +102,7 @@ void CloudWebdavItemWidget::setRunning(bool running)
 
 void CloudWebdavItemWidget::refresh()
 {
-    const std::optional<WebDavInfo> stored = NoteHive::instance().getWebDav();
+    const std::optional<WebDavInfo> stored = m_hive.getWebDav();
     if (!stored) {
         m_account->setText(QStringLiteral("登录WebDav"));
         paint(m_account, Theme::palette().accent, Theme::palette().onAccent);
@@ -121,21 +123,21 @@ void CloudWebdavItemWidget::showLoginLogic()
     qInfo().noquote() << QStringLiteral("登录");
     QPointer<CloudWebdavItemWidget> self(this);
     CloudDialogUtil::showWebDavLoginDialog(
-        this, NoteHive::instance().getWebDav(), [self](std::optional<WebDavInfo> info) {
+        this, m_manager->impl().network(), m_hive.getWebDav(), [self](std::optional<WebDavInfo> info) {
             if (!self)
                 return;
             if (!info) {
                 SnakeUtil::show(self, QStringLiteral("登录信息为空，登录Webdav失败"));
                 return;
             }
-            NoteHive::instance().putWebDav(*info);
+            self->m_hive.putWebDav(*info);
             self->refresh();
         });
 }
 
 void CloudWebdavItemWidget::stampLogin()
 {
-    WebdavManager::stampLogin(NoteHive::instance());
+    WebdavManager::stampLogin(m_hive);
     refresh();
 }
 
@@ -144,7 +146,7 @@ bool CloudWebdavItemWidget::doLogin()
     bool ok = false;
     try {
         // The login time is stamped once the server has answered for the account.
-        ok = m_manager->doLogin(NoteHive::instance(), false);
+        ok = m_manager->doLogin(m_hive, false);
     } catch (const std::exception &e) {
         qWarning().noquote() << "webdav_login_failed = " + errorMessage(e);
     }
@@ -187,7 +189,7 @@ void CloudWebdavItemWidget::doRestore()
                       // The archive is described once downloaded, before anything is replaced.
                       self->m_runningText = QStringLiteral("正在还原…");
                       self->m_manager->runRestore(*item, [self](const QString &summary) {
-                          return self && CloudDialogUtil::askRestoreFromJob(self.data(), summary);
+                          return CloudDialogUtil::askRestore(self.data(), summary);
                       });
                   });
               })

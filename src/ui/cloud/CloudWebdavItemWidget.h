@@ -4,6 +4,7 @@
 
 class QLabel;
 class QPushButton;
+class NoteHive;
 class WebdavManager;
 
 // The "Webdav" card: the account button ("登录WebDav" without a stored account, "已登录" with one,
@@ -15,7 +16,7 @@ class CloudWebdavItemWidget final : public CloudCardWidget
     Q_OBJECT
 public:
     // `manager` does the work; it must outlive the card.
-    CloudWebdavItemWidget(const CloudInfo &info, WebdavManager *manager, QWidget *parent = nullptr);
+    CloudWebdavItemWidget(const CloudInfo &info, WebdavManager *manager, NoteHive &hive, QWidget *parent = nullptr);
 
     // Opens the login dialog and stores the account it yields (one the server answered for).
     void showLoginLogic();
@@ -38,6 +39,7 @@ private:
     void setRunning(bool running);
 
     WebdavManager *m_manager;
+    NoteHive &m_hive;
     QPushButton *m_account;
     QLabel *m_lastLogin;
     QPushButton *m_backup;

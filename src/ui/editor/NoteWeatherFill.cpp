@@ -1,7 +1,9 @@
 #include "editor/NoteWeatherFill.h"
 
+#include "app/AppContext.h"
 #include "base/Errors.h"
 #include "prefs/NoteHive.h"
+#include "shell/AppContextLink.h"
 #include "weather/WeatherClient.h"
 #include "weather/WeatherSettings.h"
 
@@ -15,7 +17,7 @@ NoteWeatherFill &NoteWeatherFill::instance()
     return fill;
 }
 
-NoteWeatherFill::NoteWeatherFill() : m_client(new WeatherClient(this)) {}
+NoteWeatherFill::NoteWeatherFill() : m_client(new WeatherClient(AppContextLink::get().network(), this)) {}
 
 void NoteWeatherFill::reset()
 {

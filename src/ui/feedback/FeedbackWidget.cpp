@@ -1,10 +1,12 @@
 #include "feedback/FeedbackWidget.h"
 
+#include "app/AppContext.h"
 #include "base/AppConfig.h"
 #include "controls/CardGridLayout.h"
 #include "controls/SnakeUtil.h"
 #include "service/FeedbackApi.h"
 #include "service/ServiceError.h"
+#include "shell/AppContextLink.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
@@ -144,7 +146,7 @@ void FeedbackWidget::send()
     body["sender"] = toStd(m_contact->text());
     body["userId"] = 1;
     const QString failure = QStringLiteral("反馈失败,错误信息:");
-    FeedbackApi::sendFeedback(body)
+    FeedbackApi::sendFeedback(AppContextLink::get().network(), body)
         .then(this,
               [this, failure](const NetWorkResp &resp) {
                   if (resp.code == 200) {

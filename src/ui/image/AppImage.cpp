@@ -1,10 +1,12 @@
 #include "image/AppImage.h"
 
+#include "app/AppContext.h"
 #include "base/BusyTracker.h"
 #include "base/DiaryLog.h"
 #include "base/ReplyGuard.h"
 #include "image/AppImageWidget.h"
 #include "paths/AppPath.h"
+#include "shell/AppContextLink.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -58,14 +60,14 @@ QImage decodeScaled(QImageReader &reader, const QSize &size, AppImage::Fit fit)
 AppImage &AppImage::instance()
 {
     // Lives for the whole run; never destroyed after the application object.
-    static AppImage *loader = new AppImage;
+    static AppImage *loader = new AppImage(AppContextLink::get().network());
     return *loader;
 }
 
-AppImage::AppImage()
+AppImage::AppImage(QNetworkAccessManager &network, QObject *parent) : QObject(parent), m_network(network)
 {
-    m_cache.setMaxCost(96 * 1024);
-} // in KiB
+    m_cache.setMaxCost(96 * 1024); // in KiB
+}
 
 void AppImage::setNetworkAccessManager(QNetworkAccessManager *manager)
 {
@@ -76,9 +78,7 @@ QNetworkAccessManager *AppImage::networkAccessManager()
 {
     if (m_manager)
         return m_manager;
-    if (!m_ownManager)
-        m_ownManager = new QNetworkAccessManager(this);
-    return m_ownManager;
+    return &m_network;
 }
 
 bool AppImage::isNetwork(const QString &path)

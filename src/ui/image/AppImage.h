@@ -24,13 +24,16 @@ public:
     // Cover and Contain scale to the size asked for; Original keeps the picture as decoded.
     enum class Fit { Cover, Contain, Original };
 
+    // The loader of the window, over the linked application context's network manager.
     static AppImage &instance();
+    // Fetches addresses through `network`, which outlives the loader and lives in its thread.
+    explicit AppImage(QNetworkAccessManager &network, QObject *parent = nullptr);
     // A picture from the network larger than this is not loaded; redirects stay on its origin.
     static constexpr qint64 maxDownloadBytes = 20 * 1024 * 1024;
     Q_DISABLE_COPY_MOVE(AppImage)
 
     // Tests point the loader at their own network manager (not owned; once it is destroyed the
-    // loader's own manager serves again).
+    // manager the loader was made with serves again).
     void setNetworkAccessManager(QNetworkAccessManager *manager);
     QNetworkAccessManager *networkAccessManager();
 
@@ -58,13 +61,12 @@ Q_SIGNALS:
     void imageLoaded(const QString &path);
 
 private:
-    AppImage();
     void startLoad(const QString &path, const QString &key, const QSize &size, Fit fit);
     void finish(const QString &path, const QString &key, const QImage &image);
 
     QCache<QString, QImage> m_cache;
     QSet<QString> m_loading;
     QSet<QString> m_failed;
+    QNetworkAccessManager &m_network;
     QPointer<QNetworkAccessManager> m_manager;
-    QNetworkAccessManager *m_ownManager = nullptr;
 };

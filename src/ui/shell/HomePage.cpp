@@ -1,6 +1,7 @@
 #include "shell/HomePage.h"
 
 #include "account/PersonalWidget.h"
+#include "app/AppContext.h"
 #include "app/FirstRunNote.h"
 #include "base/DiaryLog.h"
 #include "base/Errors.h"
@@ -15,6 +16,7 @@
 #include "prefs/NoteHive.h"
 #include "service/ReportUtil.h"
 #include "settings/SettingWrapWidget.h"
+#include "shell/AppContextLink.h"
 #include "shell/HomeLeftExpandWidget.h"
 #include "shell/HomeLeftShrinkWidget.h"
 #include "state/SettingProvider.h"
@@ -120,7 +122,7 @@ void HomePage::afterFirstFrame()
     m_settings->init();
     const QString deviceId = NoteHive::instance().getDeviceId();
     qCInfo(lcDiary).noquote() << "deviceId = " + deviceId;
-    ReportUtil::reportLaunch(deviceId);
+    ReportUtil::reportLaunch(AppContextLink::get().network(), deviceId);
     m_styleLoaded = true;
     rebuildPanel();
 }
@@ -161,7 +163,7 @@ QWidget *HomePage::createPage(PageId number)
     case PageId::Categories:
         return new CategoryRouterWidget(this);
     case PageId::Cloud:
-        return new CloudWidget(this);
+        return new CloudWidget(AppContextLink::get(), this);
     case PageId::Trash:
         return new TrashWidget(this);
     case PageId::Settings:
