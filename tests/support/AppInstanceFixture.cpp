@@ -1,5 +1,7 @@
 #include "AppInstanceFixture.h"
 
+#include "TestContext.h"
+
 #include "base/Clock.h"
 #include "model/Category.h"
 #include "model/Note.h"
@@ -15,6 +17,8 @@ AppInstanceFixture::AppInstanceFixture() : m_dir(std::make_unique<TestDataDir>()
     AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
     NoteHive::instance().init(AppPath::getDocumentDir());
     NoteHive::instance().open();
+    // The window's pages reach the network manager and the job runner through the linked context.
+    TestContext::shared();
 }
 
 AppInstanceFixture::~AppInstanceFixture()

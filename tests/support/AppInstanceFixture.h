@@ -10,7 +10,8 @@ struct Category;
 struct Note;
 
 // The application's own instances (AppDB::instance() and NoteHive::instance(), the ones widgets
-// reach) opened in a fresh data folder for one test and closed again when the object goes away.
+// reach) opened in a fresh data folder for one test and closed again when the object goes away;
+// the test process's application context (TestContext) is linked for the widgets as well.
 // For tests of widgets over real storage; a storage test alone takes PrivateDatabaseFixture.
 class AppInstanceFixture final
 {

@@ -5,6 +5,7 @@
 #include "Records.h"
 #include "TestContext.h"
 #include "TestDataDir.h"
+#include "app/AppContext.h"
 #include "backup/BackupJobRunner.h"
 #include "backup/LocalManager.h"
 #include "backup/WebDavImpl.h"
@@ -100,7 +101,7 @@ void TestCloud::init()
     NoteHive::instance().open();
     QDir().mkpath(outDir());
     SnakeUtil::show(nullptr, kUntouched);
-    m_page.emplace();
+    m_page.emplace(TestContext::shared());
     m_page->resize(1200, 800);
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(&*m_page));
@@ -415,7 +416,9 @@ void TestCloud::loginDialog_refusedAccount_staysOpenWithItsFields()
     if (!startApache())
         QSKIP("apache2 is not installed");
     QDir(m_apache->storagePath(ApacheWebDav::Auth::Basic) + QStringLiteral("/orvalen")).removeRecursively();
-    WebDavLoginDialog dialog(std::nullopt, nullptr, &WebDavImpl::checkLogin);
+    WebDavLoginDialog dialog(std::nullopt, nullptr, [](const WebDavInfo &typed, bool allowPlainBasic) {
+        return WebDavImpl::checkLogin(TestContext::network(), typed, allowPlainBasic);
+    });
     dialog.show();
     const QString url = m_apache->url(ApacheWebDav::Auth::Basic);
     dialog.urlEdit()->setText(url);

@@ -134,16 +134,21 @@ void TestShutdown::closeDuringJob()
     const QString archive = makeArchive();
     const QString target = m_store->dir().filePath(QStringLiteral("archives/new-backup.zip"));
     QSemaphore gate;
+    std::shared_ptr<GateInterceptor> held;
+    const auto gateAs = [&gate, &held](JobActivity activity) {
+        held = std::make_shared<GateInterceptor>(&gate, activity);
+        return held;
+    };
     BackupJobRunner::Stages stages;
     AssetItem item;
     BackupJobRunner::Prepare prepare;
     if (restores) {
         item.localPath = archive;
         if (kind == QLatin1String("download"))
-            stages.push_back(std::make_shared<GateInterceptor>(&gate, JobActivity::Download));
+            stages.push_back(gateAs(JobActivity::Download));
         stages.push_back(std::make_shared<UnzipInterceptor>());
         if (kind == QLatin1String("restore"))
-            stages.push_back(std::make_shared<GateInterceptor>(&gate));
+            stages.push_back(gateAs(JobActivity::Backup));
         stages.push_back(
             std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive, TestContext::tables()));
         prepare = LocalManager::fillRestorePaths;
@@ -151,17 +156,16 @@ void TestShutdown::closeDuringJob()
         item.backupInfo.backupZipPath = target;
         stages = {std::make_shared<BackupInterceptor>(TestContext::tables()), std::make_shared<CopyInterceptor>()};
         if (kind == QLatin1String("backup"))
-            stages.push_back(std::make_shared<GateInterceptor>(&gate));
+            stages.push_back(gateAs(JobActivity::Backup));
         stages.push_back(std::make_shared<ZipInterceptor>());
         if (kind == QLatin1String("upload"))
-            stages.push_back(std::make_shared<GateInterceptor>(&gate, JobActivity::Upload));
+            stages.push_back(gateAs(JobActivity::Upload));
         prepare = LocalManager::fillBackupPaths;
     }
     QFuture<InterceptorResp> job = TestContext::jobs().run(item, stages, prepare);
     // The gate is reached once the stages before it are done.
-    QTRY_VERIFY(TestContext::jobs().activity() != JobActivity::None);
-    QTRY_COMPARE(gate.available(), 0);
-    QTest::qWait(50);
+    QTRY_VERIFY(held->isHolding());
+    QVERIFY(TestContext::jobs().activity() != JobActivity::None);
 
     const int asked = ConfirmDialogUtil::shownCount();
     ConfirmDialogUtil::setNextAnswer(quit);
