@@ -20,12 +20,15 @@
 #include "backup/ZipInterceptor.h"
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
+#include "service/AppNetwork.h"
 #include "store/AppDB.h"
 #include "webdav/MultiStatus.h"
 #include "webdav/WebDavAuth.h"
 #include "webdav/WebDavClient.h"
 #include "webdav/WebDavError.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -254,6 +257,7 @@ private slots:
 
     void backupThenRestore_throughTheManager_data();
     void backupThenRestore_throughTheManager();
+    void backupAndRestore_transferOnThisThread_sharingTheOneManager();
     void backup_withWrongPassword_reportsFailureWithTheReason();
     void serverStoppedMidway_failsAndKeepsTheLocalDiary_data();
     void serverStoppedMidway_failsAndKeepsTheLocalDiary();
@@ -1006,6 +1010,49 @@ void TestWebDav::backupThenRestore_throughTheManager()
     QCOMPARE(liveNoteIds(), before);
     QCOMPARE(readFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png")), picture);
     QVERIFY(!QFileInfo::exists(items.first().localPath)); // the download does not stay behind
+}
+
+// A WebDAV backup and restore against the real server: their transfers and the restore's question
+// run on this thread, through the one network manager that a service request shares meanwhile, and
+// this thread's event loop keeps serving other events all along (no thread waits for the network).
+void TestWebDav::backupAndRestore_transferOnThisThread_sharingTheOneManager()
+{
+    fillDiary();
+    const QList<int64_t> before = liveNoteIds();
+    LocalHttpServer service;
+    service.reply(QStringLiteral("/svc"), {LocalHttpServer::json(R"({"status": 200, "data": {}})")});
+
+    QSet<int> answeredPorts; // every answer the one manager delivered, by the server's port
+    QNetworkAccessManager &network = TestContext::network();
+    const auto watch = connect(&network, &QNetworkAccessManager::finished, this,
+                               [&answeredPorts](QNetworkReply *reply) { answeredPorts.insert(reply->url().port()); });
+    QHash<int, int> ticksWhile; // timer events this thread served, by what the job was doing
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticksWhile] { ++ticksWhile[int(TestContext::jobs().activity())]; });
+    ticker.start(0);
+
+    WebdavManager manager(impl(Auth::Basic), TestContext::jobs(), TestContext::tables());
+    QFuture<InterceptorResp> backup = manager.backup(WebdavManager::backupItem());
+    QFuture<NetWorkResp> asked = AppNetwork(network).get(service.url(QStringLiteral("/svc")));
+    TestContext::await(backup);
+    QCOMPARE(TestContext::await(asked).code, 200);
+
+    AppInstanceFixture::addNote(QStringLiteral("after the backup"), 1);
+    QThread *askedOn = nullptr;
+    const auto ask = [&askedOn](const QString &) {
+        askedOn = QThread::currentThread();
+        return QtFuture::makeReadyFuture(true);
+    };
+    TestContext::await(manager.restore(TestContext::await(manager.fetch()).first(), ask));
+    ticker.stop();
+    disconnect(watch);
+
+    QCOMPARE(liveNoteIds(), before);
+    QCOMPARE(askedOn, QThread::currentThread());
+    QVERIFY(ticksWhile.value(int(JobActivity::Upload)) > 0);
+    QVERIFY(ticksWhile.value(int(JobActivity::Download)) > 0);
+    QVERIFY(answeredPorts.contains(QUrl(m_apache.url(Auth::Basic)).port()));
+    QVERIFY(answeredPorts.contains(QUrl(service.url(QStringLiteral("/svc"))).port()));
 }
 
 void TestWebDav::backup_withWrongPassword_reportsFailureWithTheReason()
