@@ -171,13 +171,14 @@ void TestBackupWork::backup_duringTheJob_everyCopyIsOwnerOnly()
     QSemaphore gate;
     AssetItem item;
     item.backupInfo.backupZipPath = LocalManager::zipPathIn(outDir());
+    const auto held = std::make_shared<GateInterceptor>(&gate);
     auto job = TestContext::jobs().run(item,
                                        {std::make_shared<BackupInterceptor>(TestContext::tables()),
-                                        std::make_shared<CopyInterceptor>(), std::make_shared<GateInterceptor>(&gate),
-                                        std::make_shared<ZipInterceptor>()},
+                                        std::make_shared<CopyInterceptor>(), held, std::make_shared<ZipInterceptor>()},
                                        LocalManager::fillBackupPaths);
-    QVERIFY(QTest::qWaitFor(
-        [&] { return QFileInfo::exists(workRoot() + QStringLiteral("/backup/backup/files/image/a.png")); }));
+    // The copies are checked while the job waits at the gate, not while a stage still writes them.
+    QVERIFY(QTest::qWaitFor([&] { return held->isHolding(); }));
+    QVERIFY(QFileInfo::exists(workRoot() + QStringLiteral("/backup/backup/files/image/a.png")));
     QVERIFY(QFileInfo(workRoot() + QStringLiteral("/backup/backup/data.json")).size() > 0);
     verifyOwnerOnly(workRoot(), AppPath::getAssetsDir());
     gate.release();
@@ -192,15 +193,14 @@ void TestBackupWork::restore_duringTheJob_everyCopyIsOwnerOnly()
     QSemaphore gate;
     AssetItem item;
     item.localPath = archive;
+    const auto held = std::make_shared<GateInterceptor>(&gate);
     auto job = TestContext::jobs().run(
         item,
-        {std::make_shared<UnzipInterceptor>(), std::make_shared<GateInterceptor>(&gate),
+        {std::make_shared<UnzipInterceptor>(), held,
          std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive, TestContext::tables())},
         LocalManager::fillRestorePaths);
-    QVERIFY(QTest::qWaitFor([&] {
-        return TestContext::jobs().isRunning() &&
-               QFileInfo::exists(workRoot() + QStringLiteral("/unzip/backup/files/image/deep/b.png"));
-    }));
+    QVERIFY(QTest::qWaitFor([&] { return held->isHolding(); }));
+    QVERIFY(QFileInfo::exists(workRoot() + QStringLiteral("/unzip/backup/files/image/deep/b.png")));
     verifyOwnerOnly(workRoot(), AppPath::getAssetsDir());
     gate.release();
     TestContext::await(job);

@@ -2,6 +2,7 @@
 #include "DiaryFiles.h"
 #include "LocalHttpServer.h"
 #include "PngBytes.h"
+#include "TestContext.h"
 #include "TestDataDir.h"
 #include "base/BusyTracker.h"
 #include "controls/SnakeUtil.h"
@@ -189,6 +190,7 @@ private:
 
 void TestEditor::init()
 {
+    TestContext::shared(); // the pages reach the network manager through the linked context
     m_data = std::make_unique<TestDataDir>();
     AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
 }

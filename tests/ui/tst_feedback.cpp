@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "TestContext.h"
 
 #include "controls/SnakeUtil.h"
 #include "feedback/FeedbackWidget.h"
@@ -45,6 +46,7 @@ private:
 
 void TestFeedback::init()
 {
+    TestContext::shared(); // the pages reach the network manager through the linked context
     m_server = std::make_unique<LocalHttpServer>();
     qputenv("ORVALEN_SERVICE_URL", m_server->url(QStringLiteral("/api/")).toUtf8());
     qputenv("ORVALEN_SERVICE_SIGN", "0123456789abcdef0123456789abcdef");

@@ -1,5 +1,6 @@
 // Formulas in the preview: typeset off the UI thread into crisp pictures on the text's baseline,
 // the source in the error colour when a formula does not parse, code left alone.
+#include "TestContext.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "math/MathEngine.h"
 #include "math/MathRenderer.h"
@@ -108,6 +109,7 @@ private slots:
 
 void TestMath::init()
 {
+    TestContext::shared(); // the pages reach the network manager through the linked context
     m_preview.emplace();
     m_preview->resize(560, 420);
     m_preview->show();

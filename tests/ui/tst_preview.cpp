@@ -1,6 +1,7 @@
 // The rendered note: pictures on lines of their own, pictures that fit the view, tables.
 #include "LocalHttpServer.h"
 #include "PngBytes.h"
+#include "TestContext.h"
 
 #include "editor/MarkdownPreviewWidget.h"
 #include "image/AppImage.h"
@@ -81,6 +82,7 @@ private slots:
 
 void TestPreview::init()
 {
+    TestContext::shared(); // the pages reach the network manager through the linked context
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
     m_preview.emplace();

@@ -2,6 +2,7 @@
 // become resource addresses, the search box finds words in the tutorials' text, and F1 and the
 // panels' help icon open the page.
 #include "AppInstanceFixture.h"
+#include "TestContext.h"
 #include "controls/IconButton.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "image/AppImage.h"
@@ -65,6 +66,8 @@ class TestTutorial : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The pages reach the network manager through the linked context.
+    void initTestCase() { TestContext::shared(); }
     void everyTutorialShowsItsPictures_data();
     void everyTutorialShowsItsPictures();
     void missingPictureIsCaught();
