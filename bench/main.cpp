@@ -107,8 +107,9 @@ int main(int argc, char *argv[])
         say(QStringLiteral("wrote them into %1").arg(db.databasePath()));
 
         NoteTrash trash(store.notes());
-        NoteWeatherFill weather(store.hive());
-        const UiContext ui{store, trash, AppImage::instance(), weather};
+        NoteWeatherFill weather(store.hive(), store.network());
+        AppImage images(store.network());
+        const UiContext ui{store, trash, images, weather};
         BenchContext ctx(ui, dataDir, int(notes.size()), false);
         ctx.measureFloor(7);
         for (const BenchSuite &s : suites) {

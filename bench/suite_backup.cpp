@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 
 #include "backup/AssetItem.h"
+#include "backup/BackupJobRunner.h"
 #include "backup/DataDump.h"
 #include "backup/LocalManager.h"
 #include "paths/AppPath.h"
@@ -14,11 +15,25 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QRandomGenerator>
 
 namespace {
+
+// Runs the event loop until a job has finished: its stages continue on this thread.
+void finished(QFuture<InterceptorResp> job)
+{
+    QEventLoop loop;
+    QFutureWatcher<InterceptorResp> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(job);
+    if (!job.isFinished())
+        loop.exec();
+    job.waitForFinished();
+}
 
 constexpr int kPictures = 200;
 constexpr int kPictureBytes = 200 * 1024; // 200 pictures of noise: about 40 MB that does not compress
@@ -80,7 +95,8 @@ void runBackup(BenchContext &ctx)
                  .arg(ctx.notes())
                  .arg(double(treeBytes(AppPath::getAssetsDir())) / 1048576.0, 0, 'f', 1));
 
-    LocalManager manager;
+    BackupJobRunner jobs;
+    LocalManager manager(jobs, DiaryTables(AppDB::instance()));
     AssetItem item;
     item.backupInfo.backupZipPath = work + QStringLiteral("/bench-backup.zip");
 
@@ -101,7 +117,7 @@ void runBackup(BenchContext &ctx)
     for (int i = 0; i < kRepeats; ++i) {
         // A backup never replaces an archive: the one of the previous round goes first.
         QFile::remove(item.backupInfo.backupZipPath);
-        ours.push_back(timeMs([&] { manager.backup(item).waitForFinished(); }));
+        ours.push_back(timeMs([&] { finished(manager.backup(item)); }));
         QFile::remove(work + QStringLiteral("/tool.zip"));
         zipTool.push_back(runTool(QStringLiteral("zip"),
                                   {QStringLiteral("-r"), QStringLiteral("-q"), work + QStringLiteral("/tool.zip"),
@@ -127,7 +143,7 @@ void runBackup(BenchContext &ctx)
     restoreItem.localPath = item.backupInfo.backupZipPath;
     std::vector<double> restore, unzipTool, tables;
     for (int i = 0; i < kRepeats; ++i) {
-        restore.push_back(timeMs([&] { manager.restore(restoreItem).waitForFinished(); }));
+        restore.push_back(timeMs([&] { finished(manager.restore(restoreItem)); }));
         const QString target = work + QStringLiteral("/unzip-tool");
         QDir(target).removeRecursively();
         unzipTool.push_back(runTool(

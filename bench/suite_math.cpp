@@ -1,6 +1,8 @@
 #include "BenchContext.h"
 #include "BenchRegistry.h"
 
+#include "image/AppImage.h"
+
 #include "editor/MarkdownPreviewWidget.h"
 #include "math/MathMarkdown.h"
 #include "math/MathRenderer.h"
@@ -73,7 +75,7 @@ void runMath(BenchContext &ctx)
     ctx.record(QStringLiteral("math scan of a 100k-unit note without formulas"), BenchContext::median(scan));
 
     // The switch to the preview of a long note without formulas is timed by the editor suite.
-    MarkdownPreviewWidget preview;
+    MarkdownPreviewWidget preview(ctx.ui().images);
     preview.resize(800, 600);
     preview.show();
     preview.setPreviewMarkdown(plain.left(2000));

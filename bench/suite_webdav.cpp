@@ -4,12 +4,14 @@
 #include "ApacheWebDav.h"
 #include "BenchContext.h"
 #include "BenchRegistry.h"
+#include "TestContext.h"
 
 #include "webdav/WebDavClient.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -77,7 +79,9 @@ void runWebdav(BenchContext &ctx)
         return;
     }
     const QString remote = QStringLiteral("orvalen/bench-backup.zip");
-    WebDavClient client({apache.url(ApacheWebDav::Auth::Basic), ApacheWebDav::user(), ApacheWebDav::password()});
+    QNetworkAccessManager network;
+    WebDavClient client({apache.url(ApacheWebDav::Auth::Basic), ApacheWebDav::user(), ApacheWebDav::password()},
+                        network);
     auto attempt = [](const std::function<void()> &body) {
         try {
             body();
@@ -86,8 +90,8 @@ void runWebdav(BenchContext &ctx)
             return false;
         }
     };
-    const double up = medianMs([&] { return attempt([&] { WebDavClient::await(client.upload(local, remote)); }); });
-    const double down = medianMs([&] { return attempt([&] { WebDavClient::await(client.download(remote, back)); }); });
+    const double up = medianMs([&] { return attempt([&] { TestContext::await(client.upload(local, remote)); }); });
+    const double down = medianMs([&] { return attempt([&] { TestContext::await(client.download(remote, back)); }); });
     ctx.note(QStringLiteral("webdav: 40 MB archive to the local Apache, upload %1 (%2), download %3 (%4)")
                  .arg(up, 0, 'f', 1)
                  .arg(mbPerS(up))

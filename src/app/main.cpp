@@ -1,9 +1,11 @@
 #include "app/AppContext.h"
 #include "app/CoreStartup.h"
+#include "backup/BackupJobRunner.h"
 #include "base/BusyTracker.h"
 #include "base/PlatformUtil.h"
 #include "base/StartupProfile.h"
 #include "cli/CliCommands.h"
+#include "cli/WaitFor.h"
 #include "editor/NoteWeatherFill.h"
 #include "image/AppImage.h"
 #include "notes/NoteTrash.h"
@@ -194,8 +196,19 @@ int main(int argc, char *argv[])
     HomePage::startFirstLoad(ctx);
     // The window's own services; like the context, they outlive the window.
     NoteTrash trash(ctx.notes());
-    NoteWeatherFill weather(ctx.hive());
-    const UiContext ui{ctx, trash, AppImage::instance(), weather};
+    NoteWeatherFill weather(ctx.hive(), ctx.network());
+    AppImage images(ctx.network());
+    const UiContext ui{ctx, trash, images, weather};
+    // The window goes before the context: a job it started is stopped and waited for first.
+    struct StopJobs
+    {
+        AppContext &ctx;
+        ~StopJobs()
+        {
+            ctx.jobs().cancel();
+            CliCommands::waitFor(ctx.jobs().idle());
+        }
+    } stopJobs{ctx};
     MyApp window(ui, &settings, &user);
     StartupProfile::mark("window made");
     if (qEnvironmentVariableIntValue("ORVALEN_READY_SIGNAL") == 1)

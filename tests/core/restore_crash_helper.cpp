@@ -2,6 +2,7 @@
 //   restore_crash_helper restore DATA_DIR ARCHIVE STEP   restore ARCHIVE, killing itself with SIGKILL at STEP
 //   restore_crash_helper start DATA_DIR                 the storage start-up of the window and the commands
 // Exits 3 when the restore finished without passing STEP, 1 on any failure.
+#include "TestContext.h"
 #include "app/CoreStartup.h"
 #include "backup/AssetItem.h"
 #include "backup/AssetSwap.h"
@@ -47,8 +48,8 @@ int main(int argc, char **argv)
         AssetSwap::setStepHook(crashAt);
         AssetItem item;
         item.localPath = args[2];
-        LocalManager manager;
-        manager.restore(item).waitForFinished();
+        LocalManager manager(TestContext::jobs(), TestContext::tables());
+        TestContext::await(manager.restore(item));
         AppDB::instance().close();
         return 3;
     } catch (const std::exception &e) {

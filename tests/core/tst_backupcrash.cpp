@@ -2,6 +2,7 @@
 // diary is always entirely the old one or entirely the restored one, and no picture is lost.
 #include "DiaryFiles.h"
 #include "PrivateDatabaseFixture.h"
+#include "TestContext.h"
 #include "TestDataDir.h"
 #include "backup/AssetItem.h"
 #include "backup/LocalManager.h"
@@ -123,7 +124,7 @@ void TestBackupCrash::restore_killedAtAnyStep_leavesOldOrNewDiary()
     const Diary restored = diary();
     AssetItem item;
     item.backupInfo.backupZipPath = m_data->filePath(QStringLiteral("backup.zip"));
-    LocalManager().backup(item).waitForFinished();
+    TestContext::await(LocalManager(TestContext::jobs(), TestContext::tables()).backup(item));
 
     // The diary on disk when the restore starts.
     db.noteDao().restore({note(3, QStringLiteral("old"))}).waitForFinished();

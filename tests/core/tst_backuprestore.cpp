@@ -3,13 +3,14 @@
 #include "DiaryFiles.h"
 #include "GateInterceptor.h"
 #include "Records.h"
+#include "TestContext.h"
 #include "TestDataDir.h"
 #include "backup/AppArchive.h"
 #include "backup/ArchiveSummary.h"
 #include "backup/AssetSwap.h"
 #include "backup/BackupError.h"
+#include "backup/BackupJobRunner.h"
 #include "backup/DataDump.h"
-#include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
 #include "backup/ZipInterceptor.h"
 #include "base/Clock.h"
@@ -222,15 +223,15 @@ QString TestBackupRestore::backupNow()
 {
     AssetItem item;
     item.backupInfo.backupZipPath = LocalManager::zipPathIn(outDir());
-    LocalManager manager;
-    return manager.backup(item).result().data.value(ZipInterceptor::archiveKey()).toString();
+    LocalManager manager(TestContext::jobs(), TestContext::tables());
+    return TestContext::await(manager.backup(item)).data.value(ZipInterceptor::archiveKey()).toString();
 }
 
 QFuture<InterceptorResp> TestBackupRestore::startRestore(const QString &file)
 {
     AssetItem item;
     item.localPath = file;
-    LocalManager manager;
+    LocalManager manager(TestContext::jobs(), TestContext::tables());
     return manager.restore(item);
 }
 
@@ -245,7 +246,7 @@ QString TestBackupRestore::dumpArchive(const QString &name, const QByteArray &du
 std::optional<BackupError> TestBackupRestore::restoreFailure(const QString &file)
 {
     try {
-        startRestore(file).waitForFinished();
+        TestContext::await(startRestore(file));
     } catch (const BackupError &e) {
         return e;
     }
@@ -276,8 +277,8 @@ void TestBackupRestore::roundTrip_restoresEveryFieldAndPictureByte()
 
     AssetItem item;
     item.localPath = archive;
-    LocalManager manager;
-    manager.restore(item).waitForFinished();
+    LocalManager manager(TestContext::jobs(), TestContext::tables());
+    TestContext::await(manager.restore(item));
 
     const Snapshot after = snapshot();
     QCOMPARE(after.live, before.live);
@@ -402,10 +403,10 @@ void TestBackupRestore::summary_countsWithoutRestoring()
     fillDiary();
     const QString archive = dumpArchive(QStringLiteral("2023-05-01-14-30-backup.zip"), dump, "picture");
     const Snapshot before = snapshot();
-    QCOMPARE(ArchiveSummary::describe(archive, assets()).result(), expected);
+    QCOMPARE(ArchiveSummary::describe(TestContext::tables(), archive, assets()).result(), expected);
     QCOMPARE(snapshot().live, before.live); // nothing was restored
     // What the summary counted is what a restore then holds.
-    startRestore(archive).waitForFinished();
+    TestContext::await(startRestore(archive));
     const ArchiveSummary summary = ArchiveSummary::read(archive);
     QCOMPARE(summary.counts.notes, notes().countLive().result());
     QCOMPARE(summary.counts.trash, notes().countTrash().result());
@@ -465,9 +466,9 @@ void TestBackupRestore::backup_intoMissingFolder_failsAndLeavesNothing()
     fillDiary();
     AssetItem item;
     item.backupInfo.backupZipPath = outDir() + QStringLiteral("/missing/x-backup.zip");
-    LocalManager manager;
+    LocalManager manager(TestContext::jobs(), TestContext::tables());
     try {
-        manager.backup(item).waitForFinished();
+        TestContext::await(manager.backup(item));
         QFAIL("the backup succeeded");
     } catch (const BackupError &e) {
         QCOMPARE(e.kind(), BackupError::Kind::NotWritable);
@@ -492,8 +493,8 @@ void TestBackupRestore::backup_whenFinalNameIsTaken_leavesNoPartialFile()
     writeFile(outDir() + QStringLiteral("/mine.zip"), "not to be replaced");
     AssetItem item;
     item.backupInfo.backupZipPath = outDir() + QStringLiteral("/mine.zip");
-    LocalManager manager;
-    QVERIFY_THROWS_EXCEPTION(BackupError, manager.backup(item).waitForFinished());
+    LocalManager manager(TestContext::jobs(), TestContext::tables());
+    QVERIFY_THROWS_EXCEPTION(BackupError, TestContext::await(manager.backup(item)));
     QFile mine(outDir() + QStringLiteral("/mine.zip"));
     QVERIFY(mine.open(QIODevice::ReadOnly));
     QCOMPARE(mine.readAll(), QByteArray("not to be replaced"));
@@ -505,7 +506,7 @@ void TestBackupRestore::restore_entryOrderDoesNotMatter()
     const QByteArray dump = R"({"tables":[{"data":[],"name":"category"},{"name":"note","data":[{"contentType":2,)"
                             R"("mood":"M","time":3,"isRemove":0,"location":"","weather":1,"categoryId":-1,)"
                             R"("content":"c","title":"t","id":8}]}]})";
-    startRestore(dumpArchive(QStringLiteral("shuffled.zip"), dump, "picture")).waitForFinished();
+    TestContext::await(startRestore(dumpArchive(QStringLiteral("shuffled.zip"), dump, "picture")));
     const QList<Note> live = notes().getByTimeDesc().result();
     QCOMPARE(live.size(), 1);
     QCOMPARE(live[0].id, int64_t(8));
@@ -683,13 +684,13 @@ void TestBackupRestore::restore_rowTheDatabaseRefuses_stopsReadingAndChangesNoth
     // Were the reading side left waiting for room, the job would never end.
     QVERIFY(QTest::qWaitFor([&] { return restore.isFinished(); }, 120000));
     try {
-        restore.waitForFinished();
+        TestContext::await(restore);
         QFAIL("the restore succeeded");
     } catch (const BackupError &e) {
         QCOMPARE(e.kind(), BackupError::Kind::BadDump);
         QVERIFY2(e.message().startsWith(QStringLiteral("note row 2: ")), qPrintable(e.message()));
     }
-    QVERIFY(!InterceptorChain::isRunning());
+    QVERIFY(!TestContext::jobs().isRunning());
     QCOMPARE(snapshot(), before);
     QCOMPARE(QDir(AppPath::getDocumentDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("assets")});
@@ -706,8 +707,8 @@ void TestBackupRestore::restore_bareJson_replacesTablesAndKeepsPictures()
     const QList<Json> liveBefore = rows(notes().getByTimeDesc().result());
     AssetItem item;
     item.localPath = json;
-    LocalManager manager;
-    manager.restore(item).waitForFinished();
+    LocalManager manager(TestContext::jobs(), TestContext::tables());
+    TestContext::await(manager.restore(item));
     QCOMPARE(categories().getByTimeDesc().result().size(), 1);
     QCOMPARE(rows(notes().getByTimeDesc().result()), liveBefore); // no note table in the dump
     QCOMPARE(tree(assets()), pictures);
@@ -741,8 +742,8 @@ void TestBackupRestore::restore_archiveWithoutPictures_leavesNoAssetsFolder()
     fillDiary();
     AssetItem item;
     item.localPath = archive;
-    LocalManager manager;
-    manager.restore(item).waitForFinished();
+    LocalManager manager(TestContext::jobs(), TestContext::tables());
+    TestContext::await(manager.restore(item));
     QVERIFY(!QFileInfo::exists(assets()));
     QVERIFY(notes().getByTimeDesc().result().isEmpty());
     QVERIFY(categories().getByTimeDesc().result().isEmpty());
@@ -751,14 +752,14 @@ void TestBackupRestore::restore_archiveWithoutPictures_leavesNoAssetsFolder()
 void TestBackupRestore::chain_secondJobWhileOneRuns_isRefused()
 {
     QSemaphore gate;
-    auto first = InterceptorChain::run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
-    QVERIFY(InterceptorChain::isRunning());
+    auto first = TestContext::jobs().run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
+    QVERIFY(TestContext::jobs().isRunning());
 
-    LocalManager manager;
+    LocalManager manager(TestContext::jobs(), TestContext::tables());
     AssetItem item;
     item.backupInfo.backupZipPath = LocalManager::zipPathIn(outDir());
     try {
-        manager.backup(item).waitForFinished();
+        TestContext::await(manager.backup(item));
         QFAIL("a second chain ran alongside the first");
     } catch (const BackupError &e) {
         QCOMPARE(e.kind(), BackupError::Kind::Busy);
@@ -767,9 +768,9 @@ void TestBackupRestore::chain_secondJobWhileOneRuns_isRefused()
     QVERIFY(QDir(outDir()).isEmpty());
 
     gate.release();
-    first.waitForFinished();
-    QTRY_VERIFY(!InterceptorChain::isRunning());
-    manager.backup(item).waitForFinished();
+    TestContext::await(first);
+    QTRY_VERIFY(!TestContext::jobs().isRunning());
+    TestContext::await(manager.backup(item));
     QVERIFY(QFileInfo(item.backupInfo.backupZipPath).isFile());
 }
 

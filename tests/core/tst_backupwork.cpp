@@ -3,10 +3,11 @@
 #include "DiaryFiles.h"
 #include "GateInterceptor.h"
 #include "PrivateDatabaseFixture.h"
+#include "TestContext.h"
 #include "TestDataDir.h"
 #include "backup/BackupInterceptor.h"
+#include "backup/BackupJobRunner.h"
 #include "backup/CopyInterceptor.h"
-#include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
 #include "backup/RestoreInterceptor.h"
 #include "backup/UnzipInterceptor.h"
@@ -134,7 +135,7 @@ QString TestBackupWork::backupNow()
 {
     AssetItem item;
     item.backupInfo.backupZipPath = LocalManager::zipPathIn(outDir());
-    LocalManager().backup(item).waitForFinished();
+    TestContext::await(LocalManager(TestContext::jobs(), TestContext::tables()).backup(item));
     return item.backupInfo.backupZipPath;
 }
 
@@ -142,7 +143,7 @@ void TestBackupWork::restore(const QString &file)
 {
     AssetItem item;
     item.localPath = file;
-    LocalManager().restore(item).waitForFinished();
+    TestContext::await(LocalManager(TestContext::jobs(), TestContext::tables()).restore(item));
 }
 
 void TestBackupWork::workRoot_isPrivateToTheUser()
@@ -170,16 +171,18 @@ void TestBackupWork::backup_duringTheJob_everyCopyIsOwnerOnly()
     QSemaphore gate;
     AssetItem item;
     item.backupInfo.backupZipPath = LocalManager::zipPathIn(outDir());
-    auto job = InterceptorChain::run(item,
-                                     {std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>(),
-                                      std::make_shared<GateInterceptor>(&gate), std::make_shared<ZipInterceptor>()},
-                                     LocalManager::fillBackupPaths);
-    QVERIFY(QTest::qWaitFor(
-        [&] { return QFileInfo::exists(workRoot() + QStringLiteral("/backup/backup/files/image/a.png")); }));
+    const auto held = std::make_shared<GateInterceptor>(&gate);
+    auto job = TestContext::jobs().run(item,
+                                       {std::make_shared<BackupInterceptor>(TestContext::tables()),
+                                        std::make_shared<CopyInterceptor>(), held, std::make_shared<ZipInterceptor>()},
+                                       LocalManager::fillBackupPaths);
+    // The copies are checked while the job waits at the gate, not while a stage still writes them.
+    QVERIFY(QTest::qWaitFor([&] { return held->isHolding(); }));
+    QVERIFY(QFileInfo::exists(workRoot() + QStringLiteral("/backup/backup/files/image/a.png")));
     QVERIFY(QFileInfo(workRoot() + QStringLiteral("/backup/backup/data.json")).size() > 0);
     verifyOwnerOnly(workRoot(), AppPath::getAssetsDir());
     gate.release();
-    job.waitForFinished();
+    TestContext::await(job);
     QVERIFY(QFileInfo(item.backupInfo.backupZipPath).isFile());
 }
 
@@ -190,17 +193,17 @@ void TestBackupWork::restore_duringTheJob_everyCopyIsOwnerOnly()
     QSemaphore gate;
     AssetItem item;
     item.localPath = archive;
-    auto job = InterceptorChain::run(item,
-                                     {std::make_shared<UnzipInterceptor>(), std::make_shared<GateInterceptor>(&gate),
-                                      std::make_shared<RestoreInterceptor>()},
-                                     LocalManager::fillRestorePaths);
-    QVERIFY(QTest::qWaitFor([&] {
-        return InterceptorChain::isRunning() &&
-               QFileInfo::exists(workRoot() + QStringLiteral("/unzip/backup/files/image/deep/b.png"));
-    }));
+    const auto held = std::make_shared<GateInterceptor>(&gate);
+    auto job = TestContext::jobs().run(
+        item,
+        {std::make_shared<UnzipInterceptor>(), held,
+         std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive, TestContext::tables())},
+        LocalManager::fillRestorePaths);
+    QVERIFY(QTest::qWaitFor([&] { return held->isHolding(); }));
+    QVERIFY(QFileInfo::exists(workRoot() + QStringLiteral("/unzip/backup/files/image/deep/b.png")));
     verifyOwnerOnly(workRoot(), AppPath::getAssetsDir());
     gate.release();
-    job.waitForFinished();
+    TestContext::await(job);
     QCOMPARE(tree(AppPath::getAssetsDir()).value(QStringLiteral("image/deep/b.png")), QByteArray("picture b"));
 }
 
@@ -227,7 +230,7 @@ void TestBackupWork::job_leavesNoCopyBehind()
         } else if (job == QLatin1String("backup-missing")) {
             AssetItem item;
             item.backupInfo.backupZipPath = outDir() + QStringLiteral("/missing/x.zip");
-            LocalManager().backup(item).waitForFinished();
+            TestContext::await(LocalManager(TestContext::jobs(), TestContext::tables()).backup(item));
         } else {
             const QString archive = backupNow();
             QString file = archive;
@@ -243,7 +246,7 @@ void TestBackupWork::job_leavesNoCopyBehind()
         ok = false;
     }
     QCOMPARE(ok, succeeds);
-    QVERIFY(!InterceptorChain::isRunning());
+    QVERIFY(!TestContext::jobs().isRunning());
     // No copy of the diary is left in the work folders, whatever the outcome.
     QCOMPARE(filesUnder(workRoot()), QStringList());
 }

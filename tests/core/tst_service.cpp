@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "TestContext.h"
 
 #include "base/Errors.h"
 #include "base/PlatformUtil.h"
@@ -123,15 +124,17 @@ void TestService::everyRequest_carriesSignAndVersion_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<Sender>("send");
-    QTest::addRow("launch report") << "/api/statistics/launch" << QByteArray("GET")
-                                   << Sender([] { return StatisticsApi::reportLaunch(QStringLiteral("dev")); });
-    QTest::addRow("feedback") << "/api/feedback/feedbackv1" << QByteArray("POST")
-                              << Sender([] { return FeedbackApi::sendFeedback(Json::object()); });
+    QTest::addRow("launch report") << "/api/statistics/launch" << QByteArray("GET") << Sender([] {
+        return StatisticsApi::reportLaunch(TestContext::network(), QStringLiteral("dev"));
+    });
+    QTest::addRow("feedback") << "/api/feedback/feedbackv1" << QByteArray("POST") << Sender([] {
+        return FeedbackApi::sendFeedback(TestContext::network(), Json::object());
+    });
     QTest::addRow("cloud config") << "/api/cloudControllerV2/getCloudConfig" << QByteArray("GET") << Sender([] {
-        return ConfigApi::getConfig({{"userId", 3}});
+        return ConfigApi::getConfig(TestContext::network(), {{"userId", 3}});
     });
     QTest::addRow("sign-in check") << "/api/wechat/check/u-1" << QByteArray("GET") << Sender([] {
-        return WechatApi::checkLogin(WechatApi::checkAddress(QStringLiteral("u-1")));
+        return WechatApi::checkLogin(TestContext::network(), WechatApi::checkAddress(QStringLiteral("u-1")));
     });
 }
 
@@ -193,7 +196,8 @@ void TestService::envelope_followsMethodAndBody()
     m_server->reply(QStringLiteral("/x"), {LocalHttpServer::Reply{httpStatus, reason, body, "application/json"}});
 
     const QString url = m_server->url(QStringLiteral("/x"));
-    const Outcome out = await(post ? AppNetwork().post(url, Json::object()) : AppNetwork().get(url));
+    const Outcome out = await(post ? AppNetwork(TestContext::network()).post(url, Json::object())
+                                   : AppNetwork(TestContext::network()).get(url));
     QVERIFY2(out.resp, qPrintable(out.errorType + " " + out.error));
     QCOMPARE(out.resp->code, code);
     QCOMPARE(out.resp->stateCode, stateCode);
@@ -219,7 +223,8 @@ void TestService::statusNotAnInteger_failsWithTypeError()
     QFETCH(QByteArray, body);
     m_server->reply(QStringLiteral("/x"), {LocalHttpServer::json(body)});
     const QString url = m_server->url(QStringLiteral("/x"));
-    const Outcome out = await(post ? AppNetwork().post(url, Json::object()) : AppNetwork().get(url));
+    const Outcome out = await(post ? AppNetwork(TestContext::network()).post(url, Json::object())
+                                   : AppNetwork(TestContext::network()).get(url));
     QVERIFY(!out.resp);
     QCOMPARE(out.errorType, QStringLiteral("TypeError"));
 }
@@ -247,7 +252,8 @@ void TestService::failedAnswers_reachTheCallerAsErrors()
     m_server->reply(QStringLiteral("/broken"),
                     {LocalHttpServer::Reply{500, "Internal Server Error", R"({"status": 200})", "application/json"}});
     const QString url = m_server->url(path);
-    const Outcome out = await(post ? AppNetwork().post(url, Json::object()) : AppNetwork().get(url));
+    const Outcome out = await(post ? AppNetwork(TestContext::network()).post(url, Json::object())
+                                   : AppNetwork(TestContext::network()).get(url));
     QVERIFY(!out.resp);
     QCOMPARE(out.errorType, QStringLiteral("NetworkError"));
     QVERIFY2(out.error.contains(expected), qPrintable(out.error));
@@ -282,7 +288,7 @@ void TestService::hostileAnswers_areBounded()
         m_server->reply(path, {{302, "Found", {}, {}, false, "Location: " + target + "\r\n"}});
         m_server->reply(QStringLiteral("/api/moved"), {LocalHttpServer::json(body)});
     }
-    const Outcome out = await(StatisticsApi::reportLaunch(QStringLiteral("dev")));
+    const Outcome out = await(StatisticsApi::reportLaunch(TestContext::network(), QStringLiteral("dev")));
     QCOMPARE(other.requestCount(), 0); // the sign never leaves its origin
     if (error.isEmpty()) {
         QVERIFY2(out.resp, qPrintable(out.error));
@@ -299,7 +305,7 @@ void TestService::noAnswer_failsAfterTheTimeOut()
 {
     m_server->reply(QStringLiteral("/slow"), {LocalHttpServer::Reply{200, "OK", {}, {}, true}});
     AppNetwork::setTimeoutMs(300);
-    const Outcome out = await(AppNetwork().get(m_server->url(QStringLiteral("/slow"))));
+    const Outcome out = await(AppNetwork(TestContext::network()).get(m_server->url(QStringLiteral("/slow"))));
     QVERIFY(!out.resp);
     QCOMPARE(out.errorType, QStringLiteral("NetworkError"));
     QCOMPARE(m_server->requestsTo(QStringLiteral("/slow")).size(), 1);
@@ -307,7 +313,7 @@ void TestService::noAnswer_failsAfterTheTimeOut()
     // A closed port fails as well, without waiting for the time-out.
     const QString closed = m_server->url(QStringLiteral("/x"));
     m_server->close();
-    const Outcome refused = await(AppNetwork().get(closed));
+    const Outcome refused = await(AppNetwork(TestContext::network()).get(closed));
     QCOMPARE(refused.errorType, QStringLiteral("NetworkError"));
 }
 
@@ -315,7 +321,7 @@ void TestService::launchReport_sendsDeviceIdAndPlatform()
 {
     const QString path = QStringLiteral("/api/statistics/launch");
     m_server->reply(path, {LocalHttpServer::json(R"({"status": 200, "data": null})")});
-    ReportUtil::reportLaunch(QStringLiteral("4b1c6f0e-device"));
+    ReportUtil::reportLaunch(TestContext::network(), QStringLiteral("4b1c6f0e-device"));
     QVERIFY(QTest::qWaitFor([&] { return m_server->requestsTo(path).size() == 1; }));
     const LocalHttpServer::Request request = m_server->requestsTo(path).first();
     QCOMPARE(request.query.queryItemValue(QStringLiteral("deviceId")), QStringLiteral("4b1c6f0e-device"));
@@ -328,11 +334,11 @@ void TestService::launchReport_withoutServiceAddress_sendsNothing()
 {
     const QString base = m_server->url(QStringLiteral("/api/"));
     qputenv("ORVALEN_SERVICE_URL", "");
-    ReportUtil::reportLaunch(QStringLiteral("dev"));
+    ReportUtil::reportLaunch(TestContext::network(), QStringLiteral("dev"));
     // A request sent afterwards arrives alone: the report went nowhere.
     qputenv("ORVALEN_SERVICE_URL", base.toUtf8());
     m_server->reply(QStringLiteral("/api/feedback/feedbackv1"), {LocalHttpServer::json(R"({"status": 200})")});
-    QVERIFY(await(FeedbackApi::sendFeedback(Json::object())).resp);
+    QVERIFY(await(FeedbackApi::sendFeedback(TestContext::network(), Json::object())).resp);
     QCOMPARE(m_server->requestCount(), 1);
     QCOMPARE(m_server->requests().first().path, QStringLiteral("/api/feedback/feedbackv1"));
 }
@@ -340,8 +346,9 @@ void TestService::launchReport_withoutServiceAddress_sendsNothing()
 void TestService::requests_withoutServiceAddress_nameTheSetting()
 {
     qputenv("ORVALEN_SERVICE_URL", "  ");
-    for (QFuture<NetWorkResp> f : {FeedbackApi::sendFeedback(Json::object()), ConfigApi::getConfig({{"userId", 1}}),
-                                   StatisticsApi::reportLaunch(QStringLiteral("dev"))}) {
+    for (QFuture<NetWorkResp> f : {FeedbackApi::sendFeedback(TestContext::network(), Json::object()),
+                                   ConfigApi::getConfig(TestContext::network(), {{"userId", 1}}),
+                                   StatisticsApi::reportLaunch(TestContext::network(), QStringLiteral("dev"))}) {
         const Outcome out = await(f);
         QCOMPARE(out.errorType, QStringLiteral("ServiceNotConfiguredError"));
         QVERIFY2(out.error.contains(QStringLiteral("ORVALEN_SERVICE_URL")), qPrintable(out.error));
@@ -355,7 +362,7 @@ void TestService::feedback_postsTheBodyAsJson()
     const QString path = QStringLiteral("/api/feedback/feedbackv1");
     m_server->reply(path, {LocalHttpServer::json(R"({"status": 200})")});
     const Json body = {{"title", "云同步"}, {"description", "详细 \"描述\"\n"}, {"sender", "a@b.c"}, {"userId", 1}};
-    QVERIFY(await(FeedbackApi::sendFeedback(body)).resp);
+    QVERIFY(await(FeedbackApi::sendFeedback(TestContext::network(), body)).resp);
     const LocalHttpServer::Request request = m_server->requestsTo(path).first();
     QVERIFY(request.header("content-type").startsWith("application/json"));
     QCOMPARE(Json::parse(request.body.toStdString()), body);
@@ -367,7 +374,7 @@ void TestService::cloudConfig_sendsExactlyTheParameters()
 {
     const QString path = QStringLiteral("/api/cloudControllerV2/getCloudConfig");
     m_server->reply(path, {LocalHttpServer::json(R"({"status": 200})")});
-    QVERIFY(await(ConfigApi::getConfig({{"userId", 4021}})).resp);
+    QVERIFY(await(ConfigApi::getConfig(TestContext::network(), {{"userId", 4021}})).resp);
     const LocalHttpServer::Request request = m_server->requestsTo(path).first();
     QCOMPARE(request.query.toString(), QStringLiteral("userId=4021"));
 }
@@ -423,7 +430,7 @@ void TestService::webDavAccount_fromConfigAnswer()
     QFETCH(bool, typeError);
     const QString path = QStringLiteral("/api/cloudControllerV2/getCloudConfig");
     m_server->reply(path, {LocalHttpServer::json(body)});
-    const Outcome out = await(ConfigApi::getConfig({{"userId", 1}}));
+    const Outcome out = await(ConfigApi::getConfig(TestContext::network(), {{"userId", 1}}));
     QVERIFY2(out.resp, qPrintable(out.error));
 
     std::optional<WebDavInfo> info;

@@ -2,6 +2,7 @@
 // the client against a local service (answer, HTTP error, time-out, bad JSON, unknown codes, no
 // service), and the default place kept in the setting box.
 #include "LocalHttpServer.h"
+#include "TestContext.h"
 #include "model/AssetImages.h"
 #include "prefs/Box.h"
 #include "prefs/BoxValue.h"
@@ -196,7 +197,7 @@ void TestWeather::fetchFromService()
     LocalHttpServer server;
     if (found)
         server.serve(QStringLiteral("/api/current?place=%E4%B8%8A%E6%B5%B7"), body, "application/json");
-    WeatherClient client;
+    WeatherClient client(TestContext::network());
     client.setServiceUrl(server.url(QStringLiteral("/api/")));
     const WeatherAnswer answer = waitFor(client.fetch(QStringLiteral(" 上海 ")));
     QCOMPARE(server.requestCount(), 1);
@@ -236,7 +237,7 @@ void TestWeather::fetch_hostileAnswers_areBounded()
         server.reply(path, {{302, "Found", {}, {}, false, "Location: " + target + "\r\n"}});
         server.serve(QStringLiteral("/api/moved"), body, "application/json");
     }
-    WeatherClient client;
+    WeatherClient client(TestContext::network());
     client.setServiceUrl(server.url(QStringLiteral("/api/")));
     QCOMPARE(waitFor(client.fetch(QStringLiteral("上海"))).outcome, outcome);
     QCOMPARE(other.requestCount(), 0);
@@ -252,7 +253,7 @@ void TestWeather::fetchTimesOut()
         while (QTcpSocket *s = silent.nextPendingConnection())
             held << s;
     });
-    WeatherClient client;
+    WeatherClient client(TestContext::network());
     QCOMPARE(client.timeoutMs(), 5000);
     client.setTimeoutMs(300);
     client.setServiceUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
@@ -264,7 +265,7 @@ void TestWeather::fetchTimesOut()
 void TestWeather::fetchWithoutServiceAsksNothing()
 {
     LocalHttpServer server;
-    WeatherClient client;
+    WeatherClient client(TestContext::network());
     client.setServiceUrl(QString());
     QCOMPARE(waitFor(client.fetch(QStringLiteral("Oslo"))).outcome, WeatherAnswer::NoService);
     client.setServiceUrl(server.url(QStringLiteral("/")));
@@ -280,7 +281,7 @@ void TestWeather::fetchFromClosedPortIsOffline()
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }
-    WeatherClient client;
+    WeatherClient client(TestContext::network());
     client.setServiceUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
     QCOMPARE(waitFor(client.fetch(QStringLiteral("Oslo"))).outcome, WeatherAnswer::Offline);
 }
@@ -293,7 +294,7 @@ void TestWeather::serviceUrlFollowsEnvironment()
     server.serve(QStringLiteral("/w/current?place=Oslo"), R"({"weather_code": 71})", "application/json");
     qputenv("ORVALEN_WEATHER_URL", server.url(QStringLiteral("/w/")).toUtf8());
     QCOMPARE(WeatherSettings::serviceUrl(), server.url(QStringLiteral("/w/")));
-    WeatherClient client; // no URL of its own: the setting is read at each look-up
+    WeatherClient client(TestContext::network()); // no URL of its own: the setting is read at each look-up
     const WeatherAnswer answer = waitFor(client.fetch(QStringLiteral("Oslo")));
     qputenv("ORVALEN_WEATHER_URL", "");
     QCOMPARE(WeatherSettings::serviceUrl(), QString());

@@ -5,9 +5,10 @@
 #include "GateInterceptor.h"
 #include "LocalHttpServer.h"
 #include "Records.h"
+#include "TestContext.h"
 #include "backup/BackupInterceptor.h"
+#include "backup/BackupJobRunner.h"
 #include "backup/CopyInterceptor.h"
-#include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
 #include "backup/RestoreInterceptor.h"
 #include "backup/UnzipInterceptor.h"
@@ -19,12 +20,15 @@
 #include "backup/ZipInterceptor.h"
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
+#include "service/AppNetwork.h"
 #include "store/AppDB.h"
 #include "webdav/MultiStatus.h"
 #include "webdav/WebDavAuth.h"
 #include "webdav/WebDavClient.h"
 #include "webdav/WebDavError.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -155,7 +159,8 @@ QByteArray readFile(const QString &path)
 QString loginOutcome(const WebDavInfo &typed, WebDavInfo *checked = nullptr, bool allowPlainBasic = true)
 {
     try {
-        const WebDavInfo info = WebDavClient::await(WebDavImpl::checkLogin(typed, allowPlainBasic));
+        const WebDavInfo info =
+            TestContext::await(WebDavImpl::checkLogin(TestContext::network(), typed, allowPlainBasic));
         if (checked)
             *checked = info;
         return QString();
@@ -199,7 +204,7 @@ private:
     }
     WebDavImpl impl(Auth auth, const QString &password = ApacheWebDav::password()) const
     {
-        WebDavImpl i(WebDavInfo{m_apache.url(auth), ApacheWebDav::user(), password, -1});
+        WebDavImpl i(TestContext::network(), WebDavInfo{m_apache.url(auth), ApacheWebDav::user(), password, -1});
         [&] { QVERIFY(i.login()); }();
         return i;
     }
@@ -252,6 +257,7 @@ private slots:
 
     void backupThenRestore_throughTheManager_data();
     void backupThenRestore_throughTheManager();
+    void backupAndRestore_transferOnThisThread_sharingTheOneManager();
     void backup_withWrongPassword_reportsFailureWithTheReason();
     void serverStoppedMidway_failsAndKeepsTheLocalDiary_data();
     void serverStoppedMidway_failsAndKeepsTheLocalDiary();
@@ -276,7 +282,7 @@ void TestWebDav::init()
 
 void TestWebDav::cleanup()
 {
-    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QTRY_VERIFY(!TestContext::jobs().isRunning());
     WebDavClient::setStallTimeoutMs(60 * 1000);
     WebDavClient::setMinimumRate(1024);
     m_app.reset();
@@ -320,13 +326,14 @@ void TestWebDav::login_withoutAUsableAccount_failsAndSendsNothing()
     QFETCH(bool, expected);
     ScriptedServer server({});
     const QString target = url.replace(QStringLiteral(":9/"), QStringLiteral(":%1/").arg(server.serverPort()));
-    WebDavImpl impl(hasRecord ? std::optional(WebDavInfo{target, user, password, -1}) : std::nullopt);
+    WebDavImpl impl(TestContext::network(),
+                    hasRecord ? std::optional(WebDavInfo{target, user, password, -1}) : std::nullopt);
     QCOMPARE(impl.login(), expected);
     QCOMPARE(impl.hasClient(), expected);
     QCoreApplication::processEvents();
     QVERIFY(server.requests.isEmpty());
     if (!expected) {
-        QCOMPARE(failureKind([&] { WebDavClient::await(impl.list()); }), WebDavError::Kind::Refused);
+        QCOMPARE(failureKind([&] { TestContext::await(impl.list()); }), WebDavError::Kind::Refused);
         QVERIFY(server.requests.isEmpty());
     }
 }
@@ -364,7 +371,7 @@ void TestWebDav::urlFor_joinsWithOneSlashAndEncodesEachSegment()
     QFETCH(QString, base);
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    const WebDavClient client({base, QStringLiteral("u"), QStringLiteral("p")});
+    const WebDavClient client({base, QStringLiteral("u"), QStringLiteral("p")}, TestContext::network());
     QCOMPARE(QString::fromLatin1(client.urlFor(path).toEncoded()), expected);
 }
 
@@ -487,20 +494,20 @@ void TestWebDav::upload_createsMissingFolders_andRoundTripsByteForByte()
     WebDavClient::Account acc = account(auth);
     if (trailingSlash)
         acc.url += QLatin1Char('/');
-    WebDavClient client(acc);
+    WebDavClient client(acc, TestContext::network());
     const QByteArray bytes = randomBytes(300000);
     const QString local = m_app->dir().filePath(QStringLiteral("up.zip"));
     writeFile(local, bytes);
     QVERIFY(!QFileInfo::exists(remoteFile(auth, QStringLiteral("orvalen"))));
 
     qint64 lastDone = 0;
-    WebDavClient::await(client.upload(local, remote, [&](qint64 done, qint64) { lastDone = done; }));
+    TestContext::await(client.upload(local, remote, [&](qint64 done, qint64) { lastDone = done; }));
     QCOMPARE(lastDone, bytes.size());
     // Stored under the decoded name, exactly once encoded on the wire.
     QCOMPARE(readFile(remoteFile(auth, remote)), bytes);
 
     const QString folder = remote.left(remote.lastIndexOf(QLatin1Char('/')) + 1);
-    const QList<WebDavEntry> entries = WebDavClient::await(client.list(folder));
+    const QList<WebDavEntry> entries = TestContext::await(client.list(folder));
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].name, remote.mid(remote.lastIndexOf(QLatin1Char('/')) + 1));
     QCOMPARE(entries[0].path, QLatin1Char('/') + remote);
@@ -508,10 +515,10 @@ void TestWebDav::upload_createsMissingFolders_andRoundTripsByteForByte()
 
     const QString back = m_app->dir().filePath(QStringLiteral("down/nested/back.zip"));
     writeFile(back, "old content that is longer than nothing");
-    WebDavClient::await(client.download(entries[0].path, back));
+    TestContext::await(client.download(entries[0].path, back));
     QCOMPARE(readFile(back), bytes);
 
-    QCOMPARE(failureKind([&] { WebDavClient::await(client.download(QStringLiteral("orvalen/none.zip"), back)); }),
+    QCOMPARE(failureKind([&] { TestContext::await(client.download(QStringLiteral("orvalen/none.zip"), back)); }),
              WebDavError::Kind::NotFound);
     QVERIFY(!QFileInfo::exists(back)); // no partial file left
 }
@@ -527,7 +534,7 @@ void TestWebDav::list_showsSubfolderAndTextFileBesideArchives_newestFirst()
     m_apache.plantFile(Auth::Basic, QStringLiteral("orvalen/sub/inner.zip"), "inner", base.addDays(3));
 
     WebDavImpl dav = impl(Auth::Basic);
-    const QList<AssetItem> items = WebDavClient::await(dav.list());
+    const QList<AssetItem> items = TestContext::await(dav.list());
     QStringList names;
     for (const AssetItem &item : items)
         names << item.name;
@@ -635,9 +642,9 @@ void TestWebDav::login_otherAnswers_sayWhatHappened()
 
 void TestWebDav::list_beforeAnyBackup_isEmpty()
 {
-    WebdavManager manager(impl(Auth::Digest));
+    WebdavManager manager(impl(Auth::Digest), TestContext::jobs(), TestContext::tables());
     QVERIFY(!QFileInfo::exists(remoteFile(Auth::Digest, QStringLiteral("orvalen"))));
-    QVERIFY(WebDavClient::await(manager.fetch()).isEmpty());
+    QVERIFY(TestContext::await(manager.fetch()).isEmpty());
 }
 
 void TestWebDav::challenge_answeredOnlyWhenSafe_data()
@@ -683,9 +690,9 @@ void TestWebDav::challenge_answeredOnlyWhenSafe()
                     storedScheme};
     WebDavClient::Account account{info.url, info.username, info.password, WebDavImpl::policyFor(info)};
     account.policy.basicOverHttp = account.policy.basicOverHttp && basicOverHttp;
-    WebDavClient client(account);
+    WebDavClient client(account, TestContext::network());
     try {
-        WebDavClient::await(client.list(QStringLiteral("orvalen/")));
+        TestContext::await(client.list(QStringLiteral("orvalen/")));
         QCOMPARE(kind, -1);
     } catch (const WebDavError &e) {
         QCOMPARE(int(e.kind()), kind);
@@ -715,11 +722,12 @@ void TestWebDav::digestSession_forgedBasicChallenge_neverSendsBasic()
          listed,
          {401, "Unauthorized", {}, {}, false, "WWW-Authenticate: Basic realm=\"forged\"\r\n"},
          listed});
-    WebDavClient client({server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("pass-word")});
-    WebDavClient::await(client.list(QStringLiteral("orvalen/"))); // Digest agreed and accepted
-    QCOMPARE(failureKind([&] { WebDavClient::await(client.list(QStringLiteral("orvalen/"))); }),
+    WebDavClient client({server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("pass-word")},
+                        TestContext::network());
+    TestContext::await(client.list(QStringLiteral("orvalen/"))); // Digest agreed and accepted
+    QCOMPARE(failureKind([&] { TestContext::await(client.list(QStringLiteral("orvalen/"))); }),
              WebDavError::Kind::Downgrade);
-    WebDavClient::await(client.list(QStringLiteral("orvalen/")));
+    TestContext::await(client.list(QStringLiteral("orvalen/")));
     const QList<LocalHttpServer::Request> requests = server.requestsTo(QStringLiteral("/dav/orvalen/"));
     QCOMPARE(requests.size(), 4);
     for (qsizetype i = 1; i < requests.size(); ++i)
@@ -736,18 +744,18 @@ void TestWebDav::wrongPassword_isRefused_data()
 void TestWebDav::wrongPassword_isRefused()
 {
     QFETCH(Auth, auth);
-    WebDavClient client(account(auth, QStringLiteral("wrong")));
+    WebDavClient client(account(auth, QStringLiteral("wrong")), TestContext::network());
     const QString local = m_app->dir().filePath(QStringLiteral("up.zip"));
     writeFile(local, "bytes");
     try {
-        WebDavClient::await(client.upload(local, QStringLiteral("orvalen/a.zip")));
+        TestContext::await(client.upload(local, QStringLiteral("orvalen/a.zip")));
         QFAIL("the upload succeeded with a wrong password");
     } catch (const WebDavError &e) {
         QCOMPARE(e.kind(), WebDavError::Kind::Refused);
         QVERIFY(!e.message().contains(QStringLiteral("wrong")));
     }
     QVERIFY(!QFileInfo::exists(remoteFile(auth, QStringLiteral("orvalen"))));
-    QCOMPARE(failureKind([&] { WebDavClient::await(client.list(QStringLiteral("orvalen/"))); }),
+    QCOMPARE(failureKind([&] { TestContext::await(client.list(QStringLiteral("orvalen/"))); }),
              WebDavError::Kind::Refused);
 }
 
@@ -755,10 +763,10 @@ void TestWebDav::put_refusedForSpace_deletesTheRemoteFile()
 {
     ScriptedServer server(
         {{"OPTIONS", answer(200)}, {"MKCOL", answer(405)}, {"PUT", answer(507)}, {"DELETE", answer(204)}});
-    WebDavClient client({server.url(), QStringLiteral("u"), QStringLiteral("p")});
+    WebDavClient client({server.url(), QStringLiteral("u"), QStringLiteral("p")}, TestContext::network());
     const QString local = m_app->dir().filePath(QStringLiteral("up.zip"));
     writeFile(local, randomBytes(5000));
-    QCOMPARE(failureKind([&] { WebDavClient::await(client.upload(local, QStringLiteral("orvalen/a.zip"))); }),
+    QCOMPARE(failureKind([&] { TestContext::await(client.upload(local, QStringLiteral("orvalen/a.zip"))); }),
              WebDavError::Kind::NoSpace);
     QCOMPARE(server.requests,
              (QByteArrayList{"OPTIONS /dav/orvalen/a.zip HTTP/1.1", "MKCOL /dav/orvalen/ HTTP/1.1",
@@ -770,9 +778,9 @@ void TestWebDav::put_refusedForSpace_deletesTheRemoteFile()
                          {"PUT", answer(201)},
                          {"PROPFIND", "HTTP/1.1 207 Multi-Status\r\nContent-Length: 0\r\n\r\n"},
                          {"DELETE", answer(204)}});
-    WebDavClient second({liar.url(), QStringLiteral("u"), QStringLiteral("p")});
+    WebDavClient second({liar.url(), QStringLiteral("u"), QStringLiteral("p")}, TestContext::network());
     const WebDavError::Kind kind =
-        failureKind([&] { WebDavClient::await(second.upload(local, QStringLiteral("orvalen/a.zip"))); });
+        failureKind([&] { TestContext::await(second.upload(local, QStringLiteral("orvalen/a.zip"))); });
     QVERIFY(kind == WebDavError::Kind::BadAnswer || kind == WebDavError::Kind::NotVerified);
     QCOMPARE(liar.requests.last(), QByteArray("DELETE /dav/orvalen/a.zip HTTP/1.1"));
 }
@@ -796,7 +804,7 @@ void TestWebDav::archiveUpload_nameTaken_movesToTheNextFreeName()
     const QByteArray bytes = randomBytes(20000);
     writeFile(item.backupInfo.backupZipPath, bytes);
 
-    QCOMPARE(WebDavClient::await(impl(auth).upload(item)), QStringLiteral("orvalen/2026-12-15-10-00-3-backup.zip"));
+    QCOMPARE(TestContext::await(impl(auth).upload(item)), QStringLiteral("orvalen/2026-12-15-10-00-3-backup.zip"));
     QCOMPARE(readFile(remoteFile(auth, name)), QByteArray("the earlier good archive"));
     QCOMPARE(readFile(remoteFile(auth, QStringLiteral("orvalen/2026-12-15-10-00-2-backup.zip"))),
              QByteArray("another"));
@@ -838,12 +846,12 @@ void TestWebDav::archiveUpload_failing_touchesOnlyItsTemporaryFile()
     auto server = std::make_unique<ScriptedServer>(script);
     if (listsTheUpload)
         server->listUploadsAs(5000);
-    WebDavImpl i(WebDavInfo{server->url(), QStringLiteral("u"), QStringLiteral("p"), -1});
+    WebDavImpl i(TestContext::network(), WebDavInfo{server->url(), QStringLiteral("u"), QStringLiteral("p"), -1});
     QVERIFY(i.login());
     AssetItem item;
     item.cloudPath = QStringLiteral("orvalen/2026-12-15-10-00-backup.zip");
     item.backupInfo.backupZipPath = local;
-    QCOMPARE(int(failureKind([&] { WebDavClient::await(i.upload(item)); })), kind);
+    QCOMPARE(int(failureKind([&] { TestContext::await(i.upload(item)); })), kind);
 
     // Every request that writes or deletes names the upload's own temporary file, never an archive.
     QByteArray temp;
@@ -860,8 +868,8 @@ void TestWebDav::stalledServer_timesOut()
 {
     ScriptedServer server({}); // accepts and never answers
     WebDavClient::setStallTimeoutMs(200);
-    WebDavClient client({server.url(), QStringLiteral("u"), QStringLiteral("p")});
-    QCOMPARE(failureKind([&] { WebDavClient::await(client.list(QStringLiteral("orvalen/"))); }),
+    WebDavClient client({server.url(), QStringLiteral("u"), QStringLiteral("p")}, TestContext::network());
+    QCOMPARE(failureKind([&] { TestContext::await(client.list(QStringLiteral("orvalen/"))); }),
              WebDavError::Kind::TimedOut);
 }
 
@@ -883,13 +891,14 @@ void TestWebDav::tricklingServer_isStoppedByTheMinimumRate()
     slow.trickleMs = 30;
     server.reply(QStringLiteral("/dav/orvalen/a.zip"), {{200, "OK"}, slow}); // OPTIONS, then GET
     server.reply(QStringLiteral("/dav/orvalen/"), {slow});
-    WebDavClient client({server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("p")});
+    WebDavClient client({server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("p")},
+                        TestContext::network());
     const QString local = m_app->dir().filePath(QStringLiteral("down.zip"));
     const WebDavError::Kind kind = failureKind([&] {
         if (download)
-            WebDavClient::await(client.download(QStringLiteral("orvalen/a.zip"), local));
+            TestContext::await(client.download(QStringLiteral("orvalen/a.zip"), local));
         else
-            WebDavClient::await(client.list(QStringLiteral("orvalen/")));
+            TestContext::await(client.list(QStringLiteral("orvalen/")));
     });
     // A machine too busy to deliver a byte within a window stalls instead; either way it ends.
     QVERIFY2(kind == WebDavError::Kind::TooSlow || kind == WebDavError::Kind::TimedOut,
@@ -905,9 +914,10 @@ void TestWebDav::restore_cancelledMidTransfer_changesNothing()
     LocalHttpServer::Reply slow{200, "OK", QByteArray(100000, 'x'), "application/zip"};
     slow.trickleMs = 50; // would take more than an hour
     server.reply(QStringLiteral("/dav/orvalen/2026-01-01-00-00-backup.zip"), {{200, "OK"}, slow});
-    WebDavImpl dav(WebDavInfo{server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("p"), -1});
+    WebDavImpl dav(TestContext::network(),
+                   WebDavInfo{server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("p"), -1});
     QVERIFY(dav.login());
-    WebdavManager manager(dav);
+    WebdavManager manager(dav, TestContext::jobs(), TestContext::tables());
     WebDavEntry entry;
     entry.path = QStringLiteral("/orvalen/2026-01-01-00-00-backup.zip");
     entry.name = QStringLiteral("2026-01-01-00-00-backup.zip");
@@ -917,14 +927,14 @@ void TestWebDav::restore_cancelledMidTransfer_changesNothing()
                               30000);
     QVERIFY(!job.isFinished());
     manager.cancel();
-    QCOMPARE(failureKind([&] { WebDavClient::await(job); }), WebDavError::Kind::Canceled);
-    QVERIFY(!InterceptorChain::isRunning());
+    QCOMPARE(failureKind([&] { TestContext::await(job); }), WebDavError::Kind::Canceled);
+    QVERIFY(!TestContext::jobs().isRunning());
     QCOMPARE(liveNoteIds(), before);
     QVERIFY(!QFileInfo::exists(item.localPath));
     // The next job is not cancelled by the request that stopped this one.
     QSemaphore gate;
     gate.release();
-    WebDavClient::await(InterceptorChain::run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)}));
+    TestContext::await(TestContext::jobs().run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)}));
 }
 
 void TestWebDav::download_ontoAFullDisk_saysSo()
@@ -934,12 +944,13 @@ void TestWebDav::download_ontoAFullDisk_saysSo()
     LocalHttpServer server;
     server.reply(QStringLiteral("/dav/orvalen/a.zip"),
                  {{200, "OK"}, {200, "OK", randomBytes(200000), "application/zip"}});
-    WebDavClient client({server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("p")});
+    WebDavClient client({server.url(QStringLiteral("/dav")), QStringLiteral("u"), QStringLiteral("p")},
+                        TestContext::network());
     // Every write through this link fails as on a full disk.
     const QString local = m_app->dir().filePath(QStringLiteral("full.zip"));
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), local));
     try {
-        WebDavClient::await(client.download(QStringLiteral("orvalen/a.zip"), local));
+        TestContext::await(client.download(QStringLiteral("orvalen/a.zip"), local));
         QFAIL("the download succeeded onto a full disk");
     } catch (const WebDavError &e) {
         QCOMPARE(e.kind(), WebDavError::Kind::DiskFull);
@@ -952,8 +963,8 @@ void TestWebDav::download_ontoAFullDisk_saysSo()
 void TestWebDav::redirect_isNotFollowed()
 {
     ScriptedServer server({{"PROPFIND", answer(301, "Location: http://127.0.0.1:9/elsewhere/\r\n")}});
-    WebDavClient client({server.url(), QStringLiteral("u"), QStringLiteral("p")});
-    QCOMPARE(failureKind([&] { WebDavClient::await(client.list(QStringLiteral("orvalen/"))); }),
+    WebDavClient client({server.url(), QStringLiteral("u"), QStringLiteral("p")}, TestContext::network());
+    QCOMPARE(failureKind([&] { TestContext::await(client.list(QStringLiteral("orvalen/"))); }),
              WebDavError::Kind::BadAnswer);
     QCOMPARE(server.requests.size(), 1);
 }
@@ -973,7 +984,7 @@ void TestWebDav::backupThenRestore_throughTheManager()
     const QByteArray picture = readFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png"));
     NoteHive::instance().putWebDav(WebDavInfo{m_apache.url(auth), ApacheWebDav::user(), ApacheWebDav::password(), -1});
 
-    WebdavManager manager;
+    WebdavManager manager(WebDavImpl(TestContext::network()), TestContext::jobs(), TestContext::tables());
     QVERIFY(manager.doLogin(NoteHive::instance()));
     QVERIFY(NoteHive::instance().getWebDav()->lastLoginTime > 0);
     QSignalSpy reported(&manager, &WebdavManager::reported);
@@ -990,7 +1001,7 @@ void TestWebDav::backupThenRestore_throughTheManager()
     // The diary changes, then the restore brings back what the archive holds.
     m_app->addNote(QStringLiteral("after the backup"), 1);
     QVERIFY(QFile::remove(AppPath::getAssetsDir() + QStringLiteral("image/a.png")));
-    const QList<AssetItem> items = WebDavClient::await(manager.fetch());
+    const QList<AssetItem> items = TestContext::await(manager.fetch());
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.first().name, remote.first());
     manager.runRestore(items.first());
@@ -1001,12 +1012,55 @@ void TestWebDav::backupThenRestore_throughTheManager()
     QVERIFY(!QFileInfo::exists(items.first().localPath)); // the download does not stay behind
 }
 
+// A WebDAV backup and restore against the real server: their transfers and the restore's question
+// run on this thread, through the one network manager that a service request shares meanwhile, and
+// this thread's event loop keeps serving other events all along (no thread waits for the network).
+void TestWebDav::backupAndRestore_transferOnThisThread_sharingTheOneManager()
+{
+    fillDiary();
+    const QList<int64_t> before = liveNoteIds();
+    LocalHttpServer service;
+    service.reply(QStringLiteral("/svc"), {LocalHttpServer::json(R"({"status": 200, "data": {}})")});
+
+    QSet<int> answeredPorts; // every answer the one manager delivered, by the server's port
+    QNetworkAccessManager &network = TestContext::network();
+    const auto watch = connect(&network, &QNetworkAccessManager::finished, this,
+                               [&answeredPorts](QNetworkReply *reply) { answeredPorts.insert(reply->url().port()); });
+    QHash<int, int> ticksWhile; // timer events this thread served, by what the job was doing
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticksWhile] { ++ticksWhile[int(TestContext::jobs().activity())]; });
+    ticker.start(0);
+
+    WebdavManager manager(impl(Auth::Basic), TestContext::jobs(), TestContext::tables());
+    QFuture<InterceptorResp> backup = manager.backup(WebdavManager::backupItem());
+    QFuture<NetWorkResp> asked = AppNetwork(network).get(service.url(QStringLiteral("/svc")));
+    TestContext::await(backup);
+    QCOMPARE(TestContext::await(asked).code, 200);
+
+    m_app->addNote(QStringLiteral("after the backup"), 1);
+    QThread *askedOn = nullptr;
+    const auto ask = [&askedOn](const QString &) {
+        askedOn = QThread::currentThread();
+        return QtFuture::makeReadyFuture(true);
+    };
+    TestContext::await(manager.restore(TestContext::await(manager.fetch()).first(), ask));
+    ticker.stop();
+    disconnect(watch);
+
+    QCOMPARE(liveNoteIds(), before);
+    QCOMPARE(askedOn, QThread::currentThread());
+    QVERIFY(ticksWhile.value(int(JobActivity::Upload)) > 0);
+    QVERIFY(ticksWhile.value(int(JobActivity::Download)) > 0);
+    QVERIFY(answeredPorts.contains(QUrl(m_apache.url(Auth::Basic)).port()));
+    QVERIFY(answeredPorts.contains(QUrl(service.url(QStringLiteral("/svc"))).port()));
+}
+
 void TestWebDav::backup_withWrongPassword_reportsFailureWithTheReason()
 {
     fillDiary();
     NoteHive::instance().putWebDav(
         WebDavInfo{m_apache.url(Auth::Digest), ApacheWebDav::user(), QStringLiteral("nope"), -1});
-    WebdavManager manager;
+    WebdavManager manager(WebDavImpl(TestContext::network()), TestContext::jobs(), TestContext::tables());
     QVERIFY(manager.doLogin(NoteHive::instance())); // nothing is sent at login
     QSignalSpy reported(&manager, &WebdavManager::reported);
     manager.runBackup();
@@ -1032,29 +1086,31 @@ void TestWebDav::serverStoppedMidway_failsAndKeepsTheLocalDiary()
     const WebDavImpl dav = impl(Auth::Basic);
     AssetItem item = WebdavManager::backupItem();
     if (restore) { // an archive to restore, made while the server still runs
-        WebdavManager manager(dav);
-        WebDavClient::await(manager.backup(item));
-        item = WebDavClient::await(manager.fetch()).first();
+        WebdavManager manager(dav, TestContext::jobs(), TestContext::tables());
+        TestContext::await(manager.backup(item));
+        item = TestContext::await(manager.fetch()).first();
         m_app->addNote(QStringLiteral("after the backup"), 1);
     }
     const QList<int64_t> before = liveNoteIds();
     const QByteArray picture = readFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png"));
 
     QSemaphore gate;
-    InterceptorChain::Stages stages;
+    BackupJobRunner::Stages stages;
     if (restore) {
-        stages = {std::make_shared<GateInterceptor>(&gate), std::make_shared<WebdavDownloadInterceptor>(dav),
-                  std::make_shared<UnzipInterceptor>(), std::make_shared<RestoreInterceptor>()};
+        stages = {
+            std::make_shared<GateInterceptor>(&gate), std::make_shared<WebdavDownloadInterceptor>(dav),
+            std::make_shared<UnzipInterceptor>(),
+            std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive, TestContext::tables())};
     } else {
-        stages = {std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>(),
+        stages = {std::make_shared<BackupInterceptor>(TestContext::tables()), std::make_shared<CopyInterceptor>(),
                   std::make_shared<ZipInterceptor>(), std::make_shared<GateInterceptor>(&gate),
                   std::make_shared<WebdavUploadInterceptor>(dav)};
     }
     QFuture<InterceptorResp> job =
-        InterceptorChain::run(item, stages, restore ? LocalManager::fillRestorePaths : LocalManager::fillBackupPaths);
+        TestContext::jobs().run(item, stages, restore ? LocalManager::fillRestorePaths : LocalManager::fillBackupPaths);
     m_apache.stop();
     gate.release();
-    QCOMPARE(failureKind([&] { WebDavClient::await(job); }), WebDavError::Kind::Unreachable);
+    QCOMPARE(failureKind([&] { TestContext::await(job); }), WebDavError::Kind::Unreachable);
     QCOMPARE(liveNoteIds(), before);
     QCOMPARE(readFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png")), picture);
     QVERIFY(!QFileInfo::exists(item.backupInfo.backupZipPath));

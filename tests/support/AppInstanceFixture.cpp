@@ -19,8 +19,9 @@ struct AppInstanceFixture::Parts
     AppContext app;
     bool opened = (app.open(), true); // the services below hold the opened store
     NoteTrash trash{app.notes()};
-    NoteWeatherFill weather{app.hive()};
-    UiContext ui{app, trash, AppImage::instance(), weather};
+    NoteWeatherFill weather{app.hive(), app.network()};
+    AppImage images{app.network()};
+    UiContext ui{app, trash, images, weather};
 };
 
 AppInstanceFixture::AppInstanceFixture() : m_dir(std::make_unique<TestDataDir>())

@@ -1,5 +1,6 @@
 #include "AppInstanceFixture.h"
 #include "LocalHttpServer.h"
+#include "app/AppContext.h"
 
 #include "account/CommonDialogUtil.h"
 #include "account/LoginUtil.h"
@@ -160,7 +161,7 @@ void TestAccount::doLogin_withStoredAccount_showsNoDialogAndNoTimer()
     QTimer *timer = reinterpret_cast<QTimer *>(1);
     bool done = false;
     LoginUtil::doLogin(
-        &context, m_user.get(), [&] { done = true; },
+        m_store->app().network(), &context, m_user.get(), [&] { done = true; },
         [&](QTimer *t) {
             delivered = true;
             timer = t;
@@ -189,7 +190,7 @@ void TestAccount::choiceDialog_closedWithoutChoice_opensNoBrowser()
     bool delivered = false;
     QTimer *timer = nullptr;
     LoginUtil::doLogin(
-        &context, m_user.get(), [] {},
+        m_store->app().network(), &context, m_user.get(), [] {},
         [&](QTimer *t) {
             delivered = true;
             timer = t;
@@ -221,7 +222,7 @@ void TestAccount::choiceDialog_withoutService_saysNotConfigured()
         timer = t;
     };
     LoginUtil::doLogin(
-        &context, m_user.get(), [] {}, started);
+        m_store->app().network(), &context, m_user.get(), [] {}, started);
     QDialog *dialog = nullptr;
     QVERIFY(QTest::qWaitFor([&] { return (dialog = context.findChild<QDialog *>(QStringLiteral("LoginDialog"))); }));
     auto *note = dialog->findChild<QLabel *>(QStringLiteral("notConfiguredLabel"));
@@ -236,7 +237,7 @@ void TestAccount::choiceDialog_withoutService_saysNotConfigured()
     delivered = false;
     CommonDialogUtil::setNextChoice(QStringLiteral("wechat"));
     LoginUtil::doLogin(
-        &context, m_user.get(), [] {}, started);
+        m_store->app().network(), &context, m_user.get(), [] {}, started);
     QVERIFY(QTest::qWaitFor([&] { return delivered; }));
     QCOMPARE(timer, nullptr);
     QVERIFY(m_opened.isEmpty());
@@ -329,7 +330,7 @@ void TestAccount::successfulCheckWithoutUsableAccount_stopsPollingAndSignsNobody
     QPointer<QTimer> timer;
     bool done = false;
     LoginUtil::doLogin(
-        &context, m_user.get(), [&] { done = true; }, [&](QTimer *t) { timer = t; });
+        m_store->app().network(), &context, m_user.get(), [&] { done = true; }, [&](QTimer *t) { timer = t; });
     QVERIFY(QTest::qWaitFor([&] { return !timer.isNull(); }));
     // The first successful check ends the polling, whatever its payload.
     QVERIFY(QTest::qWaitFor([&] { return timer.isNull(); }, 15000));
@@ -372,7 +373,7 @@ void TestAccount::personalPage_showsAccountRegistered36HoursAgo()
     account.registerTime = now - 36LL * 3600 * 1000;
     m_user->setUser(account);
 
-    PersonalWidget page(m_user.get());
+    PersonalWidget page(m_store->ui().images, m_user.get());
     QCOMPARE(page.greetingText(), QStringLiteral("Hi，阿橙"));
     QCOMPARE(page.daysText(), QStringLiteral("Orvalen已经陪伴你1天"));
     QCOMPARE(page.idText(), QStringLiteral("ID:42"));

@@ -145,8 +145,8 @@ private Q_SLOTS:
     void init()
     {
         m_store = std::make_unique<AppInstanceFixture>();
-        AppImage::instance().clear();
-        AppImage::instance().networkAccessManager()->setProxy(QNetworkProxy::NoProxy);
+        m_store->ui().images.clear();
+        m_store->ui().images.networkAccessManager()->setProxy(QNetworkProxy::NoProxy);
     }
 
     void cleanup()
@@ -395,7 +395,7 @@ private Q_SLOTS:
         QCOMPARE(card->coverWidget()->path(), cover);
         QTRY_COMPARE(storedCategories(m_store->db()).first().categoryCover, cover);
         QCOMPARE(storedCategories(m_store->db()).first().id, category.id);
-        QTRY_VERIFY(!AppImage::instance().image(cover, {77, 103}).isNull());
+        QTRY_VERIFY(!m_store->ui().images.image(cover, {77, 103}).isNull());
     }
 
     void coverOfSameFileName_neverReplacesAnEarlierPicture()
@@ -506,10 +506,10 @@ private Q_SLOTS:
         QCOMPARE(QDir(AppPath::getImageDir()).entryList(QDir::Files).size(), 0);
         QCOMPARE(card->coverWidget()->path(), address);
         // The picture comes from the server through the image loader.
-        QTRY_VERIFY(!AppImage::instance().image(address, {77, 103}).isNull());
-        QVERIFY(!AppImage::instance().hasFailed(address));
+        QTRY_VERIFY(!m_store->ui().images.image(address, {77, 103}).isNull());
+        QVERIFY(!m_store->ui().images.hasFailed(address));
         QVERIFY(server.requestCount() >= 1);
-        const QImage shown = AppImage::instance().image(address, {77, 103});
+        const QImage shown = m_store->ui().images.image(address, {77, 103});
         QCOMPARE(QColor(shown.pixel(38, 51)), QColor(Qt::darkCyan));
     }
 

@@ -4,8 +4,10 @@
 #include "GateInterceptor.h"
 #include "LocalHttpServer.h"
 #include "Records.h"
+#include "TestContext.h"
 #include "TestDataDir.h"
-#include "backup/InterceptorChain.h"
+#include "app/AppContext.h"
+#include "backup/BackupJobRunner.h"
 #include "backup/LocalManager.h"
 #include "backup/WebDavImpl.h"
 #include "base/DateUtil.h"
@@ -105,7 +107,7 @@ void TestCloud::init()
 
 void TestCloud::cleanup()
 {
-    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QTRY_VERIFY(!m_store->app().jobs().isRunning());
     ConfirmDialogUtil::setNextAnswer(std::nullopt);
     CloudLocalItemWidget::setNextFolder(std::nullopt);
     CloudLocalItemWidget::setNextFile(std::nullopt);
@@ -142,7 +144,7 @@ void TestCloud::backup_folderCancelled_writesAndShowsNothing()
 {
     CloudLocalItemWidget::setNextFolder(QString());
     localCard()->backupButton()->click();
-    QVERIFY(!InterceptorChain::isRunning());
+    QVERIFY(!m_store->app().jobs().isRunning());
     QVERIFY(!localCard()->progressBar()->isVisible());
     QCoreApplication::processEvents();
     QCOMPARE(SnakeUtil::lastMessage(), kUntouched);
@@ -169,7 +171,7 @@ void TestCloud::import_refusedPicks()
     CloudLocalItemWidget::setNextFile(pick);
     localCard()->restoreButton()->click();
     QCOMPARE(SnakeUtil::lastMessage(), message);
-    QVERIFY(!InterceptorChain::isRunning());
+    QVERIFY(!m_store->app().jobs().isRunning());
     // Nothing to confirm for a pick that is refused anyway.
     QCOMPARE(ConfirmDialogUtil::shownCount(), asked);
 }
@@ -216,12 +218,12 @@ void TestCloud::import_notAnArchive_namesTheCause()
 void TestCloud::backup_whileAnotherJobRuns_isRefusedWithAMessage()
 {
     QSemaphore gate;
-    auto running = InterceptorChain::run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
+    auto running = m_store->app().jobs().run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
     CloudLocalItemWidget::setNextFolder(outDir());
     localCard()->backupButton()->click();
     QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
     gate.release();
-    running.waitForFinished();
+    TestContext::await(running);
     QVERIFY(outFiles().isEmpty());
 }
 
@@ -243,7 +245,7 @@ void TestCloud::backup_refusedWhileTheCardsJobRuns_keepsItsProgressShown()
     gate.release();
     QTRY_VERIFY(!localCard()->progressBar()->isVisible());
     QVERIFY(!manager->isRunning());
-    running.waitForFinished();
+    TestContext::await(running);
 }
 
 void TestCloud::import_asksFirst_andCancelChangesNothing()
@@ -253,7 +255,7 @@ void TestCloud::import_asksFirst_andCancelChangesNothing()
     CloudLocalItemWidget::setNextFolder(outDir());
     localCard()->backupButton()->click();
     QTRY_VERIFY(SnakeUtil::lastMessage().startsWith(QStringLiteral("备份成功，已保存到 ") + outDir()));
-    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QTRY_VERIFY(!m_store->app().jobs().isRunning());
     const QString archive = QDir(outDir()).filePath(outFiles().value(0));
     notes.restore({Records::note(22, 22, QStringLiteral("现在的"))}).waitForFinished();
     const QString picture = AppPath::getAssetsDir() + QStringLiteral("image/now.png");
@@ -271,10 +273,10 @@ void TestCloud::import_asksFirst_andCancelChangesNothing()
     QVERIFY2(ConfirmDialogUtil::lastText().contains(QStringLiteral("含 1 篇日记")) &&
                  ConfirmDialogUtil::lastText().contains(QStringLiteral("将替换当前的 1 篇日记")),
              qPrintable(ConfirmDialogUtil::lastText()));
-    QVERIFY(!InterceptorChain::isRunning());
+    QVERIFY(!m_store->app().jobs().isRunning());
     QTest::qWait(0);
     QCoreApplication::processEvents();
-    QVERIFY(!InterceptorChain::isRunning());
+    QVERIFY(!m_store->app().jobs().isRunning());
     QVERIFY(!localCard()->progressBar()->isVisible());
     QCOMPARE(SnakeUtil::lastMessage(), kUntouched);
     QList<Note> live = notes.getByTimeDesc().result();
@@ -410,7 +412,9 @@ void TestCloud::loginDialog_refusedAccount_staysOpenWithItsFields()
     if (!startApache())
         QSKIP("apache2 is not installed");
     QDir(m_apache->storagePath(ApacheWebDav::Auth::Basic) + QStringLiteral("/orvalen")).removeRecursively();
-    WebDavLoginDialog dialog(std::nullopt, nullptr, &WebDavImpl::checkLogin);
+    WebDavLoginDialog dialog(std::nullopt, nullptr, [this](const WebDavInfo &typed, bool allowPlainBasic) {
+        return WebDavImpl::checkLogin(m_store->app().network(), typed, allowPlainBasic);
+    });
     dialog.show();
     const QString url = m_apache->url(ApacheWebDav::Auth::Basic);
     dialog.urlEdit()->setText(url);
@@ -476,7 +480,7 @@ void TestCloud::webdavBackupAndRestore_withoutAccount_failLogin()
         SnakeUtil::show(nullptr, kUntouched);
         button->click();
         QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("登录失败"));
-        QVERIFY(!InterceptorChain::isRunning());
+        QVERIFY(!m_store->app().jobs().isRunning());
     }
 }
 
@@ -497,7 +501,7 @@ void TestCloud::webdavBackupThenRestore_againstApache()
     QCOMPARE(QDir(remoteFolder).entryList(QDir::Files).size(), 1);
     QCOMPARE(webdavCard()->lastLoginLabel()->text(),
              QStringLiteral("上次登录时间:") + DateUtil::getTimeText(QDateTime::currentMSecsSinceEpoch()));
-    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QTRY_VERIFY(!m_store->app().jobs().isRunning());
 
     notes.insert(Records::note(12, 12, QStringLiteral("备份后"))).waitForFinished();
     SnakeUtil::show(nullptr, kUntouched);
@@ -529,7 +533,7 @@ void TestCloud::webdavRestore_cancelled_changesNothing()
     // A real archive, so that it can be described once downloaded.
     AssetItem made;
     made.backupInfo.backupZipPath = QDir(outDir()).filePath(QStringLiteral("made-backup.zip"));
-    LocalManager().backup(made).waitForFinished();
+    TestContext::await(LocalManager(m_store->app().jobs(), DiaryTables(m_store->db())).backup(made));
     QFile archive(made.backupInfo.backupZipPath);
     QVERIFY(archive.open(QIODevice::ReadOnly));
     m_apache->plantFile(ApacheWebDav::Auth::Basic, QStringLiteral("orvalen/2026-01-01-00-00-backup.zip"),
@@ -545,7 +549,7 @@ void TestCloud::webdavRestore_cancelled_changesNothing()
     // The question named what the archive holds and what it would replace.
     QVERIFY2(ConfirmDialogUtil::lastText().contains(QStringLiteral("将替换当前")),
              qPrintable(ConfirmDialogUtil::lastText()));
-    QVERIFY(!InterceptorChain::isRunning());
+    QVERIFY(!m_store->app().jobs().isRunning());
     QCOMPARE(Records::idsOf(notes.getByTimeDesc().result()), QList<int64_t>{21});
 }
 
@@ -559,7 +563,7 @@ void TestCloud::webdavRestore_beforeAnyBackup_saysSo()
     webdavCard()->refresh();
     webdavCard()->restoreButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("还没有备份"), 30000);
-    QVERIFY(!InterceptorChain::isRunning());
+    QVERIFY(!m_store->app().jobs().isRunning());
 }
 
 void TestCloud::webdavRestore_showsProgress_andCancelStopsIt()
@@ -596,7 +600,7 @@ void TestCloud::webdavRestore_showsProgress_andCancelStopsIt()
     QCOMPARE(webdavCard()->statusLabel()->text(), QStringLiteral("正在还原…"));
     webdavCard()->cancelButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("还原失败：已取消"), 30000);
-    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QTRY_VERIFY(!m_store->app().jobs().isRunning());
     QVERIFY(!webdavCard()->cancelButton()->isVisible());
     QVERIFY(!webdavCard()->progressBar()->isVisible());
     QCOMPARE(Records::idsOf(notes.getByTimeDesc().result()), QList<int64_t>{31});
@@ -608,11 +612,11 @@ void TestCloud::webdavBackup_whileALocalJobRuns_isRefused()
     m_store->hive().putWebDav(
         WebDavInfo{QStringLiteral("http://127.0.0.1:9/dav"), QStringLiteral("u"), QStringLiteral("p"), -1});
     QSemaphore gate;
-    auto running = InterceptorChain::run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
+    auto running = m_store->app().jobs().run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
     webdavCard()->backupButton()->click();
     QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
     gate.release();
-    running.waitForFinished();
+    TestContext::await(running);
 }
 
 QTEST_MAIN(TestCloud)

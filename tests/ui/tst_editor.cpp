@@ -2,6 +2,7 @@
 #include "DiaryFiles.h"
 #include "LocalHttpServer.h"
 #include "PngBytes.h"
+#include "TestContext.h"
 #include "TestDataDir.h"
 #include "base/BusyTracker.h"
 #include "controls/SnakeUtil.h"

@@ -1,4 +1,6 @@
 #include "LocalHttpServer.h"
+#include "TestContext.h"
+#include <QNetworkAccessManager>
 
 #include "controls/SnakeUtil.h"
 #include "feedback/FeedbackWidget.h"
@@ -21,6 +23,9 @@ const QString nothingShown = QStringLiteral("(no bar)");
 class TestFeedback : public QObject
 {
     Q_OBJECT
+
+private:
+    QNetworkAccessManager m_network;
 
 private Q_SLOTS:
     void init();
@@ -50,7 +55,7 @@ void TestFeedback::init()
     qputenv("ORVALEN_SERVICE_SIGN", "0123456789abcdef0123456789abcdef");
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 700);
-    m_page = new FeedbackWidget(m_window.get());
+    m_page = new FeedbackWidget(m_network, m_window.get());
     m_page->resize(900, 700);
     m_window->show();
     SnakeUtil::show(nullptr, nothingShown);
@@ -161,7 +166,7 @@ void TestFeedback::contactCards_showTheSettings()
     QFETCH(QStringList, shown);
     qputenv("ORVALEN_FEEDBACK_QQ", qq);
     qputenv("ORVALEN_FEEDBACK_EMAIL", handle);
-    FeedbackWidget page;
+    FeedbackWidget page(m_network);
     QCOMPARE(page.contactValues(), shown);
 }
 

@@ -1,10 +1,13 @@
 // Formulas in the preview: typeset off the UI thread into crisp pictures on the text's baseline,
 // the source in the error colour when a formula does not parse, code left alone.
+#include "TestContext.h"
 #include "editor/MarkdownPreviewWidget.h"
+#include "image/AppImage.h"
 #include "math/MathEngine.h"
 #include "math/MathRenderer.h"
 #include "math/PreviewMath.h"
 #include "theme/Theme.h"
+#include <QNetworkAccessManager>
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -37,6 +40,9 @@ class TestMath : public QObject
     Q_OBJECT
 
 private:
+    // The pictures of the previews; both outlive every page of a test.
+    QNetworkAccessManager m_network;
+    AppImage m_images{m_network};
     std::optional<MarkdownPreviewWidget> m_preview;
 
     // Shows `markdown` and waits until every formula is in.
@@ -108,7 +114,7 @@ private slots:
 
 void TestMath::init()
 {
-    m_preview.emplace();
+    m_preview.emplace(m_images);
     m_preview->resize(560, 420);
     m_preview->show();
     QVERIFY(QTest::qWaitForWindowExposed(&*m_preview));

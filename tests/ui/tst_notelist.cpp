@@ -747,7 +747,7 @@ void TestNoteList::cardPictures_areResolvedOnlyForCardsShown()
     const QModelIndex last = m_list->model()->index(59);
     QVERIFY(!m_list->view()->viewport()->rect().intersects(m_list->view()->visualRect(last)));
     QVERIFY(g_picturePaths.size() < 30);
-    NoteCardDelegate fresh;
+    NoteCardDelegate fresh(m_store->ui().images);
     for (const Note &n : notes)
         QCOMPARE(m_list->delegate()->hasPicture(n), !fresh.imagePath(n).isEmpty());
     // Every card is measured with its picture (odd rows) or without it.
@@ -816,7 +816,7 @@ void TestNoteList::lightRows_paintTheCardsOfTheWholeNotes()
     const QList<Note> cards = m_store->db().noteDao().getCardsByTimeDesc().result();
     QCOMPARE(cards.size(), 1);
     makeList(NoteTitleInfo::All, cards);
-    NoteCardDelegate wholeCards;
+    NoteCardDelegate wholeCards(m_store->ui().images);
     const int width = 300;
     QCOMPARE(m_list->delegate()->contentLines(cards.first(), width), wholeCards.contentLines(whole, width));
     QCOMPARE(m_list->delegate()->imagePath(cards.first()), wholeCards.imagePath(whole));

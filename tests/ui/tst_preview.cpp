@@ -1,6 +1,7 @@
 // The rendered note: pictures on lines of their own, pictures that fit the view, tables.
 #include "LocalHttpServer.h"
 #include "PngBytes.h"
+#include "TestContext.h"
 
 #include "editor/MarkdownPreviewWidget.h"
 #include "image/AppImage.h"
@@ -24,6 +25,9 @@ class TestPreview : public QObject
     Q_OBJECT
 
 private:
+    // The pictures of the previews; both outlive every page of a test.
+    QNetworkAccessManager m_network;
+    AppImage m_images{m_network};
     std::optional<QTemporaryDir> m_dir;
     std::optional<MarkdownPreviewWidget> m_preview;
 
@@ -83,7 +87,7 @@ void TestPreview::init()
 {
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
-    m_preview.emplace();
+    m_preview.emplace(m_images);
     m_preview->resize(500, 400);
     m_preview->show();
     QVERIFY(QTest::qWaitForWindowExposed(&*m_preview));
@@ -277,9 +281,9 @@ void TestPreview::webPicture_comesThroughTheSharedLoader_fetchedOnceForTwoPrevie
         m_preview->setNetworkAccessManager(&network);
         QVERIFY(render(QStringLiteral("![](%1)").arg(url)));
         QVERIFY(m_preview->hasPicture(QUrl(url)));
-        QCOMPARE(AppImage::instance().original(url).size(), QSize(30, 20));
+        QCOMPARE(m_images.original(url).size(), QSize(30, 20));
 
-        MarkdownPreviewWidget second;
+        MarkdownPreviewWidget second(m_images);
         second.resize(300, 200);
         second.setPreviewMarkdown(QStringLiteral("![](%1)").arg(url));
         QVERIFY(QTest::qWaitFor([&second] { return second.pendingPictures() == 0; }));

@@ -3,10 +3,12 @@
 // logging rules a desktop session has (none), and reads everything that copy printed.
 #include "AppInstanceFixture.h"
 #include "LocalHttpServer.h"
+#include "app/AppContext.h"
 
+#include "TestContext.h"
 #include "account/CommonDialogUtil.h"
 #include "account/UrlLauncher.h"
-#include "backup/InterceptorChain.h"
+#include "backup/BackupJobRunner.h"
 #include "cloud/CloudItemRouteWidget.h"
 #include "cloud/CloudLocalItemWidget.h"
 #include "cloud/CloudWidget.h"
@@ -153,8 +155,8 @@ void WindowDay::writeChooseSearchSignInBackUpAndRestore()
     QVERIFY(QDir().mkpath(out));
     CloudLocalItemWidget::setNextFolder(out);
     local->backupButton()->click();
-    QTRY_VERIFY(InterceptorChain::isRunning() || !QDir(out).entryList(QDir::Files).isEmpty());
-    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QTRY_VERIFY(store.app().jobs().isRunning() || !QDir(out).entryList(QDir::Files).isEmpty());
+    QTRY_VERIFY(!store.app().jobs().isRunning());
     const QStringList archives = QDir(out).entryList(QDir::Files);
     QCOMPARE(archives.size(), 1);
     // A note written after the backup goes with the restore.
@@ -169,7 +171,7 @@ void WindowDay::writeChooseSearchSignInBackUpAndRestore()
     CloudLocalItemWidget::setNextFile(QDir(out).filePath(archives.first()));
     local->restoreButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!titles().contains(QStringLiteral("备份之后")), 30000);
-    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QTRY_VERIFY(!store.app().jobs().isRunning());
     QVERIFY(titles().contains(kTitleWord));
 
     window.close();

@@ -1,10 +1,12 @@
 // Closing the window while a backup, restore or transfer runs.
 #include "AppInstanceFixture.h"
 #include "GateInterceptor.h"
+#include "app/AppContext.h"
 
+#include "TestContext.h"
 #include "backup/BackupInterceptor.h"
+#include "backup/BackupJobRunner.h"
 #include "backup/CopyInterceptor.h"
-#include "backup/InterceptorChain.h"
 #include "backup/LocalManager.h"
 #include "backup/RestoreInterceptor.h"
 #include "backup/UnzipInterceptor.h"
@@ -79,7 +81,7 @@ void TestShutdown::init()
 
 void TestShutdown::cleanup()
 {
-    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QTRY_VERIFY(!m_store->app().jobs().isRunning());
     ConfirmDialogUtil::setNextAnswer(std::nullopt);
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -95,11 +97,11 @@ QString TestShutdown::makeArchive()
     const QString out = m_store->dir().filePath(QStringLiteral("archives"));
     QDir().mkpath(out);
     item.backupInfo.backupZipPath = out + QStringLiteral("/held-backup.zip");
-    InterceptorChain::run(item,
-                          {std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>(),
-                           std::make_shared<ZipInterceptor>()},
-                          LocalManager::fillBackupPaths)
-        .waitForFinished();
+    TestContext::await(
+        m_store->app().jobs().run(item,
+                                  {std::make_shared<BackupInterceptor>(DiaryTables(m_store->db())),
+                                   std::make_shared<CopyInterceptor>(), std::make_shared<ZipInterceptor>()},
+                                  LocalManager::fillBackupPaths));
     m_store->db().noteDao().restore({}).waitForFinished();
     m_store->addNote(QStringLiteral("现在的"), 5);
     return item.backupInfo.backupZipPath;
@@ -133,33 +135,38 @@ void TestShutdown::closeDuringJob()
     const QString archive = makeArchive();
     const QString target = m_store->dir().filePath(QStringLiteral("archives/new-backup.zip"));
     QSemaphore gate;
-    InterceptorChain::Stages stages;
+    std::shared_ptr<GateInterceptor> held;
+    const auto gateAs = [&gate, &held](JobActivity activity) {
+        held = std::make_shared<GateInterceptor>(&gate, activity);
+        return held;
+    };
+    BackupJobRunner::Stages stages;
     AssetItem item;
-    InterceptorChain::Prepare prepare;
+    BackupJobRunner::Prepare prepare;
     if (restores) {
         item.localPath = archive;
         if (kind == QLatin1String("download"))
-            stages.push_back(std::make_shared<GateInterceptor>(&gate, JobActivity::Download));
+            stages.push_back(gateAs(JobActivity::Download));
         stages.push_back(std::make_shared<UnzipInterceptor>());
         if (kind == QLatin1String("restore"))
-            stages.push_back(std::make_shared<GateInterceptor>(&gate));
-        stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive));
+            stages.push_back(gateAs(JobActivity::Backup));
+        stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive,
+                                                              DiaryTables(m_store->db())));
         prepare = LocalManager::fillRestorePaths;
     } else {
         item.backupInfo.backupZipPath = target;
-        stages = {std::make_shared<BackupInterceptor>(), std::make_shared<CopyInterceptor>()};
+        stages = {std::make_shared<BackupInterceptor>(DiaryTables(m_store->db())), std::make_shared<CopyInterceptor>()};
         if (kind == QLatin1String("backup"))
-            stages.push_back(std::make_shared<GateInterceptor>(&gate));
+            stages.push_back(gateAs(JobActivity::Backup));
         stages.push_back(std::make_shared<ZipInterceptor>());
         if (kind == QLatin1String("upload"))
-            stages.push_back(std::make_shared<GateInterceptor>(&gate, JobActivity::Upload));
+            stages.push_back(gateAs(JobActivity::Upload));
         prepare = LocalManager::fillBackupPaths;
     }
-    QFuture<InterceptorResp> job = InterceptorChain::run(item, stages, prepare);
+    QFuture<InterceptorResp> job = m_store->app().jobs().run(item, stages, prepare);
     // The gate is reached once the stages before it are done.
-    QTRY_VERIFY(InterceptorChain::activity() != JobActivity::None);
-    QTRY_COMPARE(gate.available(), 0);
-    QTest::qWait(50);
+    QTRY_VERIFY(held->isHolding());
+    QVERIFY(m_store->app().jobs().activity() != JobActivity::None);
 
     const int asked = ConfirmDialogUtil::shownCount();
     ConfirmDialogUtil::setNextAnswer(quit);
@@ -170,14 +177,14 @@ void TestShutdown::closeDuringJob()
     QCoreApplication::processEvents();
     QCOMPARE(m_window->isVisible(), !quit);
     QCOMPARE(m_window->isClosingAfterJob(), quit);
-    QVERIFY(InterceptorChain::isRunning());
+    QVERIFY(m_store->app().jobs().isRunning());
 
     gate.release();
     QTRY_VERIFY(job.isFinished());
-    QTRY_VERIFY(!InterceptorChain::isRunning());
+    QTRY_VERIFY(!m_store->app().jobs().isRunning());
     bool failed = false;
     try {
-        job.waitForFinished();
+        TestContext::await(job);
     } catch (const std::exception &) {
         failed = true;
     }

@@ -324,7 +324,7 @@ void TestTimeline::trashRoundTrip_inTheWindow_everyPageFollowsAtOnce()
 
 void TestTimeline::cardPictures_loadFromAssetsFilesAndNetwork()
 {
-    AppImage::instance().clear();
+    m_store->ui().images.clear();
     QFile assetFile(AppPath::getImageDir() + QStringLiteral("red.png"));
     QVERIFY(assetFile.open(QIODevice::WriteOnly));
     assetFile.write(pngBytes(Qt::red, {64, 40}));
@@ -360,7 +360,7 @@ void TestTimeline::cardPictures_loadFromAssetsFilesAndNetwork()
 
     const QString missing = server.url("/none.png");
     view->scrollTo(list->model()->index(3), QAbstractItemView::PositionAtTop);
-    QTRY_VERIFY(AppImage::instance().hasFailed(missing));
+    QTRY_VERIFY(m_store->ui().images.hasFailed(missing));
     QVERIFY(server.requestCount() >= 2);
 
     // The banner of each card shows its own picture.

@@ -2,6 +2,7 @@
 // become resource addresses, the search box finds words in the tutorials' text, and F1 and the
 // panels' help icon open the page.
 #include "AppInstanceFixture.h"
+#include "TestContext.h"
 #include "controls/IconButton.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "image/AppImage.h"
@@ -13,6 +14,7 @@
 #include "store/AppDB.h"
 #include "tutorial/TutorialCatalog.h"
 #include "tutorial/TutorialWidget.h"
+#include <QNetworkAccessManager>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,11 +42,11 @@ QList<QUrl> picturesIn(const MarkdownPreviewWidget *preview)
 }
 
 // The pictures that did not load once the preview has settled.
-QStringList brokenPictures(const MarkdownPreviewWidget *preview)
+QStringList brokenPictures(AppImage &images, const MarkdownPreviewWidget *preview)
 {
     QStringList broken;
     for (const QUrl &url : picturesIn(preview)) {
-        if (!preview->hasPicture(url) || AppImage::instance().hasFailed(url.toString()))
+        if (!preview->hasPicture(url) || images.hasFailed(url.toString()))
             broken << url.toString();
     }
     return broken;
@@ -63,6 +65,11 @@ QStringList titlesOf(const QList<int> &indexes)
 class TestTutorial : public QObject
 {
     Q_OBJECT
+
+private:
+    // The pictures of the previews; both outlive every page of a test.
+    QNetworkAccessManager m_network;
+    AppImage m_images{m_network};
 
 private Q_SLOTS:
     void everyTutorialShowsItsPictures_data();
@@ -93,7 +100,7 @@ void TestTutorial::everyTutorialShowsItsPictures()
     QVERIFY(tutorial.markdown.startsWith(QLatin1String("# ")));
     QVERIFY(!tutorial.title.isEmpty());
 
-    TutorialWidget page;
+    TutorialWidget page(m_images);
     page.resize(900, 640);
     page.show();
     page.showTutorial(index);
@@ -104,7 +111,7 @@ void TestTutorial::everyTutorialShowsItsPictures()
     QVERIFY2(!pictures.isEmpty(), "each tutorial is illustrated");
     for (const QUrl &url : pictures)
         QCOMPARE(url.scheme(), QStringLiteral("qrc"));
-    QCOMPARE(brokenPictures(preview), QStringList());
+    QCOMPARE(brokenPictures(m_images, preview), QStringList());
     // The text is rendered, not shown as Markdown source.
     QVERIFY(!preview->toPlainText().contains(QLatin1String("](pictures/")));
     QVERIFY(preview->toPlainText().contains(tutorial.title));
@@ -113,13 +120,13 @@ void TestTutorial::everyTutorialShowsItsPictures()
 void TestTutorial::missingPictureIsCaught()
 {
     // The check above would notice a picture that is not shipped.
-    MarkdownPreviewWidget preview;
+    MarkdownPreviewWidget preview(m_images);
     preview.resize(600, 400);
     preview.show();
     preview.setPreviewMarkdown(TutorialCatalog::previewMarkdown(
         QStringLiteral("# t\n\n![a](pictures/start.svg)\n\n![b](pictures/no-such-picture.svg)\n")));
     QVERIFY(QTest::qWaitFor([&] { return preview.pendingPictures() == 0; }, 10000));
-    QCOMPARE(brokenPictures(&preview),
+    QCOMPARE(brokenPictures(m_images, &preview),
              QStringList{QStringLiteral("qrc:/assets/tutorials/pictures/no-such-picture.svg")});
 }
 
@@ -167,7 +174,7 @@ void TestTutorial::searchFindsWords()
     QFETCH(QString, query);
     QFETCH(QStringList, titles);
     QFETCH(QString, marked);
-    TutorialWidget page;
+    TutorialWidget page(m_images);
     page.resize(900, 640);
     page.show();
     QCOMPARE(page.listedTutorials().size(), TutorialCatalog::all().size());
@@ -188,7 +195,7 @@ void TestTutorial::searchFindsWords()
 
 void TestTutorial::searchWithoutMatchKeepsTheTutorialShown()
 {
-    TutorialWidget page;
+    TutorialWidget page(m_images);
     page.show();
     page.showTutorial(2);
     page.searchField()->insert(QStringLiteral("没有这个词qqq"));

@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 #include "cli/WebdavCli.h"
 
+#include "app/AppContext.h"
 #include "backup/AssetItem.h"
 #include "backup/LocalManager.h"
 #include "backup/WebdavUploadInterceptor.h"
@@ -13,7 +14,7 @@ namespace CliCommands {
 int backup(AppContext &ctx, const QStringList &args)
 {
     if (args == QStringList{QStringLiteral("--webdav")}) {
-        WebdavManager manager;
+        WebdavManager manager = webdavManager(ctx);
         if (!loginStored(ctx, manager, QStringLiteral("backup")))
             return 1;
         const AssetItem item = WebdavManager::backupItem();
@@ -32,9 +33,9 @@ int backup(AppContext &ctx, const QStringList &args)
     }
     AssetItem item;
     item.backupInfo.backupZipPath = LocalManager::zipPathIn(folder.absoluteFilePath());
-    LocalManager manager;
-    const QFuture<InterceptorResp> done = manager.backup(item);
-    out(done.result().data.value(ZipInterceptor::archiveKey()).toString()); // rethrows the failing stage's error
+    LocalManager manager(ctx.jobs(), DiaryTables(ctx.db()));
+    const InterceptorResp done = waitFor(manager.backup(item)); // rethrows the failing stage's error
+    out(done.data.value(ZipInterceptor::archiveKey()).toString());
     return 0;
 }
 

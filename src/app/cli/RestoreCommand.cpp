@@ -34,10 +34,16 @@ bool confirmReplacing(const QString &summary)
     return confirm(QStringLiteral("恢复会覆盖当前数据，确定恢复？"));
 }
 
+// The same as a job's question: a command has no window to keep alive while it reads the answer.
+QFuture<bool> askReplacing(const QString &summary)
+{
+    return QtFuture::makeReadyFuture(confirmReplacing(summary));
+}
+
 // The remote archive `name` (the newest when empty) of the stored account.
 int restoreWebdav(AppContext &ctx, const QString &name, bool yes)
 {
-    WebdavManager manager;
+    WebdavManager manager = webdavManager(ctx);
     if (!loginStored(ctx, manager, QStringLiteral("restore")))
         return 1;
     const QList<AssetItem> items = awaitRemote(manager.fetch(), QStringLiteral("还原失败"));
@@ -55,9 +61,9 @@ int restoreWebdav(AppContext &ctx, const QString &name, bool yes)
     // The archive is described once downloaded, before anything is replaced.
     ConfirmInterceptor::Ask ask;
     if (!yes && canAsk())
-        ask = confirmReplacing;
+        ask = askReplacing;
     try {
-        WebDavClient::await(manager.restore(*found, ask));
+        waitFor(manager.restore(*found, ask));
     } catch (const std::exception &e) {
         if (!BackupError::isCancelled(e))
             throw OrvalenError(QStringLiteral("还原失败: ") + WebdavManager::describe(e));
@@ -95,15 +101,16 @@ int restore(AppContext &ctx, const QStringList &args)
         return 1;
     }
     if (!parser.isSet(QStringLiteral("yes")) && canAsk() &&
-        !confirmReplacing(ArchiveSummary::sentence(ArchiveSummary::read(file.absoluteFilePath()),
-                                                   ArchiveSummary::current(AppPath::getAssetsDir())))) {
+        !confirmReplacing(
+            ArchiveSummary::sentence(ArchiveSummary::read(file.absoluteFilePath()),
+                                     ArchiveSummary::current(DiaryTables(ctx.db()), AppPath::getAssetsDir())))) {
         err(QStringLiteral("orvalen restore: cancelled, nothing was changed"));
         return 1;
     }
     AssetItem item;
     item.localPath = file.absoluteFilePath();
-    LocalManager manager;
-    manager.restore(item).waitForFinished(); // rethrows the failing stage's error
+    LocalManager manager(ctx.jobs(), DiaryTables(ctx.db()));
+    waitFor(manager.restore(item)); // rethrows the failing stage's error
     printCounts(ctx, item.localPath);
     return 0;
 }

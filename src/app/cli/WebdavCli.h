@@ -2,7 +2,7 @@
 
 #include "backup/WebdavManager.h"
 #include "base/Errors.h"
-#include "webdav/WebDavClient.h"
+#include "cli/WaitFor.h"
 
 #include <QFuture>
 #include <QString>
@@ -12,13 +12,15 @@ class AppContext;
 
 namespace CliCommands {
 
+// A manager for the stored WebDAV account's jobs over the context's network manager, job runner and store.
+WebdavManager webdavManager(AppContext &ctx);
 // Logs the stored WebDAV account in for `manager`; prints why not and returns false when it cannot.
 bool loginStored(AppContext &ctx, WebdavManager &manager, const QString &command);
-// Waits for a WebDAV future in this thread; a failure is rethrown as an OrvalenError naming the reason.
+// Waits for a WebDAV future in this thread's event loop; a failure is rethrown as an OrvalenError naming the reason.
 template <typename T> T awaitRemote(QFuture<T> future, const QString &command)
 {
     try {
-        return WebDavClient::await(future);
+        return waitFor(future);
     } catch (const std::exception &e) {
         throw OrvalenError(command + QStringLiteral(": ") + WebdavManager::describe(e));
     }

@@ -71,7 +71,7 @@ int webdavLogin(AppContext &ctx, const QStringList &args)
     WebDavInfo info;
     try {
         // The account is the one typed on this command line, http address included.
-        info = WebDavClient::await(WebDavImpl::checkLogin(typed, true));
+        info = waitFor(WebDavImpl::checkLogin(ctx.network(), typed, true));
     } catch (const std::exception &e) {
         const QString reason = WebDavError::describeLogin(e);
         err(QStringLiteral("orvalen webdav login: ") + (reason.isEmpty() ? QStringLiteral("登录失败") : reason));
@@ -92,7 +92,7 @@ int webdavList(AppContext &ctx, const QStringList &args)
         err(QStringLiteral("usage: orvalen webdav list [--json]"));
         return 2;
     }
-    WebdavManager manager;
+    WebdavManager manager = webdavManager(ctx);
     if (!loginStored(ctx, manager, QStringLiteral("webdav list")))
         return 1;
     const QList<AssetItem> items = awaitRemote(manager.fetch(), QStringLiteral("webdav list"));
@@ -123,6 +123,11 @@ int webdavList(AppContext &ctx, const QStringList &args)
 }
 
 } // namespace
+
+WebdavManager webdavManager(AppContext &ctx)
+{
+    return WebdavManager(WebDavImpl(ctx.network()), ctx.jobs(), DiaryTables(ctx.db()));
+}
 
 bool loginStored(AppContext &ctx, WebdavManager &manager, const QString &command)
 {

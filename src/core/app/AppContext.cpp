@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 
 #include "app/CoreStartup.h"
+#include "backup/BackupJobRunner.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
 
@@ -11,6 +12,7 @@ struct AppContext::Private
     AppDB &db = AppDB::instance();
     NoteHive &hive = NoteHive::instance();
     QNetworkAccessManager network;
+    BackupJobRunner jobs;
     bool open = false;
 };
 
@@ -62,4 +64,9 @@ NoteHive &AppContext::hive()
 QNetworkAccessManager &AppContext::network()
 {
     return d->network;
+}
+
+BackupJobRunner &AppContext::jobs()
+{
+    return d->jobs;
 }

@@ -7,15 +7,16 @@
 #include <memory>
 
 class AppDB;
+class BackupJobRunner;
 class CategoryDao;
 class NoteDao;
 class NoteHive;
 class QNetworkAccessManager;
 
 // What one running Orvalen holds: the store (the database and its two data access objects), the
-// preference boxes and the one network manager. `main` makes it for the window or for a command and
-// hands its parts to pages and commands through their constructors; nothing else looks them up.
-// Made and used on the UI thread (the network manager answers in its event loop).
+// preference boxes, the one network manager and the backup job runner. `main` makes it for the window or for a command
+// and hands its parts to pages and commands through their constructors; nothing else looks them up. Made and used on
+// the UI thread (the network manager answers in its event loop).
 class AppContext final
 {
 public:
@@ -33,7 +34,8 @@ public:
     void open(OpenMode mode = OpenMode::ReadWrite);
     // Closes in order: the database worker finishes its queued statements and the database closes,
     // then the boxes are closed (flushed) and their locks released. Does nothing the second time.
-    // Running jobs are the window's to refuse or wait for before it gets here.
+    // Running jobs are the window's to refuse, or to cancel and wait for (jobs().idle()), before it
+    // gets here.
     void shutdown();
 
     AppDB &db();
@@ -41,6 +43,8 @@ public:
     CategoryDao &categories();
     NoteHive &hive();
     QNetworkAccessManager &network();
+    // Runs one backup or restore job at a time; its jobs use the store of this context.
+    BackupJobRunner &jobs();
 
 private:
     struct Private;

@@ -5,13 +5,16 @@
 #include "backup/BackupName.h"
 #include "backup/DataDump.h"
 #include "backup/RestoreInterceptor.h"
-#include "store/AppDB.h"
+#include "store/CategoryDao.h"
+#include "store/DiaryTables.h"
+#include "store/NoteDao.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfileinfo.h>
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -88,13 +91,12 @@ ArchiveSummary ArchiveSummary::read(const QString &path)
     return summary;
 }
 
-ArchiveSummary::Counts ArchiveSummary::current(const QString &assetPath)
+ArchiveSummary::Counts ArchiveSummary::current(DiaryTables tables, const QString &assetPath)
 {
-    AppDB &db = AppDB::instance();
     Counts now;
-    now.notes = db.noteDao().countLive().result();
-    now.trash = db.noteDao().countTrash().result();
-    now.categories = db.categoryDao().count().result();
+    now.notes = tables.notes().countLive().result();
+    now.trash = tables.notes().countTrash().result();
+    now.categories = tables.categories().count().result();
     QDirIterator files(assetPath, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         files.next();
@@ -112,7 +114,8 @@ QString ArchiveSummary::sentence(const ArchiveSummary &archive, const Counts &no
         .arg(date, countsText(archive.counts, archive.withPictures), countsText(now, archive.withPictures));
 }
 
-QFuture<QString> ArchiveSummary::describe(const QString &path, const QString &assetPath)
+QFuture<QString> ArchiveSummary::describe(DiaryTables tables, const QString &path, const QString &assetPath)
 {
-    return QtConcurrent::run([path, assetPath] { return sentence(read(path), current(assetPath)); });
+    return QtConcurrent::run(QThreadPool::globalInstance(),
+                             [tables, path, assetPath] { return sentence(read(path), current(tables, assetPath)); });
 }

@@ -5,9 +5,6 @@
 #include "backup/FileFailure.h"
 #include "backup/RestoreLock.h"
 #include "paths/PrivateDir.h"
-#include "store/AppDB.h"
-#include "store/CategoryDao.h"
-#include "store/SqliteDb.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,26 +12,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// The dump of one snapshot of the tables, written into `file` as the notes are read, one at a
-// time, on the database worker.
-void writeSnapshot(QFile &file)
-{
-    AppDB &db = AppDB::instance();
-    db.worker()
-        .run([&db, &file] {
-            NoteRepositoryImpl *notes = db.noteDao().noteRepository();
-            CategoryRepositoryImpl *categoryRows = db.categoryDao().categoryRepository();
-            db.getDB().readSnapshot([&] {
-                QList<Category> categories = categoryRows->allNow();
-                CategoryDao::sortByTimeDesc(categories);
-                DataDump::write(
-                    file, [notes](const std::function<void(const Note &)> &each) { notes->forEachNoteNow(each); },
-                    DataDump::rowsOf(categories));
-            });
-        })
-        .waitForFinished();
-}
 
 QString documentDirOf(const QString &assetPath)
 {
@@ -62,7 +39,13 @@ InterceptorResp BackupInterceptor::process(const AssetItem &item, const Progress
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         FileFailure::throwOpen(file, path);
     PrivateDir::ownerOnly(path);
-    writeSnapshot(file);
+    // The dump of one snapshot of the tables, written as the notes are read, one at a time, on the
+    // database worker; this pool thread waits for it.
+    m_tables
+        .dump([&file](const DiaryTables::EachNote &notes, const QList<Category> &categories) {
+            DataDump::write(file, notes, DataDump::rowsOf(categories));
+        })
+        .waitForFinished();
     if (!file.flush())
         FileFailure::throwWrite(file, path);
     file.close();

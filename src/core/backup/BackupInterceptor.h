@@ -4,6 +4,7 @@
 #include "model/Category.h"
 #include "model/Json.h"
 #include "model/Note.h"
+#include "store/DiaryTables.h"
 
 #include <QList>
 
@@ -14,10 +15,15 @@
 class BackupInterceptor final : public BaseInterceptor
 {
 public:
+    explicit BackupInterceptor(DiaryTables tables) : m_tables(tables) {}
+
     InterceptorResp process(const AssetItem &item, const Progress &progress) override;
     QString name() const override { return QStringLiteral("BackupInterceptor"); }
     int weight() const override { return 2; }
 
     // The dump object for these rows.
     static Json getTablesJson(const QList<Note> &notes, const QList<Category> &categories);
+
+private:
+    DiaryTables m_tables;
 };

@@ -1,7 +1,7 @@
 #include "backup/BaseCloudManager.h"
 
-BaseCloudManager::BaseCloudManager(std::unique_ptr<UIHandler> handler, QObject *parent)
-    : QObject(parent), m_handler(std::move(handler))
+BaseCloudManager::BaseCloudManager(BackupJobRunner &jobs, DiaryTables tables, QObject *parent)
+    : QObject(parent), m_jobs(jobs), m_tables(tables)
 {
     connect(&m_watcher, &QFutureWatcher<InterceptorResp>::progressValueChanged, this,
             &BaseCloudManager::progressChanged);
@@ -13,10 +13,10 @@ BaseCloudManager::BaseCloudManager(std::unique_ptr<UIHandler> handler, QObject *
 
 BaseCloudManager::~BaseCloudManager() = default;
 
-QFuture<InterceptorResp> BaseCloudManager::run(AssetItem item, InterceptorChain::Stages stages,
-                                               InterceptorChain::Prepare prepare)
+QFuture<InterceptorResp> BaseCloudManager::run(AssetItem item, BackupJobRunner::Stages stages,
+                                               BackupJobRunner::Prepare prepare)
 {
-    return track(InterceptorChain::run(std::move(item), std::move(stages), std::move(prepare)));
+    return track(m_jobs.run(std::move(item), std::move(stages), std::move(prepare)));
 }
 
 QFuture<InterceptorResp> BaseCloudManager::track(QFuture<InterceptorResp> future)
@@ -32,12 +32,10 @@ QFuture<InterceptorResp> BaseCloudManager::track(QFuture<InterceptorResp> future
 
 void BaseCloudManager::reportSuccess(const QString &message)
 {
-    if (m_handler)
-        m_handler->onSuccess(message);
+    emit reported(message, true);
 }
 
 void BaseCloudManager::reportFailure(const QString &message)
 {
-    if (m_handler)
-        m_handler->onFailed(message);
+    emit reported(message, false);
 }

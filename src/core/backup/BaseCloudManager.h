@@ -1,45 +1,49 @@
 #pragma once
 
-#include "backup/InterceptorChain.h"
+#include "backup/BackupJobRunner.h"
 #include "backup/InterceptorResp.h"
-#include "backup/UIHandler.h"
+#include "store/DiaryTables.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
 
-#include <memory>
-
-// Base of the managers that run backup and restore chains for a page: holds the UIHandler that
-// reports outcomes and tells the page how far a running chain has come.
+// Base of the managers that run backup and restore jobs for a page: runs them on the application's
+// job runner over the diary's tables, tells the page how far a running job has come and reports
+// every outcome the same way, through reported().
 class BaseCloudManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit BaseCloudManager(std::unique_ptr<UIHandler> handler, QObject *parent = nullptr);
+    BaseCloudManager(BackupJobRunner &jobs, DiaryTables tables, QObject *parent = nullptr);
     ~BaseCloudManager() override;
 
-    UIHandler *handler() const { return m_handler.get(); }
     bool isRunning() const { return m_running; }
+    BackupJobRunner &jobs() const { return m_jobs; }
+    DiaryTables tables() const { return m_tables; }
 
-    // Runs a chain (InterceptorChain::run) and follows it like the manager's own backups and restores.
-    QFuture<InterceptorResp> run(AssetItem item, InterceptorChain::Stages stages,
-                                 InterceptorChain::Prepare prepare = {});
+    // Runs a job (BackupJobRunner::run) and follows it like the manager's own backups and restores.
+    QFuture<InterceptorResp> run(AssetItem item, BackupJobRunner::Stages stages, BackupJobRunner::Prepare prepare = {});
 
 signals:
-    // From 0 to 1000 while a chain of this manager runs.
+    // From 0 to 1000 while a job of this manager runs.
     void progressChanged(int permille);
     void runningChanged(bool running);
+    // The outcome of an operation the page started, as the sentence to show ("操作成功" unless the
+    // operation has more to tell).
+    void reported(const QString &message, bool success);
 
 protected:
-    // Follows the progress of a chain's future; returns it unchanged. A future that is already
-    // finished (a refused request) is not followed: the chain that is running stays followed.
-    QFuture<InterceptorResp> track(QFuture<InterceptorResp> future);
     void reportSuccess(const QString &message = QStringLiteral("操作成功"));
     void reportFailure(const QString &message);
 
 private:
-    std::unique_ptr<UIHandler> m_handler;
+    // Follows the progress of a job's future; returns it unchanged. A future that is already
+    // finished (a refused request) is not followed: the job that is running stays followed.
+    QFuture<InterceptorResp> track(QFuture<InterceptorResp> future);
+
+    BackupJobRunner &m_jobs;
+    DiaryTables m_tables;
     QFutureWatcher<InterceptorResp> m_watcher;
     bool m_running = false;
 };

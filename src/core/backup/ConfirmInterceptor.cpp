@@ -3,12 +3,15 @@
 #include "backup/ArchiveSummary.h"
 #include "backup/BackupError.h"
 
-InterceptorResp ConfirmInterceptor::process(const AssetItem &item, const Progress &progress)
+QFuture<InterceptorResp> ConfirmInterceptor::start(const AssetItem &item, const Progress &progress, QObject *context)
 {
-    const QString sentence =
-        ArchiveSummary::sentence(ArchiveSummary::read(item.localPath), ArchiveSummary::current(item.assetPath));
-    if (!m_ask(sentence))
-        throw BackupError(BackupError::Kind::Cancelled, QStringLiteral("the restore was cancelled"));
-    progress(1.0);
-    return {};
+    return ArchiveSummary::describe(m_tables, item.localPath, item.assetPath)
+        .then(context, [ask = m_ask](const QString &sentence) { return ask(sentence); })
+        .unwrap()
+        .then(context, [progress](bool goOn) {
+            if (!goOn)
+                throw BackupError(BackupError::Kind::Cancelled, QStringLiteral("the restore was cancelled"));
+            progress(1.0);
+            return InterceptorResp{};
+        });
 }

@@ -2,7 +2,6 @@
 
 #include "backup/BackupError.h"
 #include "backup/BackupInterceptor.h"
-#include "backup/InterceptorChain.h"
 #include "backup/RestoreInterceptor.h"
 #include "backup/UnzipInterceptor.h"
 #include "backup/ZipInterceptor.h"
@@ -45,27 +44,27 @@ void LocalManager::fillRestorePaths(AssetItem &item)
         item.assetPath = AppPath::getAssetsDir();
 }
 
-LocalManager::LocalManager(std::unique_ptr<UIHandler> handler, QObject *parent)
-    : BaseCloudManager(std::move(handler), parent)
+LocalManager::LocalManager(BackupJobRunner &jobs, DiaryTables tables, QObject *parent)
+    : BaseCloudManager(jobs, tables, parent)
 {
 }
 
 QFuture<InterceptorResp> LocalManager::backup(const AssetItem &item)
 {
-    InterceptorChain::Stages stages{std::make_shared<BackupInterceptor>(), std::make_shared<ZipInterceptor>()};
-    return track(InterceptorChain::run(item, std::move(stages), fillBackupPaths));
+    BackupJobRunner::Stages stages{std::make_shared<BackupInterceptor>(tables()), std::make_shared<ZipInterceptor>()};
+    return run(item, std::move(stages), fillBackupPaths);
 }
 
 QFuture<InterceptorResp> LocalManager::restore(const AssetItem &item)
 {
-    InterceptorChain::Stages stages;
+    BackupJobRunner::Stages stages;
     if (isBareDump(item.localPath)) {
-        stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::BareDump));
+        stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::BareDump, tables()));
     } else {
         stages.push_back(std::make_shared<UnzipInterceptor>());
-        stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive));
+        stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive, tables()));
     }
-    return track(InterceptorChain::run(item, std::move(stages), fillRestorePaths));
+    return run(item, std::move(stages), fillRestorePaths);
 }
 
 QString LocalManager::zipPathIn(const QString &folder)

@@ -10,7 +10,7 @@ class LocalManager final : public BaseCloudManager
 {
     Q_OBJECT
 public:
-    explicit LocalManager(std::unique_ptr<UIHandler> handler = {}, QObject *parent = nullptr);
+    LocalManager(BackupJobRunner &jobs, DiaryTables tables, QObject *parent = nullptr);
 
     // The local backup chain: empty the backup folder, dump the tables, copy the pictures, zip.
     // Paths left empty in `item` (all but backupZipPath) are filled in from AppPath.
@@ -32,8 +32,8 @@ public:
     static QString checkImportPath(const QString &path);
 
     // The card's backup: an empty folder (dialog cancelled) does nothing; otherwise backs up into
-    // it and reports "备份成功，已保存到 PATH" or the cause of the failure through the handler.
+    // it and reports "备份成功，已保存到 PATH" or the cause of the failure (reported()).
     void doBackup(const QString &folder);
-    // The card's import of a picked file: checks it, restores it and reports through the handler.
+    // The card's import of a picked file: checks it, restores it and reports (reported()).
     void pickFile(const QString &path);
 };

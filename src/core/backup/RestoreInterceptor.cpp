@@ -8,22 +8,23 @@
 #include "backup/RestoreLock.h"
 #include "backup/RestoreProfile.h"
 #include "paths/AppPath.h"
-#include "store/AppDB.h"
 #include "store/SqliteDb.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <exception>
-#include <future>
 #include <istream>
 
 namespace {
 
-QString committedIdIn(AppDB &db)
+QString committedIdIn(DiaryTables &tables)
 {
-    return db.worker().run([&db] { return AssetSwap::committedId(db.getDB()); }).result();
+    return tables.readText([](SqliteDb &db) { return AssetSwap::committedId(db); }).result();
 }
 
 QString documentDirOf(const QString &assetPath)
@@ -33,52 +34,54 @@ QString documentDirOf(const QString &assetPath)
 
 } // namespace
 
-void RestoreInterceptor::restore(const QString &dumpPath, const QString &filesPath, const QString &assetPath,
-                                 const Progress &progress)
+void RestoreInterceptor::restore(DiaryTables tables, const QString &dumpPath, const QString &filesPath,
+                                 const QString &assetPath, const Progress &progress)
 {
     if (!QFileInfo(dumpPath).isFile())
         throw BackupError(BackupError::Kind::NoDump, QStringLiteral("no backup/data.json in the archive"));
-    replace([&dumpPath](const DataDump::Sink &sink) { DataDump::readFile(dumpPath, sink); }, filesPath, assetPath,
-            progress);
+    replace(
+        tables, [&dumpPath](const DataDump::Sink &sink) { DataDump::readFile(dumpPath, sink); }, filesPath, assetPath,
+        progress);
 }
 
-void RestoreInterceptor::restoreArchive(const QString &archivePath, const QString &filesPath, const QString &assetPath,
-                                        const Progress &progress)
+void RestoreInterceptor::restoreArchive(DiaryTables tables, const QString &archivePath, const QString &filesPath,
+                                        const QString &assetPath, const Progress &progress)
 {
     if (!AppArchive::hasEntry(archivePath, dumpEntry()))
         throw BackupError(BackupError::Kind::NoDump, QStringLiteral("no backup/data.json in the archive"));
     replace(
+        tables,
         [&archivePath](const DataDump::Sink &sink) {
             AppArchive::readEntry(archivePath, dumpEntry(), [&sink](std::istream &in) { DataDump::read(in, sink); });
         },
         filesPath, assetPath, progress);
 }
 
-void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPath, const QString &assetPath,
-                                 const Progress &progress)
+void RestoreInterceptor::replace(DiaryTables tables, const DumpSource &dump, const QString &filesPath,
+                                 const QString &assetPath, const Progress &progress)
 {
     if (progress)
         progress(0.3);
 
-    AppDB &db = AppDB::instance();
     QDir().mkpath(documentDirOf(assetPath));
     const RestoreLock lock(documentDirOf(assetPath), RestoreLock::Mode::Try);
     if (!lock.isHeld())
         throw BackupError(BackupError::Kind::Busy, QStringLiteral("another copy of Orvalen is restoring this diary"));
-    AssetSwap::recover(assetPath, [&db] { return committedIdIn(db); });
+    AssetSwap::recover(assetPath, [&tables] { return committedIdIn(tables); });
     RestoreProfile::mark("locked and recovered");
 
     // See AssetSwap for why this order survives a crash at any point.
     const bool withPictures = !filesPath.isEmpty();
     AssetSwap swap(assetPath);
     QString restoreId;
-    std::future<void> synced;
+    QFuture<void> synced;
     if (withPictures) {
         swap.stage(filesPath);
         restoreId = swap.writeJournal();
         RestoreProfile::mark("journal written");
-        // The pictures reach the disk while the tables are written; the commit waits for them.
-        synced = std::async(std::launch::async, [&swap] { swap.syncStaged(); });
+        // The pictures reach the disk on the file pool while the tables are written; the commit
+        // waits for them. A pool with no free thread runs the task in the waiting thread instead.
+        synced = QtConcurrent::run(QThreadPool::globalInstance(), [&swap] { swap.syncStaged(); });
     }
     if (progress)
         progress(0.6);
@@ -89,64 +92,54 @@ void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPat
     std::optional<qsizetype> notes, categories;
     DumpRowQueue queue;
     // Rows go to the database as the worker takes them; whatever stops the worker stops the parser.
-    const auto insertRows = [&] {
-        SqliteDb &sql = db.getDB();
-        NoteRepositoryImpl *noteRows = db.noteDao().noteRepository();
-        CategoryRepositoryImpl *categoryRows = db.categoryDao().categoryRepository();
+    const auto insertRows = [&](DiaryTables::Writer &writer) {
         const auto insert = [&](DumpRowQueue::Row &row) {
             switch (row.kind) {
             case DumpRowQueue::Row::Kind::BeginNotes:
-                noteRows->replaceAllNow({});
+                writer.clearNotes();
                 notes = 0;
                 break;
             case DumpRowQueue::Row::Kind::Note:
                 DataDump::checkedRow(QStringLiteral("note"), row.index,
-                                     [&] { noteRows->insertNow(Note::fromJson(row.json)); });
+                                     [&] { writer.insertNote(Note::fromJson(row.json)); });
                 ++*notes;
                 break;
             case DumpRowQueue::Row::Kind::BeginCategories:
-                categoryRows->replaceAllNow({});
+                writer.clearCategories();
                 categories = 0;
                 break;
             case DumpRowQueue::Row::Kind::Category:
                 DataDump::checkedRow(QStringLiteral("category"), row.index,
-                                     [&] { categoryRows->insertNow(Category::fromJson(row.json)); });
+                                     [&] { writer.insertCategory(Category::fromJson(row.json)); });
                 ++*categories;
                 break;
             }
         };
-        // The commit must reach the disk before the old pictures may go.
-        sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
-        try {
-            sql.transaction([&] {
-                RestoreProfile::mark("transaction begun");
-                DumpRowQueue::Batch batch;
-                while (queue.pop(batch)) {
-                    for (DumpRowQueue::Row &row : batch)
-                        insert(row);
-                }
-                RestoreProfile::mark("rows inserted");
-                if (withPictures) {
-                    synced.get();
-                    AssetSwap::markCommitted(sql, restoreId);
-                }
-                AssetSwap::step("tables");
-            });
-        } catch (...) {
-            sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-            throw;
+        RestoreProfile::mark("transaction begun");
+        DumpRowQueue::Batch batch;
+        while (queue.pop(batch)) {
+            for (DumpRowQueue::Row &row : batch)
+                insert(row);
         }
-        sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        RestoreProfile::mark("committed");
+        RestoreProfile::mark("rows inserted");
     };
-    auto replace = db.worker().run([&] {
-        try {
-            insertRows();
-        } catch (...) {
-            queue.cancel();
-            throw;
+    const auto commitPictures = [&](SqliteDb &sql) {
+        if (withPictures) {
+            synced.waitForFinished();
+            AssetSwap::markCommitted(sql, restoreId);
         }
-    });
+        AssetSwap::step("tables");
+    };
+    auto replace = tables.replaceAll(
+        [&](DiaryTables::Writer &writer) {
+            try {
+                insertRows(writer);
+            } catch (...) {
+                queue.cancel();
+                throw;
+            }
+        },
+        commitPictures);
     // A fault of the dump is the restore's error; when the worker gave up first, its own is.
     std::exception_ptr dumpFault;
     try {
@@ -160,11 +153,16 @@ void RestoreInterceptor::replace(const DumpSource &dump, const QString &filesPat
     }
     try {
         replace.waitForFinished();
+        RestoreProfile::mark("committed");
     } catch (...) {
-        if (synced.valid())
-            synced.wait();
-        if (withPictures)
+        if (withPictures) {
+            try {
+                synced.waitForFinished();
+            } catch (...) {
+                // The restore's own failure is the one to tell.
+            }
             swap.abandon();
+        }
         if (dumpFault)
             std::rethrow_exception(dumpFault);
         throw;
@@ -196,8 +194,9 @@ void RestoreInterceptor::recoverAtStartup()
 InterceptorResp RestoreInterceptor::process(const AssetItem &item, const Progress &progress)
 {
     if (m_source == Source::BareDump)
-        restore(item.localPath, QString(), item.assetPath, progress);
+        restore(m_tables, item.localPath, QString(), item.assetPath, progress);
     else
-        restoreArchive(item.localPath, item.unzipPath + QStringLiteral("/backup/files"), item.assetPath, progress);
+        restoreArchive(m_tables, item.localPath, item.unzipPath + QStringLiteral("/backup/files"), item.assetPath,
+                       progress);
     return {};
 }

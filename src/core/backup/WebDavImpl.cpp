@@ -33,7 +33,10 @@ template <typename T> QFuture<T> keepAlive(QFuture<T> future, std::shared_ptr<We
 
 } // namespace
 
-WebDavImpl::WebDavImpl(std::optional<WebDavInfo> info, PathImpl path) : m_info(std::move(info)), m_path(path) {}
+WebDavImpl::WebDavImpl(QNetworkAccessManager &network, std::optional<WebDavInfo> info, PathImpl path)
+    : m_network(&network), m_info(std::move(info)), m_path(path)
+{
+}
 
 bool WebDavImpl::login()
 {
@@ -47,11 +50,12 @@ bool WebDavImpl::login()
     return true;
 }
 
-QFuture<WebDavInfo> WebDavImpl::checkLogin(const WebDavInfo &typed, bool allowPlainBasic)
+QFuture<WebDavInfo> WebDavImpl::checkLogin(QNetworkAccessManager &network, const WebDavInfo &typed,
+                                           bool allowPlainBasic)
 {
     WebDavInfo fresh = credentialsFromUrl(typed);
     fresh.authScheme.clear(); // a new login agrees on a scheme afresh
-    WebDavImpl impl(fresh);
+    WebDavImpl impl(network, fresh);
     if (!impl.login())
         return QtFuture::makeExceptionalFuture<WebDavInfo>(
             WebDavError(WebDavError::Kind::BadUrl,
@@ -97,8 +101,8 @@ std::shared_ptr<WebDavClient> WebDavImpl::makeClient() const
 {
     if (!m_account)
         return nullptr;
-    auto client =
-        std::shared_ptr<WebDavClient>(new WebDavClient(*m_account), [](WebDavClient *c) { c->deleteLater(); });
+    auto client = std::shared_ptr<WebDavClient>(new WebDavClient(*m_account, *m_network),
+                                                [](WebDavClient *c) { c->deleteLater(); });
     if (m_canceled)
         client->setCancelCheck(m_canceled);
     return client;

@@ -8,12 +8,14 @@
 #include <optional>
 
 // The application's access to the WebDAV account of a WebDavInfo. login() checks the account;
-// each operation then talks to the server through a WebDavClient made in the calling thread.
+// each operation then talks to the server through a WebDavClient over the network manager it was
+// given (which outlives it), on that manager's thread.
 // Archives live in the folder "orvalen/" below the account URL.
 class WebDavImpl final : public CloudApi
 {
 public:
-    explicit WebDavImpl(std::optional<WebDavInfo> info = std::nullopt, PathImpl path = {});
+    explicit WebDavImpl(QNetworkAccessManager &network, std::optional<WebDavInfo> info = std::nullopt,
+                        PathImpl path = {});
 
     static QString remoteFolder() { return QStringLiteral("orvalen/"); }
 
@@ -25,7 +27,8 @@ public:
     // account (WebDavClient::checkAccount, making "orvalen/" when missing). Yields the account with
     // lastLoginTime now and the scheme the server agreed to; fails with WebDavError (BadUrl for an
     // account login() refuses, PlainBasic for Basic over plain http unless `allowPlainBasic`).
-    static QFuture<WebDavInfo> checkLogin(const WebDavInfo &typed, bool allowPlainBasic);
+    static QFuture<WebDavInfo> checkLogin(QNetworkAccessManager &network, const WebDavInfo &typed,
+                                          bool allowPlainBasic);
     // A user name and password typed into the URL ("http://u:pw@host/dav") taken out of it: the
     // password replaces the typed one, the name fills an empty user name. Unchanged otherwise.
     static WebDavInfo credentialsFromUrl(const WebDavInfo &typed);
@@ -45,7 +48,8 @@ public:
     QFuture<QList<AssetItem>> list() override;
     QFuture<void> download(const AssetItem &item, Progress progress = {}) override;
 
-    // A client for the account, living in the calling thread; null before a successful login.
+    QNetworkAccessManager &network() const { return *m_network; }
+    // A client for the account over the manager; null before a successful login.
     std::shared_ptr<WebDavClient> makeClient() const;
     // What the clients made afterwards poll to abort their requests (WebDavClient::setCancelCheck).
     void setCancelCheck(std::function<bool()> canceled) { m_canceled = std::move(canceled); }
@@ -54,6 +58,7 @@ public:
     static void sortNewestFirst(QList<AssetItem> &items);
 
 private:
+    QNetworkAccessManager *m_network;
     std::optional<WebDavInfo> m_info;
     PathImpl m_path;
     std::optional<WebDavClient::Account> m_account;

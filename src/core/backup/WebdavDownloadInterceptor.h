@@ -10,7 +10,8 @@ class WebdavDownloadInterceptor final : public BaseInterceptor
 public:
     explicit WebdavDownloadInterceptor(WebDavImpl impl) : m_impl(std::move(impl)) {}
 
-    InterceptorResp process(const AssetItem &item, const Progress &progress) override;
+    // The transfer runs on the runner's thread (the network manager's) and does not block it.
+    QFuture<InterceptorResp> start(const AssetItem &item, const Progress &progress, QObject *context) override;
     QString name() const override { return QStringLiteral("WebdavDownloadInterceptor"); }
     JobActivity activity() const override { return JobActivity::Download; }
     int weight() const override { return 6; }

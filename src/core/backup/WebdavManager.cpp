@@ -17,15 +17,15 @@
 #include <QDebug>
 #include <QFile>
 
-WebdavManager::WebdavManager(WebDavImpl impl, std::unique_ptr<UIHandler> handler, QObject *parent)
-    : BaseCloudManager(std::move(handler), parent), m_impl(std::move(impl))
+WebdavManager::WebdavManager(WebDavImpl impl, BackupJobRunner &jobs, DiaryTables tables, QObject *parent)
+    : BaseCloudManager(jobs, tables, parent), m_impl(std::move(impl))
 {
 }
 
 bool WebdavManager::doLogin(NoteHive &hive, bool stamp)
 {
     std::optional<WebDavInfo> info = hive.getWebDav();
-    WebDavImpl impl(info, PathImpl());
+    WebDavImpl impl(m_impl.network(), info, PathImpl());
     const bool ok = impl.login();
     if (ok)
         m_impl = impl;
@@ -54,8 +54,8 @@ AssetItem WebdavManager::backupItem()
 
 QFuture<InterceptorResp> WebdavManager::backup(const AssetItem &item)
 {
-    InterceptorChain::Stages stages{std::make_shared<BackupInterceptor>(), std::make_shared<ZipInterceptor>(),
-                                    std::make_shared<WebdavUploadInterceptor>(cancellableImpl())};
+    BackupJobRunner::Stages stages{std::make_shared<BackupInterceptor>(tables()), std::make_shared<ZipInterceptor>(),
+                                   std::make_shared<WebdavUploadInterceptor>(cancellableImpl())};
     return run(item, std::move(stages), [](AssetItem &job) {
         LocalManager::fillBackupPaths(job);
         // A copy left behind by an earlier run must not be uploaded in place of this one's.
@@ -66,13 +66,13 @@ QFuture<InterceptorResp> WebdavManager::backup(const AssetItem &item)
 WebDavImpl WebdavManager::cancellableImpl() const
 {
     WebDavImpl impl = m_impl;
-    impl.setCancelCheck(&InterceptorChain::isCancelRequested);
+    impl.setCancelCheck([jobs = &jobs()] { return jobs->isCancelRequested(); });
     return impl;
 }
 
 void WebdavManager::cancel()
 {
-    InterceptorChain::cancel();
+    jobs().cancel();
 }
 
 QFuture<QList<AssetItem>> WebdavManager::fetch()
@@ -82,11 +82,11 @@ QFuture<QList<AssetItem>> WebdavManager::fetch()
 
 QFuture<InterceptorResp> WebdavManager::restore(const AssetItem &item, ConfirmInterceptor::Ask ask)
 {
-    InterceptorChain::Stages stages{std::make_shared<WebdavDownloadInterceptor>(cancellableImpl())};
+    BackupJobRunner::Stages stages{std::make_shared<WebdavDownloadInterceptor>(cancellableImpl())};
     if (ask)
-        stages.push_back(std::make_shared<ConfirmInterceptor>(std::move(ask)));
+        stages.push_back(std::make_shared<ConfirmInterceptor>(std::move(ask), tables()));
     stages.push_back(std::make_shared<UnzipInterceptor>());
-    stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive));
+    stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive, tables()));
     return run(item, std::move(stages), LocalManager::fillRestorePaths);
 }
 
@@ -99,10 +99,10 @@ QString WebdavManager::describe(const std::exception &e)
 void WebdavManager::runBackup()
 {
     backup(backupItem())
-        .then(this, [this](const InterceptorResp &) { emit reported(QStringLiteral("备份成功"), true); })
+        .then(this, [this](const InterceptorResp &) { reportSuccess(QStringLiteral("备份成功")); })
         .onFailed(this, [this](const std::exception &e) {
             qWarning().noquote() << "webdav_backup_failed = " + errorMessage(e);
-            emit reported(QStringLiteral("备份失败：") + describe(e), false);
+            reportFailure(QStringLiteral("备份失败：") + describe(e));
         });
 }
 
@@ -110,12 +110,12 @@ void WebdavManager::runRestore(const AssetItem &item, ConfirmInterceptor::Ask as
 {
     qCInfo(lcDiary).noquote() << "select Item = " + item.toString();
     restore(item, std::move(ask))
-        .then(this, [this](const InterceptorResp &) { emit reported(QStringLiteral("还原成功"), true); })
+        .then(this, [this](const InterceptorResp &) { reportSuccess(QStringLiteral("还原成功")); })
         .onFailed(this, [this](const std::exception &e) {
             qWarning().noquote() << "webdav_restore_failed = " + errorMessage(e);
             if (BackupError::isCancelled(e))
-                emit reported(QStringLiteral("取消恢复"), false);
+                reportFailure(QStringLiteral("取消恢复"));
             else
-                emit reported(QStringLiteral("还原失败：") + describe(e), false);
+                reportFailure(QStringLiteral("还原失败：") + describe(e));
         });
 }

@@ -1,28 +1,30 @@
 #include "backup/WebdavUploadInterceptor.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 
-InterceptorResp WebdavUploadInterceptor::process(const AssetItem &item, const Progress &progress)
+QFuture<InterceptorResp> WebdavUploadInterceptor::start(const AssetItem &item, const Progress &progress,
+                                                        QObject *context)
 {
-    bool ok = false;
-    InterceptorResp resp;
-    try {
-        resp.data.insert(remoteKey(), WebDavClient::await(m_impl.upload(item, [&progress](qint64 done, qint64 total) {
-                             if (progress && total > 0)
-                                 progress(double(done) / double(total));
-                         })));
-        ok = true;
-    } catch (...) {
-        qInfo().noquote() << "WebdavUploadInterceptor upload false";
-        QFile::remove(item.backupInfo.backupZipPath);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        throw;
-    }
-    qInfo().noquote() << QStringLiteral("WebdavUploadInterceptor upload %1").arg(ok ? "true" : "false");
-    // The archive is a full copy of the diary: it does not stay behind in the work folder.
-    QFile::remove(item.backupInfo.backupZipPath);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return resp;
+    const QString archive = item.backupInfo.backupZipPath;
+    return m_impl
+        .upload(item,
+                [progress](qint64 done, qint64 total) {
+                    if (progress && total > 0)
+                        progress(double(done) / double(total));
+                })
+        .then(context, [archive](QFuture<QString> uploaded) {
+            // The archive is a full copy of the diary: it does not stay behind in the work folder,
+            // whether the upload succeeded or not.
+            QFile::remove(archive);
+            try {
+                InterceptorResp resp;
+                resp.data.insert(remoteKey(), uploaded.result());
+                qInfo().noquote() << "WebdavUploadInterceptor upload true";
+                return resp;
+            } catch (...) {
+                qInfo().noquote() << "WebdavUploadInterceptor upload false";
+                throw;
+            }
+        });
 }

@@ -12,7 +12,8 @@ class WebdavUploadInterceptor final : public BaseInterceptor
 public:
     explicit WebdavUploadInterceptor(WebDavImpl impl) : m_impl(std::move(impl)) {}
 
-    InterceptorResp process(const AssetItem &item, const Progress &progress) override;
+    // The transfer runs on the runner's thread (the network manager's) and does not block it.
+    QFuture<InterceptorResp> start(const AssetItem &item, const Progress &progress, QObject *context) override;
     QString name() const override { return QStringLiteral("WebdavUploadInterceptor"); }
     JobActivity activity() const override { return JobActivity::Upload; }
     int weight() const override { return 6; }

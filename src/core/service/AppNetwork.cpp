@@ -33,13 +33,16 @@ QNetworkRequest makeRequest(const QUrl &url)
     request.setTransferTimeout(g_timeoutMs.load());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // The manager is shared with the other network users: nothing carries over through cookies.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     ReplyGuard::prepare(request);
     return request;
 }
 
 using Send = std::function<QNetworkReply *(QNetworkAccessManager &, const QNetworkRequest &)>;
 
-QFuture<NetWorkResp> send(const QUrl &url, NetWorkResp::Method method, const Send &send)
+QFuture<NetWorkResp> send(QNetworkAccessManager &manager, const QUrl &url, NetWorkResp::Method method, const Send &send)
 {
     if (!url.isValid() || url.isRelative())
         return failedFuture<NetWorkResp>(NetworkError(QStringLiteral("not an absolute address: ") + url.toString()));
@@ -48,13 +51,10 @@ QFuture<NetWorkResp> send(const QUrl &url, NetWorkResp::Method method, const Sen
     promise->start();
     QFuture<NetWorkResp> future = promise->future();
 
-    // A manager per request: no cookies, cache or connection carried from one request to the next.
-    auto *manager = new QNetworkAccessManager;
-    QNetworkReply *reply = send(*manager, makeRequest(url));
+    QNetworkReply *reply = send(manager, makeRequest(url));
     const auto breach = ReplyGuard::watch(reply, AppNetwork::maxAnswerBytes);
-    QObject::connect(reply, &QNetworkReply::finished, manager, [promise, manager, reply, method, breach] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [promise, reply, method, breach] {
         reply->deleteLater();
-        manager->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         try {
@@ -100,14 +100,14 @@ QFuture<NetWorkResp> AppNetwork::get(const QString &url, const Json &query)
             items.addQueryItem(fromStd(it.key()), queryValue(it.value()));
         target.setQuery(items);
     }
-    return send(target, NetWorkResp::Method::Get,
+    return send(m_network, target, NetWorkResp::Method::Get,
                 [](QNetworkAccessManager &m, const QNetworkRequest &r) { return m.get(r); });
 }
 
 QFuture<NetWorkResp> AppNetwork::post(const QString &url, const Json &body)
 {
     const QByteArray bytes = QByteArray::fromStdString(body.dump());
-    return send(QUrl(url), NetWorkResp::Method::Post, [bytes](QNetworkAccessManager &m, QNetworkRequest r) {
+    return send(m_network, QUrl(url), NetWorkResp::Method::Post, [bytes](QNetworkAccessManager &m, QNetworkRequest r) {
         r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         return m.post(r, bytes);
     });

@@ -5,9 +5,9 @@
 
 #include <QDebug>
 
-QFuture<NetWorkResp> ConfigApi::getConfig(const Json &params)
+QFuture<NetWorkResp> ConfigApi::getConfig(QNetworkAccessManager &network, const Json &params)
 {
-    return ServiceCall::get(QStringLiteral("cloudControllerV2/getCloudConfig"), params);
+    return ServiceCall::get(network, QStringLiteral("cloudControllerV2/getCloudConfig"), params);
 }
 
 std::optional<WebDavInfo> ConfigApi::webDavInfoFrom(const NetWorkResp &resp)

@@ -7,12 +7,14 @@
 
 #include <optional>
 
+class QNetworkAccessManager;
+
 // The cloud configuration of a signed-in account: GET "cloudControllerV2/getCloudConfig".
 class ConfigApi final
 {
 public:
     // Sends exactly the parameters given (the sign-in passes "userId").
-    static QFuture<NetWorkResp> getConfig(const Json &params);
+    static QFuture<NetWorkResp> getConfig(QNetworkAccessManager &network, const Json &params);
 
     // The WebDAV account of a successful answer, its password unscrambled with the account name;
     // none when the answer is not a success, has no "data", or names no account (an empty name

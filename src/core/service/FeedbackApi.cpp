@@ -2,7 +2,7 @@
 
 #include "service/ServiceCall.h"
 
-QFuture<NetWorkResp> FeedbackApi::sendFeedback(const Json &body)
+QFuture<NetWorkResp> FeedbackApi::sendFeedback(QNetworkAccessManager &network, const Json &body)
 {
-    return ServiceCall::post(QStringLiteral("feedback/feedbackv1"), body);
+    return ServiceCall::post(network, QStringLiteral("feedback/feedbackv1"), body);
 }

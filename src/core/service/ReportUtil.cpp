@@ -6,11 +6,11 @@
 
 #include <QDebug>
 
-void ReportUtil::reportLaunch(const QString &deviceId)
+void ReportUtil::reportLaunch(QNetworkAccessManager &network, const QString &deviceId)
 {
     if (!ServiceEndpoint::isConfigured())
         return;
-    StatisticsApi::reportLaunch(deviceId)
+    StatisticsApi::reportLaunch(network, deviceId)
         .then([](const NetWorkResp &) { qInfo().noquote() << "reportLaunch"; })
         .onFailed([](const std::exception &e) { qInfo().noquote() << "reportLaunch failed: " + errorMessage(e); });
 }

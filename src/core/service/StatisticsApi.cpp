@@ -6,12 +6,12 @@
 
 #include <QDebug>
 
-QFuture<NetWorkResp> StatisticsApi::reportLaunch(const QString &deviceId)
+QFuture<NetWorkResp> StatisticsApi::reportLaunch(QNetworkAccessManager &network, const QString &deviceId)
 {
     Json query = Json::object();
     query["deviceId"] = toStd(deviceId);
     query["platform"] = toStd(PlatformUtil::getPlatform());
-    return ServiceCall::get(QStringLiteral("statistics/launch"), query).then([](const NetWorkResp &resp) {
+    return ServiceCall::get(network, QStringLiteral("statistics/launch"), query).then([](const NetWorkResp &resp) {
         qCInfo(lcDiary).noquote() << "resp = " + resp.toString() + "  data = " + resp.dataText();
         return resp;
     });

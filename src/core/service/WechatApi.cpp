@@ -41,7 +41,7 @@ QString WechatApi::checkAddress(const QString &uuid)
     return ServiceEndpoint::url(QStringLiteral("wechat/check/") + uuid);
 }
 
-QFuture<NetWorkResp> WechatApi::checkLogin(const QString &url)
+QFuture<NetWorkResp> WechatApi::checkLogin(QNetworkAccessManager &network, const QString &url)
 {
-    return AppNetwork().get(url);
+    return AppNetwork(network).get(url);
 }

@@ -5,6 +5,8 @@
 #include <QFuture>
 #include <QString>
 
+class QNetworkAccessManager;
+
 // The WeChat QR sign-in: the address of the QR page in the browser, and the check under the
 // sign-in UUID that the application polls.
 class WechatApi final
@@ -20,7 +22,7 @@ public:
     // The service base URL + "wechat/check/" + uuid.
     static QString checkAddress(const QString &uuid);
     // GET on the check address, with no parameters.
-    static QFuture<NetWorkResp> checkLogin(const QString &url);
+    static QFuture<NetWorkResp> checkLogin(QNetworkAccessManager &network, const QString &url);
     // A sign-in succeeded when code and stateCode are both 200.
     static bool isSignedIn(const NetWorkResp &resp) { return resp.code == 200 && resp.stateCode == 200; }
 };

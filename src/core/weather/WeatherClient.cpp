@@ -27,19 +27,12 @@ QFuture<WeatherAnswer> ready(WeatherAnswer::Outcome outcome)
 
 } // namespace
 
-WeatherClient::WeatherClient(QObject *parent) : QObject(parent) {}
+WeatherClient::WeatherClient(QNetworkAccessManager &network, QObject *parent) : QObject(parent), m_network(network) {}
 
 void WeatherClient::setServiceUrl(const QString &url)
 {
     m_serviceUrl = url;
     m_serviceUrlSet = true;
-}
-
-QNetworkAccessManager *WeatherClient::network()
-{
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    return m_network;
 }
 
 QUrl WeatherClient::requestUrl(const QString &baseUrl, const QString &place)
@@ -100,7 +93,9 @@ QFuture<WeatherAnswer> WeatherClient::fetch(const QString &place)
     request.setTransferTimeout(m_timeoutMs);
     request.setRawHeader("Accept", "application/json");
     ReplyGuard::prepare(request);
-    QNetworkReply *reply = network()->get(request);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply *reply = m_network.get(request);
     const auto breach = ReplyGuard::watch(reply, maxAnswerBytes);
 
     auto promise = std::make_shared<QPromise<WeatherAnswer>>();

@@ -39,13 +39,13 @@ public:
     // A larger body ends the look-up as BadAnswer; a redirect to another origin as Offline.
     static constexpr qint64 maxAnswerBytes = 1024 * 1024;
 
-    explicit WeatherClient(QObject *parent = nullptr);
+    // Asks through `network`, which outlives the client and lives in its thread.
+    explicit WeatherClient(QNetworkAccessManager &network, QObject *parent = nullptr);
 
     // The base URL; by default the configured setting, read at each look-up.
     void setServiceUrl(const QString &url);
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
-    void setNetworkAccessManager(QNetworkAccessManager *manager) { m_network = manager; }
 
     // Finishes on this object's thread with the outcome; never fails with an exception.
     QFuture<WeatherAnswer> fetch(const QString &place);
@@ -56,10 +56,8 @@ public:
     static WeatherAnswer readAnswer(const QByteArray &body);
 
 private:
-    QNetworkAccessManager *network();
-
     QString m_serviceUrl;
     bool m_serviceUrlSet = false;
     int m_timeoutMs = defaultTimeoutMs;
-    QNetworkAccessManager *m_network = nullptr;
+    QNetworkAccessManager &m_network;
 };

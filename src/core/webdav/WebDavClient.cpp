@@ -62,13 +62,12 @@ QString fileName(const QString &remotePath)
 
 } // namespace
 
-WebDavClient::WebDavClient(Account account, QObject *parent)
-    : QObject(parent), m_account(std::move(account)), m_nam(new QNetworkAccessManager(this)),
+WebDavClient::WebDavClient(Account account, QNetworkAccessManager &network, QObject *parent)
+    : QObject(parent), m_account(std::move(account)), m_nam(&network),
       m_auth(m_account.username, m_account.password, m_account.policy,
              QUrl(m_account.url.trimmed()).scheme().toLower() == QLatin1String("http"))
 {
     m_account.password.clear(); // the authenticator holds the one copy this client keeps
-    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 WebDavClient::~WebDavClient() = default;
@@ -206,6 +205,9 @@ void WebDavClient::send(const Call &call, Done done, int authRetries)
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // The manager is shared: no cookie of another request goes along, none is kept.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     for (const auto &[name, value] : call.headers)
         request.setRawHeader(name, value);
     QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
@@ -234,6 +236,8 @@ void WebDavClient::send(const Call &call, Done done, int authRetries)
     } else {
         reply = m_nam->sendCustomRequest(request, call.method, call.body);
     }
+    // The request goes with this client: a client let go aborts what it still has in flight.
+    reply->setParent(this);
 
     auto *stall = new QTimer(reply);
     stall->setSingleShot(true);

@@ -3,9 +3,7 @@
 #include "webdav/WebDavAuth.h"
 #include "webdav/WebDavEntry.h"
 
-#include <QEventLoop>
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -17,13 +15,13 @@
 class QFile;
 class QNetworkAccessManager;
 
-// A WebDAV client for one account over QNetworkAccessManager. It lives in the thread that made it
-// and answers through futures that finish in that thread's event loop (await() runs one for code
-// on a worker thread or in a command). The first request goes without credentials; a 401 is
-// answered once with Basic or Digest as the challenge asks, and later requests carry them.
-// Redirects are not followed. A transfer that makes no progress for stallTimeout() fails with
-// WebDavError (TimedOut), one slower than minimumRate() with TooSlow. Failures are WebDavError with the request and the
-// server's status.
+// A WebDAV client for one account over the application's QNetworkAccessManager, which it is handed
+// and does not own. It lives in the manager's thread and answers through futures that finish in
+// that thread's event loop; it never waits for them itself. Requests carry no cookies and use no
+// cache, so what other users of the manager did never reaches the server. The first request goes without credentials; a
+// 401 is answered once with Basic or Digest as the challenge asks, and later requests carry them. Redirects are not
+// followed. A transfer that makes no progress for stallTimeout() fails with WebDavError (TimedOut), one slower than
+// minimumRate() with TooSlow. Failures are WebDavError with the request and the server's status.
 class WebDavClient final : public QObject
 {
     Q_OBJECT
@@ -39,7 +37,8 @@ public:
     // Bytes done and the total (-1 when unknown).
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
-    explicit WebDavClient(Account account, QObject *parent = nullptr);
+    // `network` outlives the client and lives in the calling thread.
+    WebDavClient(Account account, QNetworkAccessManager &network, QObject *parent = nullptr);
     ~WebDavClient() override;
     Q_DISABLE_COPY_MOVE(WebDavClient)
 
@@ -82,24 +81,6 @@ public:
     // Polled while a request runs (in this client's thread); once it answers true, the request is
     // aborted and fails with WebDavError (Canceled).
     void setCancelCheck(std::function<bool()> canceled);
-
-    // Runs an event loop in the calling thread until `future` has finished; returns its result or
-    // rethrows its failure.
-    template <typename T> static T await(QFuture<T> future)
-    {
-        if (!future.isFinished()) {
-            QEventLoop loop;
-            QFutureWatcher<T> watcher;
-            connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-            watcher.setFuture(future);
-            if (!future.isFinished())
-                loop.exec();
-        }
-        if constexpr (std::is_void_v<T>)
-            future.waitForFinished();
-        else
-            return future.result();
-    }
 
 private:
     struct Call

@@ -2,6 +2,7 @@
 
 #include "account/CommonDialogUtil.h"
 #include "account/UrlLauncher.h"
+#include "app/AppContext.h"
 #include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "model/UserInfo.h"
@@ -21,12 +22,13 @@
 namespace {
 
 // One check of the service; the first successful answer stops `timer` and signs in.
-void check(QTimer *timer, const QString &address, UserProvider *user, const std::function<void()> &done)
+void check(QNetworkAccessManager &network, QTimer *timer, const QString &address, UserProvider *user,
+           const std::function<void()> &done)
 {
     qInfo().noquote() << "timer";
-    WechatApi::checkLogin(address)
+    WechatApi::checkLogin(network, address)
         .then(timer,
-              [timer, user, done](const NetWorkResp &resp) {
+              [&network, timer, user, done](const NetWorkResp &resp) {
                   // Checks answered after the first success find the timer stopped.
                   if (!timer->isActive() || !WechatApi::isSignedIn(resp))
                       return;
@@ -44,7 +46,7 @@ void check(QTimer *timer, const QString &address, UserProvider *user, const std:
                   user->setUser(info);
                   done();
                   if (const std::optional<UserInfo> held = user->getUser())
-                      LoginUtil::loadWebdavInfo(user->hive(), held->userId);
+                      LoginUtil::loadWebdavInfo(network, user->hive(), held->userId);
               })
         .onFailed(timer, [](const std::exception &e) {
             // Dropped: the next tick checks again.
@@ -54,8 +56,8 @@ void check(QTimer *timer, const QString &address, UserProvider *user, const std:
 
 } // namespace
 
-void LoginUtil::doLogin(QWidget *context, UserProvider *user, std::function<void()> done,
-                        std::function<void(QTimer *)> started)
+void LoginUtil::doLogin(QNetworkAccessManager &network, QWidget *context, UserProvider *user,
+                        std::function<void()> done, std::function<void(QTimer *)> started)
 {
     Q_ASSERT(context && user);
     if (user->getUser()) {
@@ -63,7 +65,7 @@ void LoginUtil::doLogin(QWidget *context, UserProvider *user, std::function<void
         return;
     }
     QPointer<QWidget> guard(context);
-    CommonDialogUtil::showLoginDialog(context, [guard, user, done, started](const QString &choice) {
+    CommonDialogUtil::showLoginDialog(context, [&network, guard, user, done, started](const QString &choice) {
         if (!guard)
             return;
         if (choice.isEmpty()) {
@@ -84,15 +86,15 @@ void LoginUtil::doLogin(QWidget *context, UserProvider *user, std::function<void
         auto *timer = new QTimer(guard.data());
         timer->setInterval(pollIntervalMs);
         QObject::connect(timer, &QTimer::timeout, timer,
-                         [timer, address, user, done] { check(timer, address, user, done); });
+                         [&network, timer, address, user, done] { check(network, timer, address, user, done); });
         timer->start();
         started(timer);
     });
 }
 
-void LoginUtil::loadWebdavInfo(NoteHive &hive, int64_t userId)
+void LoginUtil::loadWebdavInfo(QNetworkAccessManager &network, NoteHive &hive, int64_t userId)
 {
-    ConfigApi::getConfig({{"userId", userId}})
+    ConfigApi::getConfig(network, {{"userId", userId}})
         .then(QCoreApplication::instance(),
               [&hive](const NetWorkResp &resp) {
                   try {

@@ -7,6 +7,7 @@ class NoteHive;
 #include <cstdint>
 #include <functional>
 
+class QNetworkAccessManager;
 class QTimer;
 class QWidget;
 class UserProvider;
@@ -21,11 +22,12 @@ public:
     // or null when nothing was started: an account is already signed in, the dialog was closed
     // without a choice, or the service is not configured. On the first successful check the
     // account goes to `user`, `done` runs once, and the WebDAV account is fetched.
-    static void doLogin(QWidget *context, UserProvider *user, std::function<void()> done,
-                        std::function<void(QTimer *)> started);
+    // The service is asked through `network`, which outlives the flow.
+    static void doLogin(QNetworkAccessManager &network, QWidget *context, UserProvider *user,
+                        std::function<void()> done, std::function<void(QTimer *)> started);
     // Fetches the WebDAV account the service holds for `userId` and stores it; an answer that is
     // not a success, or that cannot be read, leaves the stored account as it was.
-    static void loadWebdavInfo(NoteHive &hive, int64_t userId);
+    static void loadWebdavInfo(QNetworkAccessManager &network, NoteHive &hive, int64_t userId);
 
     static constexpr int pollIntervalMs = 1000;
 };

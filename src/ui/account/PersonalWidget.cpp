@@ -22,7 +22,7 @@ QLabel *textLabel(int pixelSize, bool bold, const QString &colourRole, QWidget *
 }
 } // namespace
 
-PersonalWidget::PersonalWidget(UserProvider *user, QWidget *parent) : QWidget(parent), m_user(user)
+PersonalWidget::PersonalWidget(AppImage &images, UserProvider *user, QWidget *parent) : QWidget(parent), m_user(user)
 {
     Q_ASSERT(m_user);
     auto *page = new QVBoxLayout(this);
@@ -54,7 +54,7 @@ PersonalWidget::PersonalWidget(UserProvider *user, QWidget *parent) : QWidget(pa
     m_id = textLabel(16, false, QStringLiteral("secondaryText"), card);
     lines->addWidget(m_id);
     row->addLayout(lines, 1);
-    m_avatar = new AppImageWidget(QString(), QString(), card);
+    m_avatar = new AppImageWidget(images, QString(), QString(), card);
     m_avatar->setFixedSize(84, 84);
     m_avatar->setCircle(true);
     row->addWidget(m_avatar, 0, Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AppImage;
 class AppImageWidget;
 class QLabel;
 class UserProvider;
@@ -13,7 +14,7 @@ class PersonalWidget final : public QWidget
     Q_OBJECT
 public:
     // `user` outlives the page.
-    explicit PersonalWidget(UserProvider *user, QWidget *parent = nullptr);
+    PersonalWidget(AppImage &images, UserProvider *user, QWidget *parent = nullptr);
 
     QString greetingText() const;
     QString daysText() const;

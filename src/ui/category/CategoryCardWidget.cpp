@@ -13,9 +13,9 @@ constexpr int coverToText = 5;
 constexpr int nameToDesc = 4;
 } // namespace
 
-CategoryCardWidget::CategoryCardWidget(const Category &category, QWidget *parent)
+CategoryCardWidget::CategoryCardWidget(AppImage &images, const Category &category, QWidget *parent)
     : QWidget(parent), m_category(category),
-      m_cover(new AppImageWidget(category.categoryCover, QString::fromLatin1(fallbackCover), this))
+      m_cover(new AppImageWidget(images, category.categoryCover, QString::fromLatin1(fallbackCover), this))
 {
     setObjectName(QStringLiteral("CategoryCard"));
     setCursor(Qt::PointingHandCursor);

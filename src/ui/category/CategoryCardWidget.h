@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class AppImage;
 class AppImageWidget;
 
 // One card of the category grid: the cover (77 : 103, cropped, rounded), the name and the
@@ -18,7 +19,7 @@ public:
     static constexpr int maxCardWidth = 154;
     static constexpr const char *fallbackCover = "assets/images/category_cover.png";
 
-    explicit CategoryCardWidget(const Category &category, QWidget *parent = nullptr);
+    CategoryCardWidget(AppImage &images, const Category &category, QWidget *parent = nullptr);
 
     const Category &category() const { return m_category; }
     void setCategory(const Category &category);

@@ -152,7 +152,7 @@ void CategoryWidget::redraw()
     qDeleteAll(m_cards);
     m_cards.clear();
     for (const Category &category : std::as_const(m_categories)) {
-        auto *card = new CategoryCardWidget(category, m_gridHost);
+        auto *card = new CategoryCardWidget(m_ui.images, category, m_gridHost);
         connect(card, &CategoryCardWidget::chosen, this, [this, card] {
             if (m_onChoose)
                 m_onChoose(card->category());

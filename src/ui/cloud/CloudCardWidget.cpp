@@ -1,5 +1,7 @@
 #include "cloud/CloudCardWidget.h"
 
+#include "backup/BaseCloudManager.h"
+#include "controls/SnakeUtil.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
@@ -91,4 +93,10 @@ void CloudCardWidget::showProgress(bool running, const QString &text)
     m_progress->setVisible(running);
     if (!running)
         m_progress->setValue(0);
+}
+
+void CloudCardWidget::showReportsOf(BaseCloudManager *manager)
+{
+    connect(manager, &BaseCloudManager::reported, this,
+            [this](const QString &message) { SnakeUtil::show(this, message); });
 }

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 
+class BaseCloudManager;
 class QHBoxLayout;
 class QLabel;
 class QProgressBar;
@@ -30,6 +31,8 @@ protected:
     QHBoxLayout *addProgressRow();
     // Shows the row with `text`, or hides it and empties the bar.
     void showProgress(bool running, const QString &text = {});
+    // Shows every outcome `manager` reports the one way the page has: a bar over the card.
+    void showReportsOf(BaseCloudManager *manager);
 
 private:
     CloudInfo m_info;

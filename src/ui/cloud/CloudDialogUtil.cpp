@@ -7,10 +7,10 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QTimer>
 
-#include <future>
 #include <memory>
 
 namespace {
@@ -69,45 +69,31 @@ void CloudDialogUtil::showConfirmRestoreDialog(QWidget *context, const QString &
                                          std::move(done));
 }
 
-namespace {
-
-// One answer to a job's question; given "no" if every holder lets go before it was given.
-class JobAnswer final
+QFuture<bool> CloudDialogUtil::askRestore(QWidget *context, const QString &summary)
 {
-public:
-    ~JobAnswer() { give(false); }
-    void give(bool yes)
-    {
-        if (!std::exchange(m_given, true))
-            m_answer.set_value(yes);
-    }
-    std::future<bool> future() { return m_answer.get_future(); }
-
-private:
-    std::promise<bool> m_answer;
-    bool m_given = false;
-};
-
-} // namespace
-
-bool CloudDialogUtil::askRestoreFromJob(QWidget *context, const QString &summary)
-{
-    auto answer = std::make_shared<JobAnswer>();
-    std::future<bool> result = answer->future();
+    if (!context)
+        return QtFuture::makeReadyFuture(false);
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
     QPointer<QWidget> target(context);
-    QMetaObject::invokeMethod(
-        context,
-        [target, summary, answer]() mutable {
-            if (target)
-                showConfirmRestoreDialog(target, summary, [answer](bool yes) { answer->give(yes); });
-            answer.reset();
-        },
-        Qt::QueuedConnection);
-    answer.reset();
-    return result.get();
+    // A dialog closed by its context going away never answers: the promise's last holder then says no.
+    auto give = std::shared_ptr<void>(nullptr, [answer](void *) {
+        if (answer->future().isFinished())
+            return;
+        answer->addResult(false);
+        answer->finish();
+    });
+    showConfirmRestoreDialog(target, summary, [answer, give](bool yes) {
+        if (answer->future().isFinished())
+            return;
+        answer->addResult(yes);
+        answer->finish();
+    });
+    return answer->future();
 }
 
-void CloudDialogUtil::showWebDavLoginDialog(QWidget *context, const std::optional<WebDavInfo> &stored,
+void CloudDialogUtil::showWebDavLoginDialog(QWidget *context, QNetworkAccessManager &network,
+                                            const std::optional<WebDavInfo> &stored,
                                             std::function<void(std::optional<WebDavInfo>)> done)
 {
     if (g_nextLogin) {
@@ -115,7 +101,10 @@ void CloudDialogUtil::showWebDavLoginDialog(QWidget *context, const std::optiona
         answerLater(context, [done, answer] { done(answer); });
         return;
     }
-    auto *dialog = new WebDavLoginDialog(stored, context ? context->window() : nullptr, &WebDavImpl::checkLogin);
+    auto *dialog = new WebDavLoginDialog(stored, context ? context->window() : nullptr,
+                                         [&network](const WebDavInfo &typed, bool allowPlainBasic) {
+                                             return WebDavImpl::checkLogin(network, typed, allowPlainBasic);
+                                         });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int) { done(dialog->info()); });
     dialog->open();

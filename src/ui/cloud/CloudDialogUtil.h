@@ -3,12 +3,14 @@
 #include "backup/AssetItem.h"
 #include "model/WebDavInfo.h"
 
+#include <QFuture>
 #include <QList>
 
 #include <functional>
 #include <optional>
 
 class QLabel;
+class QNetworkAccessManager;
 class QWidget;
 
 // The dialogs of the cloud page's cards. Each is modal and answers through `done`; closing it any
@@ -21,12 +23,13 @@ public:
     // "恢复会覆盖当前数据，确定恢复？" before a restore replaces the diary; `done(true)` follows "确定",
     // `done(false)` "取消" or any other way of closing it.
     static void showConfirmRestoreDialog(QWidget *context, const QString &summary, std::function<void(bool)> done);
-    // The same asked from a job's thread: the dialog opens over `context` in its thread and the
-    // caller waits for the answer; a context gone before it answers counts as "取消".
-    static bool askRestoreFromJob(QWidget *context, const QString &summary);
+    // The same as a job's question: the future yields the answer once given; no context, or a
+    // context gone before the answer, counts as "取消".
+    static QFuture<bool> askRestore(QWidget *context, const QString &summary);
     // The login dialog (WebDavLoginDialog) filled in from `stored`; it yields only an account the
-    // server answered for (WebDavImpl::checkLogin), with its login time.
-    static void showWebDavLoginDialog(QWidget *context, const std::optional<WebDavInfo> &stored,
+    // server answered for (WebDavImpl::checkLogin through `network`), with its login time.
+    static void showWebDavLoginDialog(QWidget *context, QNetworkAccessManager &network,
+                                      const std::optional<WebDavInfo> &stored,
                                       std::function<void(std::optional<WebDavInfo>)> done);
     // The archive list (WebdavListDialog).
     static void showWebdavList(QWidget *context, const QList<AssetItem> &items,

@@ -7,6 +7,7 @@
 class AppContext;
 
 class LocalManager;
+class AppContext;
 class WebdavManager;
 
 // One cell of the cloud page: chooses the card for its CloudInfo and gives it its manager.
@@ -14,7 +15,7 @@ class CloudItemRouteWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    CloudItemRouteWidget(AppContext &app, const CloudInfo &info, QWidget *parent = nullptr);
+    CloudItemRouteWidget(AppContext &ctx, const CloudInfo &info, QWidget *parent = nullptr);
 
     const CloudInfo &info() const { return m_info; }
     // The card shown, or null for an unknown type.

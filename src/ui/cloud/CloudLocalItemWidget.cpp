@@ -4,6 +4,7 @@
 #include "backup/BackupError.h"
 #include "backup/LocalManager.h"
 #include "cloud/CloudDialogUtil.h"
+#include "controls/SnakeUtil.h"
 #include "paths/AppPath.h"
 #include "theme/Theme.h"
 
@@ -65,6 +66,7 @@ CloudLocalItemWidget::CloudLocalItemWidget(const CloudInfo &info, LocalManager *
 
     connect(m_manager, &LocalManager::progressChanged, progressBar(), &QProgressBar::setValue);
     connect(m_manager, &LocalManager::runningChanged, this, &CloudLocalItemWidget::setRunning);
+    showReportsOf(m_manager);
 }
 
 void CloudLocalItemWidget::setRunning(bool running)
@@ -102,7 +104,7 @@ void CloudLocalItemWidget::pickFile()
     }
     // The question tells what the file holds and what it replaces, read off the UI thread.
     QPointer<CloudLocalItemWidget> self(this);
-    ArchiveSummary::describe(file, AppPath::getAssetsDir())
+    ArchiveSummary::describe(m_manager->tables(), file, AppPath::getAssetsDir())
         .then(this,
               [self, file](const QString &summary) {
                   CloudDialogUtil::showConfirmRestoreDialog(self, summary, [self, file](bool confirmed) {
@@ -113,7 +115,7 @@ void CloudLocalItemWidget::pickFile()
                   });
               })
         .onFailed(this, [self](const std::exception &e) {
-            if (self && self->m_manager->handler())
-                self->m_manager->handler()->onFailed(QStringLiteral("恢复失败：") + BackupError::describe(e));
+            if (self)
+                SnakeUtil::show(self, QStringLiteral("恢复失败：") + BackupError::describe(e));
         });
 }

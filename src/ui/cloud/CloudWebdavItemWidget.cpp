@@ -84,10 +84,11 @@ CloudWebdavItemWidget::CloudWebdavItemWidget(const CloudInfo &info, WebdavManage
     connect(m_account, &QPushButton::clicked, this, &CloudWebdavItemWidget::showLoginLogic);
     connect(m_backup, &QPushButton::clicked, this, &CloudWebdavItemWidget::doBackup);
     connect(m_restore, &QPushButton::clicked, this, &CloudWebdavItemWidget::doRestore);
-    connect(m_manager, &WebdavManager::reported, this, [this](const QString &message, bool success) {
+    showReportsOf(m_manager);
+    // A job that went through shows the account answered: its login time is now.
+    connect(m_manager, &WebdavManager::reported, this, [this](const QString &, bool success) {
         if (success)
             stampLogin();
-        SnakeUtil::show(this, message);
     });
     refresh();
 }
@@ -121,16 +122,17 @@ void CloudWebdavItemWidget::showLoginLogic()
 {
     qInfo().noquote() << QStringLiteral("登录");
     QPointer<CloudWebdavItemWidget> self(this);
-    CloudDialogUtil::showWebDavLoginDialog(this, m_hive.getWebDav(), [self](std::optional<WebDavInfo> info) {
-        if (!self)
-            return;
-        if (!info) {
-            SnakeUtil::show(self, QStringLiteral("登录信息为空，登录Webdav失败"));
-            return;
-        }
-        self->m_hive.putWebDav(*info);
-        self->refresh();
-    });
+    CloudDialogUtil::showWebDavLoginDialog(
+        this, m_manager->impl().network(), m_hive.getWebDav(), [self](std::optional<WebDavInfo> info) {
+            if (!self)
+                return;
+            if (!info) {
+                SnakeUtil::show(self, QStringLiteral("登录信息为空，登录Webdav失败"));
+                return;
+            }
+            self->m_hive.putWebDav(*info);
+            self->refresh();
+        });
 }
 
 void CloudWebdavItemWidget::stampLogin()
@@ -187,7 +189,7 @@ void CloudWebdavItemWidget::doRestore()
                       // The archive is described once downloaded, before anything is replaced.
                       self->m_runningText = QStringLiteral("正在还原…");
                       self->m_manager->runRestore(*item, [self](const QString &summary) {
-                          return self && CloudDialogUtil::askRestoreFromJob(self.data(), summary);
+                          return CloudDialogUtil::askRestore(self.data(), summary);
                       });
                   });
               })

@@ -9,7 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-CloudWidget::CloudWidget(AppContext &app, QWidget *parent) : QWidget(parent)
+CloudWidget::CloudWidget(AppContext &ctx, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CloudWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -38,7 +38,7 @@ CloudWidget::CloudWidget(AppContext &app, QWidget *parent) : QWidget(parent)
     const int inset = 4; // room for the card shadows at the edges
     m_layout->setContentsMargins(inset, inset, inset, inset);
     for (const CloudInfo &info : CloudInfo::cards()) {
-        m_cells.append(new CloudItemRouteWidget(app, info, m_grid));
+        m_cells.append(new CloudItemRouteWidget(ctx, info, m_grid));
         m_layout->addWidget(m_cells.last());
     }
     scroll->setWidget(m_grid);

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 class AppContext;
-
 class CardGridLayout;
 class CloudItemRouteWidget;
 
@@ -14,7 +13,8 @@ class CloudWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CloudWidget(AppContext &app, QWidget *parent = nullptr);
+    // The cards run their jobs on `ctx`'s job runner, network manager and store.
+    explicit CloudWidget(AppContext &ctx, QWidget *parent = nullptr);
 
     const QList<CloudItemRouteWidget *> &cells() const { return m_cells; }
     // The number of cards per row at the current width.

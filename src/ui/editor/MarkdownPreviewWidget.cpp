@@ -161,7 +161,8 @@ struct PreparedPreview
     }
 };
 
-MarkdownPreviewWidget::MarkdownPreviewWidget(QWidget *parent) : QTextBrowser(parent), m_math(new PreviewMath(this))
+MarkdownPreviewWidget::MarkdownPreviewWidget(AppImage &images, QWidget *parent)
+    : QTextBrowser(parent), m_images(images), m_math(new PreviewMath(this))
 {
     setObjectName(QStringLiteral("markdownPreview"));
     setFrameShape(QFrame::NoFrame);
@@ -171,7 +172,7 @@ MarkdownPreviewWidget::MarkdownPreviewWidget(QWidget *parent) : QTextBrowser(par
     document()->setDocumentMargin(16);
     document()->setDefaultStyleSheet(
         Theme::qss(QStringLiteral("a { color: @accent; } code { background: @accentTint; }")));
-    connect(&AppImage::instance(), &AppImage::imageLoaded, this, &MarkdownPreviewWidget::imageLoaded);
+    connect(&m_images, &AppImage::imageLoaded, this, &MarkdownPreviewWidget::imageLoaded);
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
         if (url.isValid() && !url.isRelative())
             linkOpener()(url);
@@ -192,7 +193,7 @@ void MarkdownPreviewWidget::setLinkOpener(std::function<void(const QUrl &)> open
 
 void MarkdownPreviewWidget::setNetworkAccessManager(QNetworkAccessManager *manager)
 {
-    AppImage::instance().setNetworkAccessManager(manager);
+    m_images.setNetworkAccessManager(manager);
 }
 
 void MarkdownPreviewWidget::setPreviewMarkdown(const QString &markdown)
@@ -278,7 +279,7 @@ void MarkdownPreviewWidget::startLoad(const QUrl &url)
         return;
     m_loading.insert(url);
     BusyTracker::begin();
-    AppImage &loader = AppImage::instance();
+    AppImage &loader = m_images;
     const QString path = url.toString();
     const QImage image = loader.original(path);
     if (!image.isNull() || loader.hasFailed(path))
@@ -290,7 +291,7 @@ void MarkdownPreviewWidget::imageLoaded(const QString &path)
     const QUrl url(path);
     if (!m_loading.contains(url))
         return;
-    AppImage &loader = AppImage::instance();
+    AppImage &loader = m_images;
     const QImage image = loader.original(path);
     // Another size of the same picture may have arrived while this one is still on its way.
     if (!image.isNull() || loader.hasFailed(path))

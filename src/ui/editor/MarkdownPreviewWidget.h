@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class AppImage;
+
 class QNetworkAccessManager;
 class PreviewMath;
 struct PreparedPreview;
@@ -20,7 +22,8 @@ class MarkdownPreviewWidget final : public QTextBrowser
 {
     Q_OBJECT
 public:
-    explicit MarkdownPreviewWidget(QWidget *parent = nullptr);
+    // Pictures come from `images`, which outlives the preview.
+    explicit MarkdownPreviewWidget(AppImage &images, QWidget *parent = nullptr);
     ~MarkdownPreviewWidget() override;
 
     // `markdown` has its picture references already turned into file addresses. A short text is
@@ -57,6 +60,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    AppImage &m_images;
     void showPrepared(PreparedPreview &prepared);
     void startLoad(const QUrl &url);
     void imageLoaded(const QString &path);

@@ -1,5 +1,6 @@
 #include "editor/NoteWeatherFill.h"
 
+#include "app/AppContext.h"
 #include "base/Errors.h"
 #include "prefs/NoteHive.h"
 #include "weather/WeatherClient.h"
@@ -9,8 +10,8 @@
 #include <QDebug>
 #include <QPointer>
 
-NoteWeatherFill::NoteWeatherFill(NoteHive &hive, QObject *parent)
-    : QObject(parent), m_hive(hive), m_client(new WeatherClient(this))
+NoteWeatherFill::NoteWeatherFill(NoteHive &hive, QNetworkAccessManager &network, QObject *parent)
+    : QObject(parent), m_hive(hive), m_client(new WeatherClient(network, this))
 {
 }
 

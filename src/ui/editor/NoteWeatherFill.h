@@ -10,6 +10,7 @@
 #include <functional>
 
 class NoteHive;
+class QNetworkAccessManager;
 class WeatherClient;
 
 // Fills in the weather of notes created in this run from the weather service. A new note takes
@@ -23,7 +24,8 @@ class NoteWeatherFill final : public QObject
 {
     Q_OBJECT
 public:
-    explicit NoteWeatherFill(NoteHive &hive, QObject *parent = nullptr);
+    // Asks the weather service through `network`; both outlive the filler.
+    NoteWeatherFill(NoteHive &hive, QNetworkAccessManager &network, QObject *parent = nullptr);
     Q_DISABLE_COPY_MOVE(NoteWeatherFill)
 
     // The add path's new note: the default place when it has none; the note is watched from now on.

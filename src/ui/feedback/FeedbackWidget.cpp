@@ -1,5 +1,6 @@
 #include "feedback/FeedbackWidget.h"
 
+#include "app/AppContext.h"
 #include "base/AppConfig.h"
 #include "controls/CardGridLayout.h"
 #include "controls/SnakeUtil.h"
@@ -37,7 +38,7 @@ QString orUnset(const QString &value)
 
 } // namespace
 
-FeedbackWidget::FeedbackWidget(QWidget *parent) : QWidget(parent)
+FeedbackWidget::FeedbackWidget(QNetworkAccessManager &network, QWidget *parent) : QWidget(parent), m_network(network)
 {
     setObjectName(QStringLiteral("FeedbackWidget"));
     auto *outer = new QVBoxLayout(this);
@@ -144,7 +145,7 @@ void FeedbackWidget::send()
     body["sender"] = toStd(m_contact->text());
     body["userId"] = 1;
     const QString failure = QStringLiteral("反馈失败,错误信息:");
-    FeedbackApi::sendFeedback(body)
+    FeedbackApi::sendFeedback(m_network, body)
         .then(this,
               [this, failure](const NetWorkResp &resp) {
                   if (resp.code == 200) {

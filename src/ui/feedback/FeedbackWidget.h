@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QNetworkAccessManager;
+
 class QLineEdit;
 class QPushButton;
 
@@ -11,7 +13,8 @@ class FeedbackWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FeedbackWidget(QWidget *parent = nullptr);
+    // Sends through `network`, which outlives the page.
+    explicit FeedbackWidget(QNetworkAccessManager &network, QWidget *parent = nullptr);
 
     QLineEdit *contactEdit() const { return m_contact; }
     QLineEdit *subjectEdit() const { return m_subject; }
@@ -28,6 +31,7 @@ Q_SIGNALS:
     void answered();
 
 private:
+    QNetworkAccessManager &m_network;
     QWidget *contactCard(const QString &label, const QString &value, const QString &icon);
 
     QLineEdit *m_contact;

@@ -1,5 +1,6 @@
 #include "image/AppImage.h"
 
+#include "app/AppContext.h"
 #include "base/BusyTracker.h"
 #include "base/DiaryLog.h"
 #include "base/ReplyGuard.h"
@@ -55,17 +56,10 @@ QImage decodeScaled(QImageReader &reader, const QSize &size, AppImage::Fit fit)
 
 } // namespace
 
-AppImage &AppImage::instance()
+AppImage::AppImage(QNetworkAccessManager &network, QObject *parent) : QObject(parent), m_network(network)
 {
-    // Lives for the whole run; never destroyed after the application object.
-    static AppImage *loader = new AppImage;
-    return *loader;
+    m_cache.setMaxCost(96 * 1024); // in KiB
 }
-
-AppImage::AppImage()
-{
-    m_cache.setMaxCost(96 * 1024);
-} // in KiB
 
 void AppImage::setNetworkAccessManager(QNetworkAccessManager *manager)
 {
@@ -76,9 +70,7 @@ QNetworkAccessManager *AppImage::networkAccessManager()
 {
     if (m_manager)
         return m_manager;
-    if (!m_ownManager)
-        m_ownManager = new QNetworkAccessManager(this);
-    return m_ownManager;
+    return &m_network;
 }
 
 bool AppImage::isNetwork(const QString &path)
@@ -123,6 +115,12 @@ QImage AppImage::original(const QString &path)
     if (!m_loading.contains(key))
         startLoad(path, key, QSize(), Fit::Original);
     return {};
+}
+
+AppImage::~AppImage()
+{
+    for (qsizetype i = 0; i < m_loading.size(); ++i)
+        BusyTracker::end();
 }
 
 void AppImage::clear()
@@ -179,14 +177,14 @@ AppImageWidget *AppImage::loadImage(const QString &path, const QString &fallback
 {
     if (!path.isEmpty())
         qCInfo(lcDiary).noquote() << "AppImage path = " + path + " " + fallback;
-    return new AppImageWidget(path, fallback, parent);
+    return new AppImageWidget(*this, path, fallback, parent);
 }
 
 AppImageWidget *AppImage::loadImageWithSize(const QString &path, QWidget *parent)
 {
     // Anything but an address names a packaged picture.
     const QString source = isNetwork(path) || path.isEmpty() ? path : QStringLiteral(":/") + path;
-    auto *view = new AppImageWidget(source, QString(), parent);
+    auto *view = new AppImageWidget(*this, source, QString(), parent);
     view->setFixedSize(84, 84);
     return view;
 }

@@ -24,13 +24,16 @@ public:
     // Cover and Contain scale to the size asked for; Original keeps the picture as decoded.
     enum class Fit { Cover, Contain, Original };
 
-    static AppImage &instance();
+    // Fetches addresses through `network`, which outlives the loader and lives in its thread.
+    explicit AppImage(QNetworkAccessManager &network, QObject *parent = nullptr);
+    // Loads still on their way are counted as done; their pictures are dropped.
+    ~AppImage() override;
     // A picture from the network larger than this is not loaded; redirects stay on its origin.
     static constexpr qint64 maxDownloadBytes = 20 * 1024 * 1024;
     Q_DISABLE_COPY_MOVE(AppImage)
 
     // Tests point the loader at their own network manager (not owned; once it is destroyed the
-    // loader's own manager serves again).
+    // manager the loader was made with serves again).
     void setNetworkAccessManager(QNetworkAccessManager *manager);
     QNetworkAccessManager *networkAccessManager();
 
@@ -45,9 +48,9 @@ public:
     void clear();
 
     // An image view of `path`; an empty path shows the packaged picture `fallback` (may be empty).
-    static AppImageWidget *loadImage(const QString &path, const QString &fallback, QWidget *parent = nullptr);
+    AppImageWidget *loadImage(const QString &path, const QString &fallback, QWidget *parent = nullptr);
     // An 84 × 84 view; a path that is not an address names a packaged picture.
-    static AppImageWidget *loadImageWithSize(const QString &path, QWidget *parent = nullptr);
+    AppImageWidget *loadImageWithSize(const QString &path, QWidget *parent = nullptr);
 
     // How `path` is read: "http…" stays an address, "assets/images/…" becomes the packaged
     // picture, "assets:///…" and "file://…" become local files.
@@ -58,13 +61,12 @@ Q_SIGNALS:
     void imageLoaded(const QString &path);
 
 private:
-    AppImage();
     void startLoad(const QString &path, const QString &key, const QSize &size, Fit fit);
     void finish(const QString &path, const QString &key, const QImage &image);
 
     QCache<QString, QImage> m_cache;
     QSet<QString> m_loading;
     QSet<QString> m_failed;
+    QNetworkAccessManager &m_network;
     QPointer<QNetworkAccessManager> m_manager;
-    QNetworkAccessManager *m_ownManager = nullptr;
 };

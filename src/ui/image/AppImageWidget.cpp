@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-AppImageWidget::AppImageWidget(const QString &path, const QString &fallback, QWidget *parent)
-    : QWidget(parent), m_path(path), m_fallback(fallback)
+AppImageWidget::AppImageWidget(AppImage &loader, const QString &path, const QString &fallback, QWidget *parent)
+    : QWidget(parent), m_loader(loader), m_path(path), m_fallback(fallback)
 {
-    connect(&AppImage::instance(), &AppImage::imageLoaded, this, [this](const QString &loaded) {
+    connect(&m_loader, &AppImage::imageLoaded, this, [this](const QString &loaded) {
         if (loaded == m_path || loaded == m_fallback)
             update();
     });
@@ -36,7 +36,7 @@ void AppImageWidget::setCircle(bool circle)
 bool AppImageWidget::isLoaded() const
 {
     const QSize px = size() * devicePixelRatioF();
-    AppImage &loader = AppImage::instance();
+    AppImage &loader = m_loader;
     if (!m_path.isEmpty() && !loader.image(m_path, px).isNull())
         return true;
     return !m_fallback.isEmpty() && !loader.image(m_fallback, px).isNull();
@@ -56,7 +56,7 @@ void AppImageWidget::paintEvent(QPaintEvent *)
 
     const qreal dpr = devicePixelRatioF();
     const QSize px = size() * dpr;
-    AppImage &loader = AppImage::instance();
+    AppImage &loader = m_loader;
     QImage image;
     if (!m_path.isEmpty())
         image = loader.image(m_path, px);

@@ -5,11 +5,14 @@
 // Shows one picture of the image loader, filling the widget and cropped, with rounded corners
 // or as a circle. While the picture loads, and when it cannot be loaded, it shows the packaged
 // fallback picture, or a quiet grey box when there is none.
+class AppImage;
+
 class AppImageWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    AppImageWidget(const QString &path, const QString &fallback, QWidget *parent = nullptr);
+    // Pictures come from `loader`, which outlives the view.
+    AppImageWidget(AppImage &loader, const QString &path, const QString &fallback, QWidget *parent = nullptr);
 
     QString path() const { return m_path; }
     void setPath(const QString &path);
@@ -24,6 +27,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    AppImage &m_loader;
     QString m_path;
     QString m_fallback;
     qreal m_radius = 0;

@@ -40,7 +40,7 @@ int textBlockHeight()
 
 } // namespace
 
-NoteCardDelegate::NoteCardDelegate(QObject *parent) : QStyledItemDelegate(parent)
+NoteCardDelegate::NoteCardDelegate(AppImage &images, QObject *parent) : QStyledItemDelegate(parent), m_loader(images)
 {
     m_titleFont = QFont(QStringLiteral("MiSans"));
     m_titleFont.setPixelSize(16);
@@ -195,7 +195,7 @@ void NoteCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
             r.addRect(box);
             return r;
         }()));
-        AppImage &loader = AppImage::instance();
+        AppImage &loader = m_loader;
         QImage image = loader.image(picture, box.size() * dpr);
         if (!image.isNull()) {
             image.setDevicePixelRatio(dpr);

@@ -9,6 +9,8 @@ struct Note;
 // Paints one note card: the first picture as a banner, the title (or "(无标题)"), two lines of the
 // raw content, a divider, and the date with the weather and mood icons. The texts of a card are
 // laid out once and cached; the picture of a note is worked out once per note id.
+class AppImage;
+
 class NoteCardDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -18,7 +20,8 @@ public:
     static constexpr int cardGap = 20;
     static constexpr int sideMargin = 15;
 
-    explicit NoteCardDelegate(QObject *parent = nullptr);
+    // Pictures come from `images`, which outlives the delegate.
+    explicit NoteCardDelegate(AppImage &images, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -36,6 +39,7 @@ public:
     static int pictureHeight(int cardWidth);
 
 private:
+    AppImage &m_loader;
     struct Texts
     {
         QString title;

@@ -57,7 +57,7 @@ NoteListWidget::NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, st
     titleBox->addWidget(m_title);
     column->addLayout(titleBox);
 
-    m_delegate = new NoteCardDelegate(this);
+    m_delegate = new NoteCardDelegate(m_ui.images, this);
     m_view = new QListView(this);
     m_view->setModel(model());
     m_view->setItemDelegate(m_delegate);
@@ -90,7 +90,7 @@ NoteListWidget::NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, st
     m_stack->addWidget(m_empty);
     column->addLayout(m_stack, 1);
 
-    connect(&AppImage::instance(), &AppImage::imageLoaded, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(&m_ui.images, &AppImage::imageLoaded, m_view->viewport(), qOverload<>(&QWidget::update));
     // The scroll to a card not laid out yet waits for the layout, which ends by setting the range.
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &NoteListWidget::scrollToPending);
 

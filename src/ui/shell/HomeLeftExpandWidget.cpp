@@ -16,7 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-HomeLeftExpandWidget::HomeLeftExpandWidget(UserProvider *user, QWidget *parent) : HomeLeftPanel(user, parent)
+HomeLeftExpandWidget::HomeLeftExpandWidget(const UiContext &ui, UserProvider *user, QWidget *parent)
+    : HomeLeftPanel(ui, user, parent)
 {
     setObjectName(QStringLiteral("HomeLeftExpandWidget"));
     setFixedWidth(264);
@@ -103,7 +104,7 @@ QWidget *HomeLeftExpandWidget::buildAccountControl()
         button->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { border: none; text-align: left;"
                                                         " padding-left: 43px; color: @text; font-size: 14px; }")));
         button->setText(user->nickname + QStringLiteral("\n"));
-        AppImageWidget *avatar = AppImage::loadImage(user->avatarUrl, QString(), button);
+        AppImageWidget *avatar = ui().images.loadImage(user->avatarUrl, QString(), button);
         avatar->setFixedSize(35, 35);
         avatar->setCircle(true);
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);

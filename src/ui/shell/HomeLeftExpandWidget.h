@@ -11,7 +11,7 @@ class HomeLeftExpandWidget final : public HomeLeftPanel
 {
     Q_OBJECT
 public:
-    explicit HomeLeftExpandWidget(UserProvider *user, QWidget *parent = nullptr);
+    HomeLeftExpandWidget(const UiContext &ui, UserProvider *user, QWidget *parent = nullptr);
     bool isWide() const override { return true; }
 
     QString versionText() const;

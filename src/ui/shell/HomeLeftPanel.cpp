@@ -1,5 +1,7 @@
 #include "shell/HomeLeftPanel.h"
 
+#include "app/AppContext.h"
+
 #include "account/LoginUtil.h"
 #include "controls/IconButton.h"
 #include "shell/HomeNavButton.h"
@@ -8,7 +10,8 @@
 #include <QBoxLayout>
 #include <QTimer>
 
-HomeLeftPanel::HomeLeftPanel(UserProvider *user, QWidget *parent) : QWidget(parent), m_user(user)
+HomeLeftPanel::HomeLeftPanel(const UiContext &ui, UserProvider *user, QWidget *parent)
+    : QWidget(parent), m_ui(ui), m_user(user)
 {
     Q_ASSERT(m_user);
     setAttribute(Qt::WA_StyledBackground);
@@ -73,7 +76,7 @@ void HomeLeftPanel::rebuildAccount()
 void HomeLeftPanel::startSignIn()
 {
     LoginUtil::doLogin(
-        this, m_user, [this] { Q_EMIT pageRequested(PageId::Personal); },
+        m_ui.app.network(), this, m_user, [this] { Q_EMIT pageRequested(PageId::Personal); },
         [this](QTimer *timer) {
             if (!timer)
                 return;

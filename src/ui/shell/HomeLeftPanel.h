@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/PageTable.h"
+#include "state/UiContext.h"
 
 #include <QList>
 #include <QPointer>
@@ -40,7 +41,8 @@ Q_SIGNALS:
 
 protected:
     // The account control follows `user`, which outlives the panel.
-    HomeLeftPanel(UserProvider *user, QWidget *parent);
+    HomeLeftPanel(const UiContext &ui, UserProvider *user, QWidget *parent);
+    const UiContext &ui() const { return m_ui; }
     UserProvider *user() const { return m_user; }
     // Adds the five entries to `layout`, `spacing` apart.
     void addEntries(QBoxLayout *layout, bool wide, int spacing);
@@ -58,6 +60,7 @@ protected:
 private:
     void choose(PageId page);
 
+    UiContext m_ui;
     UserProvider *m_user;
     PageId m_selected = PageId::Timeline;
     QList<HomeNavButton *> m_buttons;

@@ -12,7 +12,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-HomeLeftShrinkWidget::HomeLeftShrinkWidget(UserProvider *user, QWidget *parent) : HomeLeftPanel(user, parent)
+HomeLeftShrinkWidget::HomeLeftShrinkWidget(const UiContext &ui, UserProvider *user, QWidget *parent)
+    : HomeLeftPanel(ui, user, parent)
 {
     setObjectName(QStringLiteral("HomeLeftShrinkWidget"));
     setFixedWidth(71);
@@ -63,7 +64,7 @@ QWidget *HomeLeftShrinkWidget::buildAccountControl()
     if (user) {
         auto *button = new IconButton(QString(), {35, 35}, this);
         button->setToolTip(user->nickname);
-        AppImageWidget *avatar = AppImage::loadImage(user->avatarUrl, QString(), button);
+        AppImageWidget *avatar = ui().images.loadImage(user->avatarUrl, QString(), button);
         avatar->setFixedSize(35, 35);
         avatar->setCircle(true);
         avatar->move(4, 4);

@@ -10,7 +10,7 @@ class HomeLeftShrinkWidget final : public HomeLeftPanel
 {
     Q_OBJECT
 public:
-    explicit HomeLeftShrinkWidget(UserProvider *user, QWidget *parent = nullptr);
+    HomeLeftShrinkWidget(const UiContext &ui, UserProvider *user, QWidget *parent = nullptr);
     bool isWide() const override { return false; }
 
     IconButton *settingButton() const { return m_setting; }

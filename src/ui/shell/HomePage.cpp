@@ -113,7 +113,7 @@ void HomePage::afterFirstFrame()
     m_settings->init();
     const QString deviceId = m_ui.app.hive().getDeviceId();
     qCInfo(lcDiary).noquote() << "deviceId = " + deviceId;
-    ReportUtil::reportLaunch(deviceId);
+    ReportUtil::reportLaunch(m_ui.app.network(), deviceId);
     m_styleLoaded = true;
     rebuildPanel();
 }
@@ -132,9 +132,9 @@ void HomePage::rebuildPanel(bool force)
         m_panel->deleteLater();
     }
     if (wide)
-        m_panel = new HomeLeftExpandWidget(m_user, this);
+        m_panel = new HomeLeftExpandWidget(m_ui, m_user, this);
     else
-        m_panel = new HomeLeftShrinkWidget(m_user, this);
+        m_panel = new HomeLeftShrinkWidget(m_ui, m_user, this);
     m_panel->setSelectedEntry(selected);
     connect(m_panel, &HomeLeftPanel::pageRequested, this, &HomePage::getItemFunctions);
     m_row->insertWidget(0, m_panel);

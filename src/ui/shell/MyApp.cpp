@@ -1,6 +1,7 @@
 #include "shell/MyApp.h"
 
-#include "backup/InterceptorChain.h"
+#include "app/AppContext.h"
+#include "backup/BackupJobRunner.h"
 #include "controls/ConfirmDialogUtil.h"
 #include "shell/CornerRibbonWidget.h"
 #include "shell/HomeLeftPanel.h"
@@ -12,7 +13,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QResizeEvent>
-#include <QTimer>
 
 namespace {
 
@@ -80,7 +80,8 @@ void MyApp::showPage(PageId page)
 
 void MyApp::closeEvent(QCloseEvent *event)
 {
-    const JobActivity activity = InterceptorChain::activity();
+    BackupJobRunner &jobs = m_ui.app.jobs();
+    const JobActivity activity = jobs.activity();
     if (activity == JobActivity::None) {
         QMainWindow::closeEvent(event);
         return;
@@ -92,29 +93,22 @@ void MyApp::closeEvent(QCloseEvent *event)
     ConfirmDialogUtil::showConfirmDialog(
         this, QStringLiteral("退出"),
         closeQuestion(activity) + QStringLiteral("\n退出会取消这项工作，日记保持原样或完整地换成备份中的内容。"),
-        QStringLiteral("等待完成"), QStringLiteral("退出"), [this](bool quit) {
+        QStringLiteral("等待完成"), QStringLiteral("退出"), [this, &jobs](bool quit) {
             m_asking = false;
-            if (!quit || !InterceptorChain::isRunning()) {
+            if (!quit || !jobs.isRunning()) {
                 if (quit)
                     close();
                 return;
             }
             m_closeAfterJob = true;
-            InterceptorChain::cancel();
+            jobs.cancel();
             hide();
-            // The job stops at its next safe point, on its own thread; the window closes after it,
-            // so the process never exits with a job half done.
-            auto *poll = new QTimer(this);
-            poll->setInterval(50);
-            connect(poll, &QTimer::timeout, this, [this, poll] {
-                if (InterceptorChain::isRunning())
-                    return;
-                poll->stop();
-                poll->deleteLater();
+            // The job stops at its next safe point; the window closes after it, so the process
+            // never exits with a job half done.
+            jobs.idle().then(this, [this] {
                 close();
                 // A hidden window's close does not count as the last window closing.
                 QCoreApplication::quit();
             });
-            poll->start();
         });
 }

@@ -1,6 +1,7 @@
 #include "shell/PageTable.h"
 
 #include "account/PersonalWidget.h"
+#include "app/AppContext.h"
 #include "category/CategoryRouterWidget.h"
 #include "cloud/CloudWidget.h"
 #include "feedback/FeedbackWidget.h"
@@ -41,14 +42,14 @@ const QList<PageEntry> &pages()
              return new SettingWrapWidget(1, site.settings, site.user, site.parent);
          }},
         {PageId::Feedback, QStringLiteral("feedback"), QStringLiteral("反馈"), -1, QString(),
-         [](const PageSite &site) -> QWidget * { return new FeedbackWidget(site.parent); }},
+         [](const PageSite &site) -> QWidget * { return new FeedbackWidget(site.ui.app.network(), site.parent); }},
         {PageId::Personal, QStringLiteral("personal"), QStringLiteral("个人中心"), -1, QString(),
-         [](const PageSite &site) -> QWidget * { return new PersonalWidget(site.user, site.parent); }},
+         [](const PageSite &site) -> QWidget * { return new PersonalWidget(site.ui.images, site.user, site.parent); }},
         {PageId::Statistics, QStringLiteral("statistics"), QStringLiteral("统计"), 2,
          QStringLiteral("assets/images/ic_statistics.svg"),
          [](const PageSite &site) -> QWidget * { return new StatisticsWidget(site.ui, site.parent); }},
         {PageId::Tutorial, QStringLiteral("tutorials"), QStringLiteral("教程"), -1, QString(),
-         [](const PageSite &site) -> QWidget * { return new TutorialWidget(site.parent); }},
+         [](const PageSite &site) -> QWidget * { return new TutorialWidget(site.ui.images, site.parent); }},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AppImage;
 class MarkdownPreviewWidget;
 class QLabel;
 class QLineEdit;
@@ -13,7 +14,7 @@ class TutorialWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TutorialWidget(QWidget *parent = nullptr);
+    explicit TutorialWidget(AppImage &images, QWidget *parent = nullptr);
 
     // Shows the tutorial at `index` of TutorialCatalog::all().
     void showTutorial(int index);

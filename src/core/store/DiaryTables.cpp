@@ -1,0 +1,80 @@
+#include "store/DiaryTables.h"
+
+#include "store/AppDB.h"
+#include "store/CategoryDao.h"
+#include "store/NoteDao.h"
+#include "store/SqliteDb.h"
+
+namespace {
+
+class RepositoryWriter final : public DiaryTables::Writer
+{
+public:
+    RepositoryWriter(NoteRepositoryImpl &notes, CategoryRepositoryImpl &categories)
+        : m_notes(notes), m_categories(categories)
+    {
+    }
+    void clearNotes() override { m_notes.replaceAllNow({}); }
+    void insertNote(const Note &note) override { m_notes.insertNow(note); }
+    void clearCategories() override { m_categories.replaceAllNow({}); }
+    void insertCategory(const Category &category) override { m_categories.insertNow(category); }
+
+private:
+    NoteRepositoryImpl &m_notes;
+    CategoryRepositoryImpl &m_categories;
+};
+
+} // namespace
+
+QFuture<void> DiaryTables::dump(DumpWriter write)
+{
+    AppDB *db = m_db;
+    return db->worker().run([db, write = std::move(write)] {
+        NoteRepositoryImpl *notes = db->noteDao().noteRepository();
+        CategoryRepositoryImpl *categoryRows = db->categoryDao().categoryRepository();
+        db->getDB().readSnapshot([&] {
+            QList<Category> categories = categoryRows->allNow();
+            CategoryDao::sortByTimeDesc(categories);
+            write([notes](const std::function<void(const Note &)> &each) { notes->forEachNoteNow(each); }, categories);
+        });
+    });
+}
+
+QFuture<void> DiaryTables::replaceAll(Fill fill, BeforeCommit beforeCommit)
+{
+    AppDB *db = m_db;
+    return db->worker().run([db, fill = std::move(fill), beforeCommit = std::move(beforeCommit)] {
+        SqliteDb &sql = db->getDB();
+        RepositoryWriter writer(*db->noteDao().noteRepository(), *db->categoryDao().categoryRepository());
+        // The commit must reach the disk before anything that counts on it (the pictures of a
+        // restore) may change.
+        sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        try {
+            sql.transaction([&] {
+                fill(writer);
+                if (beforeCommit)
+                    beforeCommit(sql);
+            });
+        } catch (...) {
+            sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            throw;
+        }
+        sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    });
+}
+
+QFuture<QString> DiaryTables::readText(std::function<QString(SqliteDb &connection)> read)
+{
+    AppDB *db = m_db;
+    return db->worker().run([db, read = std::move(read)] { return read(db->getDB()); });
+}
+
+NoteDao &DiaryTables::notes() const
+{
+    return m_db->noteDao();
+}
+
+CategoryDao &DiaryTables::categories() const
+{
+    return m_db->categoryDao();
+}
