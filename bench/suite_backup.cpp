@@ -96,7 +96,7 @@ void runBackup(BenchContext &ctx)
                  .arg(double(treeBytes(AppPath::getAssetsDir())) / 1048576.0, 0, 'f', 1));
 
     BackupJobRunner jobs;
-    LocalManager manager(jobs, DiaryTables(AppDB::instance()));
+    LocalManager manager(jobs, DiaryTables(ctx.app().db()));
     AssetItem item;
     item.backupInfo.backupZipPath = work + QStringLiteral("/bench-backup.zip");
 

@@ -3,6 +3,7 @@
 //   restore_crash_helper start DATA_DIR                 the storage start-up of the window and the commands
 // Exits 3 when the restore finished without passing STEP, 1 on any failure.
 #include "TestContext.h"
+#include "app/AppContext.h"
 #include "app/CoreStartup.h"
 #include "backup/AssetItem.h"
 #include "backup/AssetSwap.h"
@@ -39,7 +40,7 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     AppPath::setDataRoot(args[1]);
     try {
-        CoreStartup::startBlocking();
+        TestContext::shared().open();
         if (args[0] == QLatin1String("start"))
             return 0;
         if (args[0] != QLatin1String("restore") || args.size() != 4)
@@ -50,7 +51,7 @@ int main(int argc, char **argv)
         item.localPath = args[2];
         LocalManager manager(TestContext::jobs(), TestContext::tables());
         TestContext::await(manager.restore(item));
-        AppDB::instance().close();
+        TestContext::shared().shutdown();
         return 3;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

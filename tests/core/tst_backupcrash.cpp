@@ -4,6 +4,7 @@
 #include "PrivateDatabaseFixture.h"
 #include "TestContext.h"
 #include "TestDataDir.h"
+#include "app/AppContext.h"
 #include "backup/AssetItem.h"
 #include "backup/LocalManager.h"
 #include "paths/AppPath.h"
@@ -42,7 +43,7 @@ private:
     QString assets() const { return AppPath::getAssetsDir(); }
     Diary diary()
     {
-        AppDB &db = AppDB::instance();
+        AppDB &db = TestContext::shared().db();
         return {rows(db.noteDao().getByTimeDesc().result()), rows(db.categoryDao().getByTimeDesc().result()),
                 tree(assets())};
     }
@@ -64,7 +65,7 @@ void TestBackupCrash::init()
 
 void TestBackupCrash::cleanup()
 {
-    AppDB::instance().close();
+    TestContext::shared().db().close();
     m_data.reset();
 }
 
@@ -110,7 +111,7 @@ void TestBackupCrash::restore_killedAtAnyStep_leavesOldOrNewDiary()
     QFETCH(QString, step);
     QFETCH(bool, expectNew);
 
-    AppDB &db = AppDB::instance();
+    AppDB &db = TestContext::shared().db();
     db.open(AppPath::getDatabaseDir()).waitForFinished();
     // The diary in the archive.
     db.noteDao()

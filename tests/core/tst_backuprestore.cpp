@@ -5,6 +5,7 @@
 #include "Records.h"
 #include "TestContext.h"
 #include "TestDataDir.h"
+#include "app/AppContext.h"
 #include "backup/AppArchive.h"
 #include "backup/ArchiveSummary.h"
 #include "backup/AssetSwap.h"
@@ -112,8 +113,8 @@ private:
 
     QString assets() const { return AppPath::getAssetsDir(); }
     QString outDir() const { return m_data->filePath(QStringLiteral("out")); }
-    NoteDao &notes() { return AppDB::instance().noteDao(); }
-    CategoryDao &categories() { return AppDB::instance().categoryDao(); }
+    NoteDao &notes() { return TestContext::shared().db().noteDao(); }
+    CategoryDao &categories() { return TestContext::shared().db().categoryDao(); }
 
     // Live tables and pictures as they are now.
     struct Snapshot
@@ -171,14 +172,14 @@ void TestBackupRestore::init()
 {
     m_data.emplace();
     QVERIFY(m_data->isValid());
-    AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
+    TestContext::shared().db().open(AppPath::getDatabaseDir()).waitForFinished();
     AppArchive::setInflateLimit(0);
     QDir().mkpath(outDir());
 }
 
 void TestBackupRestore::cleanup()
 {
-    AppDB::instance().close();
+    TestContext::shared().db().close();
     AppArchive::setInflateLimit(0);
     Clock::reset();
     m_data.reset();

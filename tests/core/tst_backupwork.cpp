@@ -5,6 +5,7 @@
 #include "PrivateDatabaseFixture.h"
 #include "TestContext.h"
 #include "TestDataDir.h"
+#include "app/AppContext.h"
 #include "backup/BackupInterceptor.h"
 #include "backup/BackupJobRunner.h"
 #include "backup/CopyInterceptor.h"
@@ -114,19 +115,19 @@ void TestBackupWork::init()
 {
     m_data.emplace();
     QVERIFY(m_data->isValid());
-    AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
+    TestContext::shared().db().open(AppPath::getDatabaseDir()).waitForFinished();
     QVERIFY(QDir().mkpath(outDir()));
 }
 
 void TestBackupWork::cleanup()
 {
-    AppDB::instance().close();
+    TestContext::shared().db().close();
     m_data.reset();
 }
 
 void TestBackupWork::fillDiary()
 {
-    AppDB::instance().noteDao().insert(Records::note(1, 1, QStringLiteral("private words"))).waitForFinished();
+    TestContext::shared().db().noteDao().insert(Records::note(1, 1, QStringLiteral("private words"))).waitForFinished();
     writeFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png"), "picture a");
     writeFile(AppPath::getAssetsDir() + QStringLiteral("image/deep/b.png"), "picture b");
 }
@@ -306,7 +307,7 @@ void TestBackupWork::twoHomes_backUpOneAfterTheOther()
 {
     // Two accounts on one machine: each home gets its own work folders, and a backup by the first
     // does not stand in the way of the second.
-    AppDB::instance().close();
+    TestContext::shared().db().close();
     AppPath::setDataRoot(QString());
     struct HomeGuard
     {
@@ -314,7 +315,7 @@ void TestBackupWork::twoHomes_backUpOneAfterTheOther()
         QString root;
         ~HomeGuard()
         {
-            AppDB::instance().close();
+            TestContext::shared().db().close();
             qputenv("HOME", saved);
             AppPath::setDataRoot(root);
         }
@@ -326,10 +327,10 @@ void TestBackupWork::twoHomes_backUpOneAfterTheOther()
         QVERIFY(QDir().mkpath(home));
         qputenv("HOME", QFile::encodeName(home));
         QVERIFY(AppPath::getTempDir().startsWith(home + QLatin1Char('/')));
-        AppDB::instance().open(AppPath::getDatabaseDir()).waitForFinished();
-        AppDB::instance().noteDao().insert(Records::note(1, 1, QString::fromLatin1(name))).waitForFinished();
+        TestContext::shared().db().open(AppPath::getDatabaseDir()).waitForFinished();
+        TestContext::shared().db().noteDao().insert(Records::note(1, 1, QString::fromLatin1(name))).waitForFinished();
         const QString archive = backupNow();
-        AppDB::instance().close();
+        TestContext::shared().db().close();
         QVERIFY(QFileInfo(archive).isFile());
         QCOMPARE(modeOf(AppPath::getTempDir()).perms, 0700u);
         QCOMPARE(filesUnder(AppPath::getTempDir()), QStringList());

@@ -3,9 +3,12 @@
 #include "BoxFrameBytes.h"
 #include "ChildProcess.h"
 #include "DiaryFiles.h"
+#include "app/AppContext.h"
+#include "app/CoreStartup.h"
 #include "base/Errors.h"
 #include "model/UserInfo.h"
 #include "model/WebDavInfo.h"
+#include "paths/AppPath.h"
 #include "prefs/Box.h"
 #include "prefs/NoteHive.h"
 #include "prefs/PasswordProtector.h"
@@ -98,7 +101,25 @@ private slots:
         m_tmp = nullptr;
     }
 
-    void instance_isOneObject() { QCOMPARE(&NoteHive::instance(), &NoteHive::instance()); }
+    // One diary, one application context: a second context opened on the same data folder in this
+    // process is refused at its boxes, and the first keeps working.
+    void secondContext_onTheSameDiary_isRefused()
+    {
+        AppPath::setDataRoot(m_tmp->path());
+        AppContext first;
+        first.open();
+        AppContext second;
+        try {
+            second.open();
+            QFAIL("a second context opened the same diary");
+        } catch (const StartupError &e) {
+            QVERIFY2(e.reason().contains(QStringLiteral("setting.lock")), qPrintable(e.reason()));
+        }
+        first.hive().putDayGoal(4);
+        QCOMPARE(first.hive().getDayGoal(), 4);
+        first.shutdown();
+        AppPath::setDataRoot(QString());
+    }
 
     void beforeOpen_operationsFail()
     {

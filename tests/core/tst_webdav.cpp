@@ -6,6 +6,7 @@
 #include "LocalHttpServer.h"
 #include "Records.h"
 #include "TestContext.h"
+#include "app/AppContext.h"
 #include "backup/BackupInterceptor.h"
 #include "backup/BackupJobRunner.h"
 #include "backup/CopyInterceptor.h"
@@ -213,7 +214,10 @@ private:
         return m_apache.storagePath(auth) + QLatin1Char('/') + relative;
     }
     void fillDiary();
-    QList<int64_t> liveNoteIds() const { return Records::idsOf(AppDB::instance().noteDao().getByTimeDesc().result()); }
+    QList<int64_t> liveNoteIds() const
+    {
+        return Records::idsOf(TestContext::shared().db().noteDao().getByTimeDesc().result());
+    }
 
 private slots:
     void initTestCase();
@@ -982,11 +986,12 @@ void TestWebDav::backupThenRestore_throughTheManager()
     fillDiary();
     const QList<int64_t> before = liveNoteIds();
     const QByteArray picture = readFile(AppPath::getAssetsDir() + QStringLiteral("image/a.png"));
-    NoteHive::instance().putWebDav(WebDavInfo{m_apache.url(auth), ApacheWebDav::user(), ApacheWebDav::password(), -1});
+    TestContext::shared().hive().putWebDav(
+        WebDavInfo{m_apache.url(auth), ApacheWebDav::user(), ApacheWebDav::password(), -1});
 
     WebdavManager manager(WebDavImpl(TestContext::network()), TestContext::jobs(), TestContext::tables());
-    QVERIFY(manager.doLogin(NoteHive::instance()));
-    QVERIFY(NoteHive::instance().getWebDav()->lastLoginTime > 0);
+    QVERIFY(manager.doLogin(TestContext::shared().hive()));
+    QVERIFY(TestContext::shared().hive().getWebDav()->lastLoginTime > 0);
     QSignalSpy reported(&manager, &WebdavManager::reported);
     manager.runBackup();
     QVERIFY(reported.wait(60000));
@@ -1058,10 +1063,10 @@ void TestWebDav::backupAndRestore_transferOnThisThread_sharingTheOneManager()
 void TestWebDav::backup_withWrongPassword_reportsFailureWithTheReason()
 {
     fillDiary();
-    NoteHive::instance().putWebDav(
+    TestContext::shared().hive().putWebDav(
         WebDavInfo{m_apache.url(Auth::Digest), ApacheWebDav::user(), QStringLiteral("nope"), -1});
     WebdavManager manager(WebDavImpl(TestContext::network()), TestContext::jobs(), TestContext::tables());
-    QVERIFY(manager.doLogin(NoteHive::instance())); // nothing is sent at login
+    QVERIFY(manager.doLogin(TestContext::shared().hive())); // nothing is sent at login
     QSignalSpy reported(&manager, &WebdavManager::reported);
     manager.runBackup();
     QVERIFY(reported.wait(60000));

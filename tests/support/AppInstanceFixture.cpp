@@ -1,5 +1,6 @@
 #include "AppInstanceFixture.h"
 
+#include "TestContext.h"
 #include "app/AppContext.h"
 #include "base/Clock.h"
 #include "editor/NoteWeatherFill.h"
@@ -16,7 +17,7 @@
 
 struct AppInstanceFixture::Parts
 {
-    AppContext app;
+    AppContext &app = TestContext::shared();
     bool opened = (app.open(), true); // the services below hold the opened store
     NoteTrash trash{app.notes()};
     NoteWeatherFill weather{app.hive(), app.network()};
@@ -31,7 +32,9 @@ AppInstanceFixture::AppInstanceFixture() : m_dir(std::make_unique<TestDataDir>()
 
 AppInstanceFixture::~AppInstanceFixture()
 {
+    AppContext &app = m_parts->app;
     m_parts.reset();
+    app.shutdown();
 }
 
 AppContext &AppInstanceFixture::app()

@@ -14,9 +14,9 @@ class NoteHive;
 struct Category;
 struct Note;
 
-// What `main` makes for the window, made for one test in a fresh data folder: an application context
-// (store and boxes opened there), the window's services and the UiContext that hands them to pages.
-// Everything is closed again when the object goes away. For tests of widgets over real storage; a
+// What `main` makes for the window, made for one test in a fresh data folder: the test process's
+// application context (TestContext) opened there, the window's services and the UiContext that hands
+// them to pages. Everything is closed again when the object goes away. For tests of widgets over real storage; a
 // storage test alone takes PrivateDatabaseFixture.
 class AppInstanceFixture final
 {

@@ -5,7 +5,8 @@
 
 AppContext &TestContext::shared()
 {
-    // The storage tests' context over the process's database; made on first use, never destroyed.
+    // The test process's one context; made on first use and kept to the end of the process, like the
+    // store of a running window. Each test opens and shuts it down in its folder.
     static AppContext *context = new AppContext;
     return *context;
 }
@@ -22,5 +23,5 @@ BackupJobRunner &TestContext::jobs()
 
 DiaryTables TestContext::tables()
 {
-    return DiaryTables(AppDB::instance());
+    return DiaryTables(shared().db());
 }

@@ -9,9 +9,9 @@ class AppContext;
 class BackupJobRunner;
 class QNetworkAccessManager;
 
-// The application context of a storage test process: its network manager and backup job runner, over
-// the database the test's fixtures open and close. Made on first use and kept for the whole process.
-// Widget tests take AppInstanceFixture's context instead.
+// The application context of a test process, as `main` makes one for the window: its store, boxes,
+// network manager and backup job runner. Made on first use and kept for the whole process; each test
+// opens it in its own data folder (directly, or through AppInstanceFixture) and shuts it down again.
 namespace TestContext {
 
 AppContext &shared();

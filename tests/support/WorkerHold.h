@@ -5,13 +5,13 @@
 #include <QFuture>
 #include <QSemaphore>
 
-// Holds the database worker until released, so requests made meanwhile wait behind it.
+// Holds the database worker of `db` until released, so requests made meanwhile wait behind it.
 class WorkerHold final
 {
 public:
-    WorkerHold()
+    explicit WorkerHold(AppDB &db)
     {
-        m_done = AppDB::instance().worker().run([this] { m_gate.acquire(); });
+        m_done = db.worker().run([this] { m_gate.acquire(); });
     }
     ~WorkerHold() { release(); }
     WorkerHold(const WorkerHold &) = delete;

@@ -416,7 +416,7 @@ QTEST_MAIN(TestHome)
 // Until the first load arrives the timeline shows a blank list, not "没有找到日记".
 void TestHome::timelineWhileLoading_saysNothingIsFound_never()
 {
-    WorkerHold hold;
+    WorkerHold hold(m_store->db());
     MyApp *window = makeWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));

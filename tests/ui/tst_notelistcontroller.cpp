@@ -2,6 +2,7 @@
 // and back, purging, searching and leaving the search, changing a category, and failures told.
 #include "AppInstanceFixture.h"
 #include "Records.h"
+#include "WorkerHold.h"
 
 #include "base/Errors.h"
 #include "notes/NoteListController.h"
@@ -229,8 +230,12 @@ void TestNoteListController::failedWrites_areReported_andTakenBack()
     });
     m_store->dropNoteTable();
 
-    list->insertNote(Note());
-    QCOMPARE(list->model()->rowCount(), 3);
+    {
+        // The card shows before the write has even been tried.
+        WorkerHold hold(m_store->db());
+        list->insertNote(Note());
+        QCOMPARE(list->model()->rowCount(), 3);
+    }
     QTRY_COMPARE(list->model()->rowCount(), 2);
     QCOMPARE(Records::idsOf(list->model()->notes()), Records::idsOf(notes));
 

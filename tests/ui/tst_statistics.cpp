@@ -151,7 +151,7 @@ private slots:
     void beforeResults_showsTheInitialValues()
     {
         addNote(*m_store, 1, 0.1, 1234);
-        WorkerHold hold;
+        WorkerHold hold(m_store->db());
         auto page = openPage();
         QCoreApplication::processEvents();
         QCOMPARE(text(page.get(), "dayGoalValue"), QStringLiteral("5000字"));
@@ -353,7 +353,7 @@ private slots:
         QCOMPARE(moodsShown(page.get()), (QStringList{QStringLiteral("MOOD_ANGRY"), QStringLiteral("MOOD_SAD")}));
 
         {
-            WorkerHold hold;
+            WorkerHold hold(m_store->db());
             QTest::mouseClick(toggle, Qt::LeftButton);
             QCoreApplication::processEvents();
             QCOMPARE(toggle->text(), QStringLiteral("切换到本周"));
@@ -399,7 +399,7 @@ private slots:
         }
         const int before = page->selectedView();
         {
-            WorkerHold hold;
+            WorkerHold hold(m_store->db());
             QTest::mouseClick(viewItem(page.get(), view), Qt::LeftButton);
             QCoreApplication::processEvents();
             QCOMPARE(highlighted(page.get()), QList<int>{before});
@@ -417,7 +417,7 @@ private slots:
         auto page = openLoadedPage();
         QVERIFY(page);
         {
-            WorkerHold hold;
+            WorkerHold hold(m_store->db());
             page->selectView(StatisticsWidget::YearView);
             page->selectView(StatisticsWidget::WeekView);
             page->selectView(StatisticsWidget::MonthView);
@@ -501,7 +501,7 @@ private slots:
     void closedPage_dropsLateResults()
     {
         addNote(*m_store, 1, 0.1, 10);
-        WorkerHold hold;
+        WorkerHold hold(m_store->db());
         auto page = openPage();
         QCoreApplication::processEvents();
         page.reset();

@@ -9,8 +9,8 @@
 
 struct AppContext::Private
 {
-    AppDB &db = AppDB::instance();
-    NoteHive &hive = NoteHive::instance();
+    AppDB db;
+    NoteHive hive;
     QNetworkAccessManager network;
     BackupJobRunner jobs;
     bool open = false;
@@ -25,7 +25,7 @@ AppContext::~AppContext()
 
 void AppContext::open(OpenMode mode)
 {
-    CoreStartup::startBlocking(mode);
+    CoreStartup::startBlocking(d->db, d->hive, mode);
     d->open = true;
 }
 

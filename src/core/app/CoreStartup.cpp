@@ -12,7 +12,7 @@
 
 namespace {
 
-void initPreferenceStore(OpenMode mode)
+void initPreferenceStore(NoteHive &hive, OpenMode mode)
 {
     const QString docs = AppPath::getDocumentDir();
     if (docs.isEmpty())
@@ -21,7 +21,7 @@ void initPreferenceStore(OpenMode mode)
     if (mode == OpenMode::ReadWrite && (!QDir().mkpath(docs) || !QFileInfo(docs).isWritable()))
         throw StartupError(QStringLiteral("Initialising the preference store"), docs,
                            QStringLiteral("the folder cannot be created or is not writable"));
-    NoteHive::instance().init(docs, mode);
+    hive.init(docs, mode);
 }
 
 // A data folder must be a folder we can create and write.
@@ -47,12 +47,12 @@ void finishInterruptedRestore()
     }
 }
 
-void openBoxes()
+void openBoxes(NoteHive &hive)
 {
     try {
-        NoteHive::instance().open();
+        hive.open();
     } catch (const OrvalenError &e) {
-        throw StartupError(QStringLiteral("Opening the preference boxes"), NoteHive::instance().boxDir(), e.message());
+        throw StartupError(QStringLiteral("Opening the preference boxes"), hive.boxDir(), e.message());
     }
 }
 
@@ -72,18 +72,18 @@ void CoreStartup::prepareDataPaths(const QString &dataDir)
     qInfo().noquote() << "tempDir = " + AppPath::getTempDir();
 }
 
-void CoreStartup::startBlocking(OpenMode mode)
+void CoreStartup::startBlocking(AppDB &db, NoteHive &hive, OpenMode mode)
 {
     // Also for the reading commands: a backup must never pack the tables of one diary with the
     // pictures of another.
     finishInterruptedRestore();
-    initPreferenceStore(mode);
+    initPreferenceStore(hive, mode);
     const QString dbDir = AppPath::getDatabaseDir();
     try {
-        AppDB::instance().open(dbDir, mode).waitForFinished(); // rethrows the worker's error
+        db.open(dbDir, mode).waitForFinished(); // rethrows the worker's error
     } catch (const std::exception &e) {
         throw StartupError(QStringLiteral("Opening the database"), QDir(dbDir).filePath(QStringLiteral("note.db")),
                            errorMessage(e));
     }
-    openBoxes();
+    openBoxes(hive);
 }

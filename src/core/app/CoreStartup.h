@@ -27,6 +27,9 @@ private:
     QString m_step, m_path, m_reason;
 };
 
+class AppDB;
+class NoteHive;
+
 // The storage half of start-up, shared by the window and the command line:
 // the preference store in the documents folder, the database, then the boxes.
 class CoreStartup final
@@ -42,5 +45,5 @@ public:
     // once, before anything is shown. Fails with a StartupError naming the step, the path and the reason.
     // Read-only opens the database and the boxes as one more reader beside a running copy: no lock
     // is taken and nothing is written (see AppDB::open and NoteHive::open).
-    static void startBlocking(OpenMode mode = OpenMode::ReadWrite);
+    static void startBlocking(AppDB &db, NoteHive &hive, OpenMode mode = OpenMode::ReadWrite);
 };

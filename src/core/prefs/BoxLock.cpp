@@ -16,7 +16,7 @@ namespace {
 
 // Lock files locked by this process: table key -> the process id that took the lock. An entry of
 // another process id was inherited through fork() and does not hold anything in this process.
-// The table is never destroyed: boxes of a static store (NoteHive::instance()) close during exit,
+// The table is never destroyed: boxes of a store that outlives main close during exit,
 // after function-local statics made later than that store are gone.
 QBasicMutex g_tableMutex;
 QHash<QString, pid_t> &lockTable()

@@ -56,12 +56,6 @@ struct NoteHive::Private
     }
 };
 
-NoteHive &NoteHive::instance()
-{
-    static NoteHive hive;
-    return hive;
-}
-
 NoteHive::NoteHive() : d(std::make_unique<Private>()) {}
 
 NoteHive::~NoteHive()

@@ -14,12 +14,10 @@ class Box;
 // The application's small persistent state in named boxes: "setting", "user", "webdav".
 // Box files live in the box folder as "<name>.box" (see Box), next to the key file
 // that seals the WebDAV password (see PasswordProtector).
-// `instance()` is the application's store; tests may make their own in a temporary folder.
+// The application context owns the application's one; tests may make their own in a temporary folder.
 class NoteHive final
 {
 public:
-    static NoteHive &instance();
-
     NoteHive();
     ~NoteHive();
     Q_DISABLE_COPY_MOVE(NoteHive)

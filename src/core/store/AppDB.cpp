@@ -6,12 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-AppDB &AppDB::instance()
-{
-    static AppDB db;
-    return db;
-}
-
 AppDB::AppDB() : m_worker(std::make_unique<DbWorker>()), m_db(std::make_unique<SqliteDb>()) {}
 
 AppDB::~AppDB()

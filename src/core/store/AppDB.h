@@ -14,12 +14,10 @@
 #include <memory>
 
 // Owns the one SQLite database "note.db" with the tables `note` and `category`.
-// `instance()` is the application's database; tests may make their own.
+// The application context owns the application's one; tests may make their own.
 class AppDB final
 {
 public:
-    static AppDB &instance();
-
     AppDB();
     ~AppDB();
     Q_DISABLE_COPY_MOVE(AppDB)
