@@ -11,7 +11,7 @@
 #include "notes/NoteTrash.h"
 #include "prefs/BoxLock.h"
 #include "shell/HomePage.h"
-#include "shell/MyApp.h"
+#include "shell/MainWindow.h"
 #include "shell/PageTable.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
@@ -31,7 +31,7 @@
 namespace {
 
 // Waits until the window's data and pictures have arrived, then writes the PNG and quits.
-void scheduleScreenshot(MyApp *window, AppDB &db, const QString &file)
+void scheduleScreenshot(MainWindow *window, AppDB &db, const QString &file)
 {
     auto *timer = new QTimer(window);
     auto quietTicks = std::make_shared<int>(0);
@@ -57,7 +57,7 @@ void scheduleScreenshot(MyApp *window, AppDB &db, const QString &file)
 class ReadyWatcher final : public QObject
 {
 public:
-    ReadyWatcher(MyApp *window, AppDB &db) : QObject(window), m_window(window), m_db(db)
+    ReadyWatcher(MainWindow *window, AppDB &db) : QObject(window), m_window(window), m_db(db)
     {
         qApp->installEventFilter(this);
     }
@@ -88,7 +88,7 @@ private:
         std::fflush(stderr);
     }
 
-    MyApp *m_window;
+    MainWindow *m_window;
     AppDB &m_db;
     bool m_done = false;
 };
@@ -209,7 +209,7 @@ int main(int argc, char *argv[])
             CliCommands::waitFor(ctx.jobs().idle());
         }
     } stopJobs{ctx};
-    MyApp window(ui, &settings, &user);
+    MainWindow window(ui, &settings, &user);
     StartupProfile::mark("window made");
     if (qEnvironmentVariableIntValue("ORVALEN_READY_SIGNAL") == 1)
         new ReadyWatcher(&window, ctx.db());

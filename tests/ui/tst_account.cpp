@@ -14,7 +14,7 @@
 #include "service/EncryptUtil.h"
 #include "shell/HomeLeftPanel.h"
 #include "shell/HomePage.h"
-#include "shell/MyApp.h"
+#include "shell/MainWindow.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
@@ -80,7 +80,7 @@ private Q_SLOTS:
     void launchReport_afterFirstFrame_sendsStoredDeviceId();
 
 private:
-    MyApp *makeWindow(int style);
+    MainWindow *makeWindow(int style);
     // Registers `replies` for the check of the sign-in that the browser is sent to.
     void answerChecksWith(const QList<LocalHttpServer::Reply> &replies);
 
@@ -88,7 +88,7 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<SettingProvider> m_settings;
     std::unique_ptr<UserProvider> m_user;
-    std::unique_ptr<MyApp> m_window;
+    std::unique_ptr<MainWindow> m_window;
     QList<QUrl> m_opened;
     QList<LocalHttpServer::Reply> m_checkReplies;
     QString m_uuid;
@@ -134,10 +134,10 @@ void TestAccount::cleanup()
     m_store.reset();
 }
 
-MyApp *TestAccount::makeWindow(int style)
+MainWindow *TestAccount::makeWindow(int style)
 {
     m_store->hive().putSettingExpand(style);
-    m_window = std::make_unique<MyApp>(m_store->ui(), m_settings.get(), m_user.get());
+    m_window = std::make_unique<MainWindow>(m_store->ui(), m_settings.get(), m_user.get());
     m_window->show();
     HomePage *home = m_window->homePage();
     if (!QTest::qWaitFor([&] { return home->isStyleLoaded() && home->panel()->isWide() == (style != 0); }))
@@ -268,7 +268,7 @@ void TestAccount::signIn_answeredOnTheThirdCheck()
                       LocalHttpServer::Reply{500, "Internal Server Error", {}, "text/plain"},
                       LocalHttpServer::json(accountJson(4021, QStringLiteral("阿橙")))});
 
-    MyApp *window = makeWindow(style);
+    MainWindow *window = makeWindow(style);
     QVERIFY(window);
     HomePage *home = window->homePage();
     HomeLeftPanel *panel = home->panel();
@@ -344,7 +344,7 @@ void TestAccount::successfulCheckWithoutUsableAccount_stopsPollingAndSignsNobody
 void TestAccount::panelGoingAway_cancelsItsPolling()
 {
     answerChecksWith({LocalHttpServer::json(R"({"status": 401})")});
-    MyApp *window = makeWindow(0);
+    MainWindow *window = makeWindow(0);
     QVERIFY(window);
     HomeLeftPanel *narrow = window->homePage()->panel();
     CommonDialogUtil::setNextChoice(QStringLiteral("wechat"));
@@ -404,7 +404,7 @@ void TestAccount::signOut_whilePersonalPageNotShown_turnsControlBack()
     account.userId = 5;
     account.nickname = QStringLiteral("阿橙");
     m_store->hive().putUser(account);
-    MyApp *window = makeWindow(style);
+    MainWindow *window = makeWindow(style);
     QVERIFY(window);
     HomePage *home = window->homePage();
     QVERIFY(!isSignInControl(home->panel()->accountControl()));
@@ -420,7 +420,7 @@ void TestAccount::launchReport_afterFirstFrame_sendsStoredDeviceId()
 {
     const QString path = QStringLiteral("/api/statistics/launch");
     m_server->reply(path, {LocalHttpServer::json(R"({"status": 200, "data": null})")});
-    MyApp *window = makeWindow(0);
+    MainWindow *window = makeWindow(0);
     QVERIFY(window);
     QVERIFY(QTest::qWaitFor([&] { return !m_server->requestsTo(path).isEmpty(); }));
     const LocalHttpServer::Request report = m_server->requestsTo(path).first();

@@ -5,7 +5,7 @@
 #include "base/BusyTracker.h"
 #include "base/Clock.h"
 #include "controls/IconButton.h"
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "notes/CalendarMonthView.h"
 #include "notes/CalendarWidget.h"
@@ -312,13 +312,13 @@ void TestCalendar::jump_toDayWithNotes_selectsItsNewest_andTheEditorShowsIt()
                                          {2, local(2026, 12, 10, 21, 0), "late"},
                                          {3, local(2026, 12, 10, 7, 0), "early"},
                                          {4, local(2026, 12, 8, 12, 0), "old"}});
-    SnakeUtil::show(page, QStringLiteral("before"));
+    MessageBar::show(page, QStringLiteral("before"));
     QCOMPARE(page->jumpToDay(QDate(2026, 12, 10)), QDate(2026, 12, 10));
     NoteListWidget *list = page->noteList();
     QCOMPARE(list->model()->noteAt(list->selectedIndex()).id, int64_t(2));
     QCOMPARE(page->editor()->noteId(), int64_t(2));
     QCOMPARE(page->editor()->contentField()->toPlainText(), QStringLiteral("late"));
-    QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("before"));
+    QCOMPARE(MessageBar::lastMessage(), QStringLiteral("before"));
     const QRect card = list->view()->visualRect(list->model()->index(list->selectedIndex()));
     QVERIFY(list->view()->viewport()->rect().intersects(card));
 }
@@ -333,7 +333,7 @@ void TestCalendar::jump_toDayWithout_goesToNearestEarlierDay_andSaysSo()
                                          {4, local(2026, 12, 8, 6, 0), "d"}});
     QCOMPARE(page->jumpToDay(QDate(2026, 12, 11)), QDate(2026, 12, 8));
     QCOMPARE(page->editor()->noteId(), int64_t(3));
-    QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("这一天没有日记，已跳到 2026年12月8日"));
+    QCOMPARE(MessageBar::lastMessage(), QStringLiteral("这一天没有日记，已跳到 2026年12月8日"));
 }
 
 void TestCalendar::jump_beforeEveryNote_keepsTheSelection()
@@ -342,7 +342,7 @@ void TestCalendar::jump_beforeEveryNote_keepsTheSelection()
     page->noteList()->selectNote(1);
     QVERIFY(!page->jumpToDay(QDate(2026, 12, 2)).isValid());
     QCOMPARE(page->editor()->noteId(), int64_t(2));
-    QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("这一天及以前都没有日记"));
+    QCOMPARE(MessageBar::lastMessage(), QStringLiteral("这一天及以前都没有日记"));
 }
 
 // A day is the local calendar day however long it is: 23 hours when the clocks spring forward,
@@ -420,7 +420,7 @@ void TestCalendar::titleIconAndCtrlG_openIt_andChoosingJumps()
     calendar->choose(QDate(2026, 11, 25));
     QVERIFY(QTest::qWaitFor([&] { return !m_calendar; }));
     QCOMPARE(page->editor()->noteId(), int64_t(3));
-    QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("这一天没有日记，已跳到 2026年11月20日"));
+    QCOMPARE(MessageBar::lastMessage(), QStringLiteral("这一天没有日记，已跳到 2026年11月20日"));
 
     // While searching there is no all-notes bar, and Ctrl+G opens nothing.
     page->noteList()->actionCallback(SearchInfo{}, NoteActionId::OpenSearch);

@@ -19,7 +19,7 @@
 #include "cloud/WebDavLoginDialog.h"
 #include "cloud/WebdavListDialog.h"
 #include "controls/ConfirmDialogUtil.h"
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 #include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
@@ -98,7 +98,7 @@ void TestCloud::init()
 {
     m_store.emplace();
     QDir().mkpath(outDir());
-    SnakeUtil::show(nullptr, kUntouched);
+    MessageBar::show(nullptr, kUntouched);
     m_page.emplace(m_store->app());
     m_page->resize(1200, 800);
     m_page->show();
@@ -147,7 +147,7 @@ void TestCloud::backup_folderCancelled_writesAndShowsNothing()
     QVERIFY(!m_store->app().jobs().isRunning());
     QVERIFY(!localCard()->progressBar()->isVisible());
     QCoreApplication::processEvents();
-    QCOMPARE(SnakeUtil::lastMessage(), kUntouched);
+    QCOMPARE(MessageBar::lastMessage(), kUntouched);
     QVERIFY(!QFileInfo::exists(AppPath::getTempDir() + QStringLiteral("/backup")));
     QVERIFY(outFiles().isEmpty());
 }
@@ -170,7 +170,7 @@ void TestCloud::import_refusedPicks()
     const int asked = ConfirmDialogUtil::shownCount();
     CloudLocalItemWidget::setNextFile(pick);
     localCard()->restoreButton()->click();
-    QCOMPARE(SnakeUtil::lastMessage(), message);
+    QCOMPARE(MessageBar::lastMessage(), message);
     QVERIFY(!m_store->app().jobs().isRunning());
     // Nothing to confirm for a pick that is refused anyway.
     QCOMPARE(ConfirmDialogUtil::shownCount(), asked);
@@ -184,17 +184,17 @@ void TestCloud::backupThenImport_showsSuccessAndRestores()
     CloudLocalItemWidget::setNextFolder(outDir());
     localCard()->backupButton()->click();
     QVERIFY(localCard()->progressBar()->isVisible());
-    QTRY_VERIFY(SnakeUtil::lastMessage().startsWith(QStringLiteral("备份成功，已保存到 ") + outDir()));
+    QTRY_VERIFY(MessageBar::lastMessage().startsWith(QStringLiteral("备份成功，已保存到 ") + outDir()));
     QTRY_VERIFY(!localCard()->progressBar()->isVisible());
     QCOMPARE(outFiles().size(), 1);
     QVERIFY(outFiles()[0].endsWith(QStringLiteral("-backup.zip")));
 
     notes.restore({Records::note(12, 12, QStringLiteral("备份后"))}).waitForFinished();
-    SnakeUtil::show(nullptr, kUntouched);
+    MessageBar::show(nullptr, kUntouched);
     CloudLocalItemWidget::setNextFile(QDir(outDir()).filePath(outFiles()[0]));
     ConfirmDialogUtil::setNextAnswer(true);
     localCard()->restoreButton()->click();
-    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("操作成功"));
+    QTRY_COMPARE(MessageBar::lastMessage(), QStringLiteral("操作成功"));
     const QList<Note> live = notes.getByTimeDesc().result();
     QCOMPARE(live.size(), 1);
     QCOMPARE(live[0].title, QStringLiteral("备份前"));
@@ -210,9 +210,9 @@ void TestCloud::import_notAnArchive_namesTheCause()
     CloudLocalItemWidget::setNextFile(file);
     ConfirmDialogUtil::setNextAnswer(true);
     localCard()->restoreButton()->click();
-    QTRY_VERIFY(SnakeUtil::lastMessage() != kUntouched);
-    QVERIFY2(SnakeUtil::lastMessage().startsWith(QStringLiteral("恢复失败：所选文件不是zip压缩包")),
-             qPrintable(SnakeUtil::lastMessage()));
+    QTRY_VERIFY(MessageBar::lastMessage() != kUntouched);
+    QVERIFY2(MessageBar::lastMessage().startsWith(QStringLiteral("恢复失败：所选文件不是zip压缩包")),
+             qPrintable(MessageBar::lastMessage()));
 }
 
 void TestCloud::backup_whileAnotherJobRuns_isRefusedWithAMessage()
@@ -221,7 +221,7 @@ void TestCloud::backup_whileAnotherJobRuns_isRefusedWithAMessage()
     auto running = m_store->app().jobs().run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
     CloudLocalItemWidget::setNextFolder(outDir());
     localCard()->backupButton()->click();
-    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
+    QTRY_COMPARE(MessageBar::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
     gate.release();
     TestContext::await(running);
     QVERIFY(outFiles().isEmpty());
@@ -236,7 +236,7 @@ void TestCloud::backup_refusedWhileTheCardsJobRuns_keepsItsProgressShown()
 
     CloudLocalItemWidget::setNextFolder(outDir());
     localCard()->backupButton()->click();
-    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
+    QTRY_COMPARE(MessageBar::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
     QCoreApplication::processEvents();
     QVERIFY(manager->isRunning());
     QVERIFY(localCard()->progressBar()->isVisible());
@@ -254,7 +254,7 @@ void TestCloud::import_asksFirst_andCancelChangesNothing()
     notes.insert(Records::note(21, 21, QStringLiteral("备份里的"))).waitForFinished();
     CloudLocalItemWidget::setNextFolder(outDir());
     localCard()->backupButton()->click();
-    QTRY_VERIFY(SnakeUtil::lastMessage().startsWith(QStringLiteral("备份成功，已保存到 ") + outDir()));
+    QTRY_VERIFY(MessageBar::lastMessage().startsWith(QStringLiteral("备份成功，已保存到 ") + outDir()));
     QTRY_VERIFY(!m_store->app().jobs().isRunning());
     const QString archive = QDir(outDir()).filePath(outFiles().value(0));
     notes.restore({Records::note(22, 22, QStringLiteral("现在的"))}).waitForFinished();
@@ -263,7 +263,7 @@ void TestCloud::import_asksFirst_andCancelChangesNothing()
     QFile(picture).open(QIODevice::WriteOnly);
 
     // "取消": the diary stays as it is and nothing runs.
-    SnakeUtil::show(nullptr, kUntouched);
+    MessageBar::show(nullptr, kUntouched);
     const int asked = ConfirmDialogUtil::shownCount();
     ConfirmDialogUtil::setNextAnswer(false);
     CloudLocalItemWidget::setNextFile(archive);
@@ -278,7 +278,7 @@ void TestCloud::import_asksFirst_andCancelChangesNothing()
     QCoreApplication::processEvents();
     QVERIFY(!m_store->app().jobs().isRunning());
     QVERIFY(!localCard()->progressBar()->isVisible());
-    QCOMPARE(SnakeUtil::lastMessage(), kUntouched);
+    QCOMPARE(MessageBar::lastMessage(), kUntouched);
     QList<Note> live = notes.getByTimeDesc().result();
     QCOMPARE(live.size(), 1);
     QCOMPARE(live[0].title, QStringLiteral("现在的"));
@@ -289,7 +289,7 @@ void TestCloud::import_asksFirst_andCancelChangesNothing()
     CloudLocalItemWidget::setNextFile(archive);
     localCard()->restoreButton()->click();
     QTRY_COMPARE(ConfirmDialogUtil::shownCount(), asked + 2);
-    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("操作成功"));
+    QTRY_COMPARE(MessageBar::lastMessage(), QStringLiteral("操作成功"));
     live = notes.getByTimeDesc().result();
     QCOMPARE(live.size(), 1);
     QCOMPARE(live[0].title, QStringLiteral("备份里的"));
@@ -347,7 +347,7 @@ void TestCloud::webdavLogin_closedOrFilled()
     CloudDialogUtil::setNextLogin(closed ? std::nullopt : std::optional(typed));
     webdavCard()->accountButton()->click();
     if (closed) {
-        QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("登录信息为空，登录Webdav失败"));
+        QTRY_COMPARE(MessageBar::lastMessage(), QStringLiteral("登录信息为空，登录Webdav失败"));
         QCOMPARE(m_store->hive().getWebDav(), hadRecord ? std::optional(old) : std::nullopt);
         QCOMPARE(webdavCard()->accountButton()->text(),
                  hadRecord ? QStringLiteral("已登录") : QStringLiteral("登录WebDav"));
@@ -355,7 +355,7 @@ void TestCloud::webdavLogin_closedOrFilled()
         QTRY_COMPARE(m_store->hive().getWebDav(), std::optional(typed));
         QCOMPARE(webdavCard()->accountButton()->text(), QStringLiteral("已登录"));
         QCOMPARE(webdavCard()->lastLoginLabel()->text(), QStringLiteral("上次登录时间:从未"));
-        QCOMPARE(SnakeUtil::lastMessage(), kUntouched);
+        QCOMPARE(MessageBar::lastMessage(), kUntouched);
     }
 }
 
@@ -400,9 +400,9 @@ void TestCloud::loginDialog_fillsMasksAndChecksTheFields()
     if (bar.isEmpty()) {
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.info(), std::optional(WebDavInfo{url, user, password, -1}));
-        QCOMPARE(SnakeUtil::lastMessage(), kUntouched);
+        QCOMPARE(MessageBar::lastMessage(), kUntouched);
     } else {
-        QCOMPARE(SnakeUtil::lastMessage(), bar);
+        QCOMPARE(MessageBar::lastMessage(), bar);
         QVERIFY(!dialog.info());
     }
 }
@@ -427,7 +427,7 @@ void TestCloud::loginDialog_refusedAccount_staysOpenWithItsFields()
     QCOMPARE(dialog.loginButton()->text(), QStringLiteral("仍然登录"));
     QVERIFY(dialog.isVisible());
     dialog.loginButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("登录失败：用户名或密码错误"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBar::lastMessage(), QStringLiteral("登录失败：用户名或密码错误"), 30000);
     QCOMPARE(dialog.notice()->text(), QStringLiteral("登录失败：用户名或密码错误"));
     QVERIFY(dialog.isVisible());
     QVERIFY(!dialog.info());
@@ -477,9 +477,9 @@ void TestCloud::listDialog_showsNamesAndDates_andYieldsTheClickedItem()
 void TestCloud::webdavBackupAndRestore_withoutAccount_failLogin()
 {
     for (QPushButton *button : {webdavCard()->backupButton(), webdavCard()->restoreButton()}) {
-        SnakeUtil::show(nullptr, kUntouched);
+        MessageBar::show(nullptr, kUntouched);
         button->click();
-        QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("登录失败"));
+        QCOMPARE(MessageBar::lastMessage(), QStringLiteral("登录失败"));
         QVERIFY(!m_store->app().jobs().isRunning());
     }
 }
@@ -497,18 +497,18 @@ void TestCloud::webdavBackupThenRestore_againstApache()
     webdavCard()->refresh();
 
     webdavCard()->backupButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("备份成功"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBar::lastMessage(), QStringLiteral("备份成功"), 60000);
     QCOMPARE(QDir(remoteFolder).entryList(QDir::Files).size(), 1);
     QCOMPARE(webdavCard()->lastLoginLabel()->text(),
              QStringLiteral("上次登录时间:") + DateUtil::getTimeText(QDateTime::currentMSecsSinceEpoch()));
     QTRY_VERIFY(!m_store->app().jobs().isRunning());
 
     notes.insert(Records::note(12, 12, QStringLiteral("备份后"))).waitForFinished();
-    SnakeUtil::show(nullptr, kUntouched);
+    MessageBar::show(nullptr, kUntouched);
     CloudDialogUtil::setNextListPick(0);
     ConfirmDialogUtil::setNextAnswer(true);
     webdavCard()->restoreButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("还原成功"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBar::lastMessage(), QStringLiteral("还原成功"), 60000);
     QCOMPARE(CloudDialogUtil::lastListShown().size(), 1);
     QCOMPARE(Records::idsOf(notes.getByTimeDesc().result()), QList<int64_t>{11});
 }
@@ -520,8 +520,8 @@ void TestCloud::webdavBackup_wrongPassword_showsTheFailure()
     m_store->hive().putWebDav(
         WebDavInfo{m_apache->url(ApacheWebDav::Auth::Basic), ApacheWebDav::user(), QStringLiteral("wrong-pass"), -1});
     webdavCard()->backupButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(SnakeUtil::lastMessage() != kUntouched, 60000);
-    const QString message = SnakeUtil::lastMessage();
+    QTRY_VERIFY_WITH_TIMEOUT(MessageBar::lastMessage() != kUntouched, 60000);
+    const QString message = MessageBar::lastMessage();
     QVERIFY2(message.startsWith(QStringLiteral("备份失败：用户名或密码错误")), qPrintable(message));
     QVERIFY(!message.contains(QStringLiteral("wrong-pass")));
 }
@@ -545,7 +545,7 @@ void TestCloud::webdavRestore_cancelled_changesNothing()
     CloudDialogUtil::setNextListPick(0);
     ConfirmDialogUtil::setNextAnswer(false);
     webdavCard()->restoreButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("取消恢复"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBar::lastMessage(), QStringLiteral("取消恢复"), 60000);
     // The question named what the archive holds and what it would replace.
     QVERIFY2(ConfirmDialogUtil::lastText().contains(QStringLiteral("将替换当前")),
              qPrintable(ConfirmDialogUtil::lastText()));
@@ -562,7 +562,7 @@ void TestCloud::webdavRestore_beforeAnyBackup_saysSo()
         WebDavInfo{m_apache->url(ApacheWebDav::Auth::Digest), ApacheWebDav::user(), ApacheWebDav::password(), -1});
     webdavCard()->refresh();
     webdavCard()->restoreButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("还没有备份"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBar::lastMessage(), QStringLiteral("还没有备份"), 30000);
     QVERIFY(!m_store->app().jobs().isRunning());
 }
 
@@ -599,7 +599,7 @@ void TestCloud::webdavRestore_showsProgress_andCancelStopsIt()
     QVERIFY(webdavCard()->progressBar()->isVisible());
     QCOMPARE(webdavCard()->statusLabel()->text(), QStringLiteral("正在还原…"));
     webdavCard()->cancelButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(SnakeUtil::lastMessage(), QStringLiteral("还原失败：已取消"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBar::lastMessage(), QStringLiteral("还原失败：已取消"), 30000);
     QTRY_VERIFY(!m_store->app().jobs().isRunning());
     QVERIFY(!webdavCard()->cancelButton()->isVisible());
     QVERIFY(!webdavCard()->progressBar()->isVisible());
@@ -614,7 +614,7 @@ void TestCloud::webdavBackup_whileALocalJobRuns_isRefused()
     QSemaphore gate;
     auto running = m_store->app().jobs().run(AssetItem{}, {std::make_shared<GateInterceptor>(&gate)});
     webdavCard()->backupButton()->click();
-    QTRY_COMPARE(SnakeUtil::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
+    QTRY_COMPARE(MessageBar::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
     gate.release();
     TestContext::await(running);
 }

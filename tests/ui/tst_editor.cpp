@@ -5,7 +5,7 @@
 #include "TestContext.h"
 #include "TestDataDir.h"
 #include "base/BusyTracker.h"
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 #include "editor/MarkdownDialogUtil.h"
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "editor/MarkdownPreviewWidget.h"
@@ -806,8 +806,8 @@ void TestEditor::failedSave_isAWarningAndShownInTheMessageBar()
     content->setFocus();
     content->moveCursor(QTextCursor::End);
     QTest::keyClick(content, Qt::Key_X);
-    QTRY_VERIFY(SnakeUtil::lastMessage().startsWith(QStringLiteral("保存失败：")));
-    QVERIFY(SnakeUtil::lastMessage().contains(QStringLiteral("no such table")));
+    QTRY_VERIFY(MessageBar::lastMessage().startsWith(QStringLiteral("保存失败：")));
+    QVERIFY(MessageBar::lastMessage().contains(QStringLiteral("no such table")));
     QCOMPARE(page->note().content, QStringLiteral("hellox")); // the text stays on the page
 }
 

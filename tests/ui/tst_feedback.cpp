@@ -2,7 +2,7 @@
 #include "TestContext.h"
 #include <QNetworkAccessManager>
 
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 #include "feedback/FeedbackWidget.h"
 #include "model/Json.h"
 
@@ -58,7 +58,7 @@ void TestFeedback::init()
     m_page = new FeedbackWidget(m_network, m_window.get());
     m_page->resize(900, 700);
     m_window->show();
-    SnakeUtil::show(nullptr, nothingShown);
+    MessageBar::show(nullptr, nothingShown);
 }
 
 void TestFeedback::cleanup()
@@ -105,7 +105,7 @@ void TestFeedback::send_showsTheBarOfTheAnswer()
     m_page->contentEdit()->setText(QStringLiteral("同步后图片不见了"));
 
     QVERIFY(pressSend());
-    QCOMPARE(SnakeUtil::lastMessage(), bar);
+    QCOMPARE(MessageBar::lastMessage(), bar);
     QCOMPARE(m_page->contactEdit()->text().isEmpty(), cleared);
     QCOMPARE(m_page->subjectEdit()->text().isEmpty(), cleared);
     QCOMPARE(m_page->contentEdit()->text().isEmpty(), cleared);
@@ -123,7 +123,7 @@ void TestFeedback::send_withEmptyFields_sendsEmptyTexts()
     QVERIFY(pressSend());
     QCOMPARE(m_server->requestsTo(feedbackPath).first().body,
              QByteArray(R"({"title":"","description":"","sender":"","userId":1})"));
-    QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("反馈成功"));
+    QCOMPARE(MessageBar::lastMessage(), QStringLiteral("反馈成功"));
 }
 
 void TestFeedback::send_withoutServiceAddress_namesTheSetting()
@@ -131,7 +131,7 @@ void TestFeedback::send_withoutServiceAddress_namesTheSetting()
     qputenv("ORVALEN_SERVICE_URL", "");
     m_page->contentEdit()->setText(QStringLiteral("内容"));
     QVERIFY(pressSend());
-    const QString bar = SnakeUtil::lastMessage();
+    const QString bar = MessageBar::lastMessage();
     QVERIFY2(bar.startsWith(QStringLiteral("反馈失败,错误信息:")), qPrintable(bar));
     QVERIFY2(bar.contains(QStringLiteral("ORVALEN_SERVICE_URL")), qPrintable(bar));
     QCOMPARE(m_page->contentEdit()->text(), QStringLiteral("内容"));

@@ -13,7 +13,7 @@
 #include "shell/HomeLeftShrinkWidget.h"
 #include "shell/HomeNavButton.h"
 #include "shell/HomePage.h"
-#include "shell/MyApp.h"
+#include "shell/MainWindow.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
@@ -52,14 +52,14 @@ private Q_SLOTS:
     void smallestWindow_nothingOverlaps();
 
 private:
-    MyApp *makeWindow();
+    MainWindow *makeWindow();
     TimelineWidget *timeline() const;
     void waitForStore();
 
     std::unique_ptr<AppInstanceFixture> m_store;
     std::unique_ptr<SettingProvider> m_settings;
     std::unique_ptr<UserProvider> m_user;
-    std::unique_ptr<MyApp> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void TestHome::init()
@@ -78,11 +78,11 @@ void TestHome::cleanup()
     m_store.reset();
 }
 
-MyApp *TestHome::makeWindow()
+MainWindow *TestHome::makeWindow()
 {
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_window = std::make_unique<MyApp>(m_store->ui(), m_settings.get(), m_user.get());
+    m_window = std::make_unique<MainWindow>(m_store->ui(), m_settings.get(), m_user.get());
     return m_window.get();
 }
 
@@ -99,7 +99,7 @@ void TestHome::waitForStore()
 
 void TestHome::firstStart_showsNarrowPanelTimelineHighlightedAndOneWelcomeNote()
 {
-    MyApp *window = makeWindow();
+    MainWindow *window = makeWindow();
     window->show();
     HomePage *home = window->homePage();
 
@@ -156,7 +156,7 @@ void TestHome::laterStart_addsNoSecondWelcomeNote()
 
     // The user deletes it; neither a new window nor a reload brings it back.
     m_store->db().noteDao().remove(timeline()->noteList()->model()->noteAt(0).id).waitForFinished();
-    MyApp *second = makeWindow();
+    MainWindow *second = makeWindow();
     second->show();
     waitForStore();
     QTRY_VERIFY(timeline());
@@ -168,7 +168,7 @@ void TestHome::laterStart_addsNoSecondWelcomeNote()
 void TestHome::storedWideStyle_replacesNarrowPanelAfterFirstFrame()
 {
     m_store->hive().putSettingExpand(1);
-    MyApp *window = makeWindow();
+    MainWindow *window = makeWindow();
     window->show();
     // The first frame still has the narrow panel; the stored style follows right after.
     QVERIFY(qobject_cast<HomeLeftShrinkWidget *>(window->homePage()->panel()));
@@ -184,7 +184,7 @@ void TestHome::storedWideStyle_replacesNarrowPanelAfterFirstFrame()
 
 void TestHome::styleSwitch_keepsPageAndItsHighlight()
 {
-    MyApp *window = makeWindow();
+    MainWindow *window = makeWindow();
     window->show();
     HomePage *home = window->homePage();
     QTRY_VERIFY(home->isStyleLoaded());
@@ -227,7 +227,7 @@ void TestHome::storedWideStyle_highlightsThePageOpenedAtStart()
     QFETCH(int, highlighted);
     // As "--page N" does: the page is opened at once, the wide panel comes after the first frame.
     m_store->hive().putSettingExpand(1);
-    MyApp *window = makeWindow();
+    MainWindow *window = makeWindow();
     window->show();
     window->showPage(PageId(page));
     HomePage *home = window->homePage();
@@ -258,7 +258,7 @@ void TestHome::pageSwitch_byNumber()
 {
     QFETCH(int, page);
     QFETCH(QString, className);
-    MyApp *window = makeWindow();
+    MainWindow *window = makeWindow();
     window->show();
     waitForStore();
     HomePage *home = window->homePage();
@@ -279,7 +279,7 @@ void TestHome::pageSwitch_byNumber()
 
 void TestHome::samePageAgain_keepsItWhileTimelineReloads()
 {
-    MyApp *window = makeWindow();
+    MainWindow *window = makeWindow();
     window->show();
     HomePage *home = window->homePage();
     QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 1);
@@ -307,7 +307,7 @@ void TestHome::panelEntries_openTheirPages()
 {
     QFETCH(int, style);
     m_store->hive().putSettingExpand(style);
-    MyApp *window = makeWindow();
+    MainWindow *window = makeWindow();
     window->show();
     HomePage *home = window->homePage();
     QTRY_VERIFY(home->isStyleLoaded());
@@ -348,7 +348,7 @@ void TestHome::lateTimelineLoad_doesNotPullUserBack()
 {
     for (int i = 0; i < 50; ++i)
         m_store->addNote(QStringLiteral("日记 %1").arg(i), i);
-    MyApp *window = makeWindow();
+    MainWindow *window = makeWindow();
     window->show();
     HomePage *home = window->homePage();
     // The user picks "分类" while the first load is still on its way.
@@ -379,7 +379,7 @@ void TestHome::smallestWindow_nothingOverlaps()
 {
     QFETCH(int, style);
     m_store->hive().putSettingExpand(style);
-    MyApp *window = makeWindow();
+    MainWindow *window = makeWindow();
     window->show();
     HomePage *home = window->homePage();
     QTRY_VERIFY(home->isStyleLoaded() && home->panel()->isWide() == (style != 0));
@@ -417,7 +417,7 @@ QTEST_MAIN(TestHome)
 void TestHome::timelineWhileLoading_saysNothingIsFound_never()
 {
     WorkerHold hold(m_store->db());
-    MyApp *window = makeWindow();
+    MainWindow *window = makeWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(timeline());

@@ -5,7 +5,7 @@
 #include "controls/CircleButton.h"
 #include "controls/ConfirmDialogUtil.h"
 #include "controls/IconButton.h"
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 #include "model/Category.h"
 #include "notes/NoteCardDelegate.h"
 #include "notes/NoteListController.h"
@@ -407,7 +407,7 @@ void TestNoteList::delete_offersUndo_thatPutsTheNoteBack()
     }
     QTRY_COMPARE(titles(m_list), QList<QString>({"n0", "n2"}));
     QCOMPARE(Records::idsOf(m_store->db().noteDao().getTrash().result()), QList<int64_t>{notes.at(1).id});
-    QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("已移到回收站"));
+    QCOMPARE(MessageBar::lastMessage(), QStringLiteral("已移到回收站"));
     auto *undo = m_window->findChild<QPushButton *>(QStringLiteral("snakeAction"));
     QVERIFY(undo);
     QCOMPARE(undo->text(), QStringLiteral("撤销"));
@@ -631,8 +631,8 @@ void TestNoteList::failedInsert_takesTheCardBackAndSaysSo()
     QCOMPARE(m_list->selectedIndex(), 0);
     QCOMPARE(selected.size(), 2); // the new card, then the note in its place
     QCOMPARE(selected.at(1).at(0).toInt(), 0);
-    QVERIFY(SnakeUtil::lastMessage().startsWith(QStringLiteral("保存失败：")));
-    QVERIFY(SnakeUtil::lastMessage().contains(QStringLiteral("no such table")));
+    QVERIFY(MessageBar::lastMessage().startsWith(QStringLiteral("保存失败：")));
+    QVERIFY(MessageBar::lastMessage().contains(QStringLiteral("no such table")));
 }
 
 void TestNoteList::searchBar_dropdownsOnlyCountOnSubmit()

@@ -23,7 +23,7 @@
 #include "service/EncryptUtil.h"
 #include "shell/HomeLeftPanel.h"
 #include "shell/HomePage.h"
-#include "shell/MyApp.h"
+#include "shell/MainWindow.h"
 #include "shell/PageTable.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
@@ -104,7 +104,7 @@ void WindowDay::writeChooseSearchSignInBackUpAndRestore()
 
     SettingProvider settings(store.hive());
     UserProvider user(store.hive());
-    MyApp window(store.ui(), &settings, &user);
+    MainWindow window(store.ui(), &settings, &user);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     HomePage *home = window.homePage();

@@ -14,7 +14,7 @@
 #include "shell/HomeLeftExpandWidget.h"
 #include "shell/HomeLeftShrinkWidget.h"
 #include "shell/HomePage.h"
-#include "shell/MyApp.h"
+#include "shell/MainWindow.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
@@ -58,7 +58,7 @@ private:
     std::unique_ptr<AppInstanceFixture> m_store;
     std::unique_ptr<SettingProvider> m_settings;
     std::unique_ptr<UserProvider> m_user;
-    std::unique_ptr<MyApp> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 namespace {
@@ -101,7 +101,7 @@ void TestSettings::start()
 {
     m_settings->initThemeMode();
     Theme::setMode(ThemeMode(m_settings->getThemeMode()));
-    m_window = std::make_unique<MyApp>(m_store->ui(), m_settings.get(), m_user.get());
+    m_window = std::make_unique<MainWindow>(m_store->ui(), m_settings.get(), m_user.get());
     m_window->show();
     HomePage *home = m_window->homePage();
     QVERIFY(QTest::qWaitFor([home] { return home->isStyleLoaded(); }));

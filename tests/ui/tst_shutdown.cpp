@@ -14,7 +14,7 @@
 #include "controls/ConfirmDialogUtil.h"
 #include "model/Note.h"
 #include "paths/AppPath.h"
-#include "shell/MyApp.h"
+#include "shell/MainWindow.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
@@ -66,7 +66,7 @@ private:
     std::unique_ptr<AppInstanceFixture> m_store;
     std::unique_ptr<SettingProvider> m_settings;
     std::unique_ptr<UserProvider> m_user;
-    std::unique_ptr<MyApp> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void TestShutdown::init()
@@ -74,7 +74,7 @@ void TestShutdown::init()
     m_store = std::make_unique<AppInstanceFixture>();
     m_settings = std::make_unique<SettingProvider>(m_store->hive());
     m_user = std::make_unique<UserProvider>(m_store->hive());
-    m_window = std::make_unique<MyApp>(m_store->ui(), m_settings.get(), m_user.get());
+    m_window = std::make_unique<MainWindow>(m_store->ui(), m_settings.get(), m_user.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

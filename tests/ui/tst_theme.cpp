@@ -10,7 +10,7 @@
 #include "settings/SettingWrapWidget.h"
 #include "shell/HomeLeftPanel.h"
 #include "shell/HomePage.h"
-#include "shell/MyApp.h"
+#include "shell/MainWindow.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
@@ -52,7 +52,7 @@ void TestTheme::nightPalette_beforeHomePage_recoloursPageCardAndPanel()
     SettingProvider settings(store->hive());
     UserProvider user(store->hive());
     {
-        MyApp window(store->ui(), &settings, &user);
+        MainWindow window(store->ui(), &settings, &user);
         window.resize(1280, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -113,7 +113,7 @@ void TestTheme::everyPage_hasNoBackgroundOfTheOtherLook()
     SettingProvider settings(store->hive());
     UserProvider user(store->hive());
     {
-        MyApp window(store->ui(), &settings, &user);
+        MainWindow window(store->ui(), &settings, &user);
         window.resize(1280, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

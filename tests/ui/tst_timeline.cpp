@@ -6,7 +6,7 @@
 #include "base/BusyTracker.h"
 #include "base/Clock.h"
 #include "controls/IconButton.h"
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 #include "editor/MarkdownEditorWrapWidget.h"
 #include "image/AppImage.h"
 #include "model/Category.h"
@@ -23,7 +23,7 @@
 #include "shell/HomeLeftPanel.h"
 #include "shell/HomeNavButton.h"
 #include "shell/HomePage.h"
-#include "shell/MyApp.h"
+#include "shell/MainWindow.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
@@ -247,7 +247,7 @@ void TestTimeline::trashRoundTrip_inTheWindow_everyPageFollowsAtOnce()
 
     SettingProvider settings(m_store->hive());
     UserProvider user(m_store->hive());
-    auto window = std::make_unique<MyApp>(m_store->ui(), &settings, &user);
+    auto window = std::make_unique<MainWindow>(m_store->ui(), &settings, &user);
     window->resize(1280, 800);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -272,7 +272,7 @@ void TestTimeline::trashRoundTrip_inTheWindow_everyPageFollowsAtOnce()
     list->view()->setFocus();
     QTest::keyClick(list->view(), Qt::Key_Delete);
     QTRY_COMPARE(idsOf(list->model()->notes()), withoutTwo);
-    QCOMPARE(SnakeUtil::lastMessage(), QStringLiteral("已移到回收站"));
+    QCOMPARE(MessageBar::lastMessage(), QStringLiteral("已移到回收站"));
     auto *undo = window->findChild<QPushButton *>(QStringLiteral("snakeAction"));
     QVERIFY(undo);
 
@@ -397,7 +397,7 @@ void TestTimeline::searchThenPages_timelineReopensAsAllNotes()
 
     SettingProvider settings(m_store->hive());
     UserProvider user(m_store->hive());
-    auto window = std::make_unique<MyApp>(m_store->ui(), &settings, &user);
+    auto window = std::make_unique<MainWindow>(m_store->ui(), &settings, &user);
     window->resize(1280, 800);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));

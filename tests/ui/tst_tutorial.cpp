@@ -8,7 +8,7 @@
 #include "image/AppImage.h"
 #include "shell/HomeLeftPanel.h"
 #include "shell/HomePage.h"
-#include "shell/MyApp.h"
+#include "shell/MainWindow.h"
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
@@ -222,7 +222,7 @@ void TestTutorial::f1AndHelpIconOpenThePage()
     SettingProvider settings(store.hive());
     UserProvider user(store.hive());
     {
-        MyApp window(store.ui(), &settings, &user);
+        MainWindow window(store.ui(), &settings, &user);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         HomePage *home = window.homePage();

@@ -1,7 +1,7 @@
 #include "cloud/CloudCardWidget.h"
 
 #include "backup/BaseCloudManager.h"
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
@@ -98,5 +98,5 @@ void CloudCardWidget::showProgress(bool running, const QString &text)
 void CloudCardWidget::showReportsOf(BaseCloudManager *manager)
 {
     connect(manager, &BaseCloudManager::reported, this,
-            [this](const QString &message) { SnakeUtil::show(this, message); });
+            [this](const QString &message) { MessageBar::show(this, message); });
 }

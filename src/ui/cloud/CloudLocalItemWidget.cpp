@@ -4,7 +4,7 @@
 #include "backup/BackupError.h"
 #include "backup/LocalManager.h"
 #include "cloud/CloudDialogUtil.h"
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 #include "paths/AppPath.h"
 #include "theme/Theme.h"
 
@@ -116,6 +116,6 @@ void CloudLocalItemWidget::pickFile()
               })
         .onFailed(this, [self](const std::exception &e) {
             if (self)
-                SnakeUtil::show(self, QStringLiteral("恢复失败：") + BackupError::describe(e));
+                MessageBar::show(self, QStringLiteral("恢复失败：") + BackupError::describe(e));
         });
 }

@@ -4,7 +4,7 @@
 #include "base/DateUtil.h"
 #include "base/Errors.h"
 #include "cloud/CloudDialogUtil.h"
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 #include "prefs/NoteHive.h"
 #include "theme/Theme.h"
 
@@ -127,7 +127,7 @@ void CloudWebdavItemWidget::showLoginLogic()
             if (!self)
                 return;
             if (!info) {
-                SnakeUtil::show(self, QStringLiteral("登录信息为空，登录Webdav失败"));
+                MessageBar::show(self, QStringLiteral("登录信息为空，登录Webdav失败"));
                 return;
             }
             self->m_hive.putWebDav(*info);
@@ -152,7 +152,7 @@ bool CloudWebdavItemWidget::doLogin()
     }
     refresh();
     if (!ok)
-        SnakeUtil::show(this, QStringLiteral("登录失败"));
+        MessageBar::show(this, QStringLiteral("登录失败"));
     return ok;
 }
 
@@ -176,7 +176,7 @@ void CloudWebdavItemWidget::doRestore()
                       return;
                   self->stampLogin();
                   if (items.isEmpty()) {
-                      SnakeUtil::show(self, QStringLiteral("还没有备份"));
+                      MessageBar::show(self, QStringLiteral("还没有备份"));
                       return;
                   }
                   CloudDialogUtil::showWebdavList(self, items, [self](std::optional<AssetItem> item) {
@@ -196,6 +196,6 @@ void CloudWebdavItemWidget::doRestore()
         .onFailed(this, [self](const std::exception &e) {
             qWarning().noquote() << "webdav_list_failed = " + errorMessage(e);
             if (self)
-                SnakeUtil::show(self, QStringLiteral("还原失败：") + WebdavManager::describe(e));
+                MessageBar::show(self, QStringLiteral("还原失败：") + WebdavManager::describe(e));
         });
 }

@@ -4,7 +4,7 @@
 #include "base/AppConfig.h"
 #include "cloud/CloudDialogUtil.h"
 #include "controls/DesignElevatedButton.h"
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 #include "model/FunctionInfo.h"
 #include "theme/Theme.h"
 #include "webdav/WebDavError.h"
@@ -118,15 +118,15 @@ void WebDavLoginDialog::tryLogin()
     m_password->setText(fromUrl.password);
     // Nothing is trimmed: blanks count as an entry.
     if (m_url->text().isEmpty()) {
-        SnakeUtil::show(this, QStringLiteral("url不能为空"));
+        MessageBar::show(this, QStringLiteral("url不能为空"));
         return;
     }
     if (m_user->text().isEmpty()) {
-        SnakeUtil::show(this, QStringLiteral("用户名不能为空"));
+        MessageBar::show(this, QStringLiteral("用户名不能为空"));
         return;
     }
     if (m_password->text().isEmpty()) {
-        SnakeUtil::show(this, QStringLiteral("密码不能为空"));
+        MessageBar::show(this, QStringLiteral("密码不能为空"));
         return;
     }
     const WebDavInfo typed{m_url->text(), m_user->text(), m_password->text(), -1};
@@ -155,7 +155,7 @@ void WebDavLoginDialog::tryLogin()
             }
             m_notice->setText(message);
             m_notice->setVisible(true);
-            SnakeUtil::show(this, message);
+            MessageBar::show(this, message);
         });
 }
 

@@ -1,7 +1,7 @@
 #include "controls/FailureReport.h"
 
 #include "base/Errors.h"
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 
 #include <QDebug>
 
@@ -15,7 +15,7 @@ QString sentence(const QString &failed, const std::exception &e)
 void show(QWidget *anywhere, const QString &failed, const char *what, const std::exception &e)
 {
     qWarning().noquote() << QString::fromLatin1(what) + " error = " + errorMessage(e);
-    SnakeUtil::show(anywhere, sentence(failed, e));
+    MessageBar::show(anywhere, sentence(failed, e));
 }
 
 } // namespace FailureReport

@@ -3,7 +3,7 @@
 #include "app/AppContext.h"
 #include "base/AppConfig.h"
 #include "controls/CardGridLayout.h"
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 #include "service/FeedbackApi.h"
 #include "service/ServiceError.h"
 #include "theme/IconUtil.h"
@@ -152,15 +152,15 @@ void FeedbackWidget::send()
                       m_contact->clear();
                       m_subject->clear();
                       m_content->clear();
-                      SnakeUtil::show(this, QStringLiteral("反馈成功"));
+                      MessageBar::show(this, QStringLiteral("反馈成功"));
                   } else {
-                      SnakeUtil::show(this, failure + resp.msg);
+                      MessageBar::show(this, failure + resp.msg);
                   }
                   Q_EMIT answered();
               })
         .onFailed(this,
                   [this, failure](const ServiceNotConfiguredError &e) {
-                      SnakeUtil::show(this, failure + e.message());
+                      MessageBar::show(this, failure + e.message());
                       Q_EMIT answered();
                   })
         .onFailed(this, [this](const std::exception &e) {

@@ -2,8 +2,8 @@
 
 #include "base/Errors.h"
 #include "controls/ConfirmDialogUtil.h"
+#include "controls/MessageBar.h"
 #include "controls/SaveFailureUtil.h"
-#include "controls/SnakeUtil.h"
 #include "image/AppImage.h"
 #include "notes/CalendarMonthView.h"
 #include "notes/CalendarWidget.h"
@@ -219,7 +219,7 @@ void NoteListWidget::offerUndo(const Note &note)
     QPointer<QWidget> window(this->window());
     // The trash outlives the window, so the undo works after this list has gone.
     NoteTrash *trash = &m_ui.trash;
-    SnakeUtil::show(this, QStringLiteral("已移到回收站"), QStringLiteral("撤销"), [list, window, note, trash] {
+    MessageBar::show(this, QStringLiteral("已移到回收站"), QStringLiteral("撤销"), [list, window, note, trash] {
         trash->restore(note)
             .then(trash,
                   [list, id = note.id] {
@@ -377,13 +377,13 @@ QDate NoteListWidget::jumpToDay(QDate day)
         return {};
     const int best = m_controller->newestRowUpTo(day);
     if (best < 0) {
-        SnakeUtil::show(this, QStringLiteral("这一天及以前都没有日记"));
+        MessageBar::show(this, QStringLiteral("这一天及以前都没有日记"));
         return {};
     }
     const QDate reached = QDateTime::fromMSecsSinceEpoch(model()->noteAt(best).time).date();
     if (reached != day)
-        SnakeUtil::show(this,
-                        QStringLiteral("这一天没有日记，已跳到 ") + reached.toString(QStringLiteral("yyyy年M月d日")));
+        MessageBar::show(this,
+                         QStringLiteral("这一天没有日记，已跳到 ") + reached.toString(QStringLiteral("yyyy年M月d日")));
     selectNote(best);
     scrollToRow(best, true);
     return reached;

@@ -7,7 +7,7 @@
 class QWidget;
 
 // A message bar at the bottom of the window that holds `anywhere`.
-class SnakeUtil final
+class MessageBar final
 {
 public:
     static void show(QWidget *anywhere, const QString &message);

@@ -11,12 +11,12 @@ class SettingProvider;
 class UserProvider;
 
 // The application's one window: the home page under the "测试版" corner ribbon.
-class MyApp final : public QMainWindow
+class MainWindow final : public QMainWindow
 {
     Q_OBJECT
 public:
     // The two state objects are shared with the pages and outlive the window.
-    MyApp(const UiContext &ui, SettingProvider *settings, UserProvider *user, QWidget *parent = nullptr);
+    MainWindow(const UiContext &ui, SettingProvider *settings, UserProvider *user, QWidget *parent = nullptr);
 
     SettingProvider *settingProvider() const { return m_settings; }
     UserProvider *userProvider() const { return m_user; }

@@ -1,4 +1,4 @@
-#include "shell/MyApp.h"
+#include "shell/MainWindow.h"
 
 #include "app/AppContext.h"
 #include "backup/BackupJobRunner.h"
@@ -35,7 +35,7 @@ QString closeQuestion(JobActivity activity)
 
 } // namespace
 
-MyApp::MyApp(const UiContext &ui, SettingProvider *settings, UserProvider *user, QWidget *parent)
+MainWindow::MainWindow(const UiContext &ui, SettingProvider *settings, UserProvider *user, QWidget *parent)
     : QMainWindow(parent), m_ui(ui), m_settings(settings), m_user(user)
 {
     setWindowTitle(QStringLiteral("Orvalen"));
@@ -44,41 +44,41 @@ MyApp::MyApp(const UiContext &ui, SettingProvider *settings, UserProvider *user,
     setCentralWidget(m_home);
     m_ribbon = new CornerRibbonWidget(QStringLiteral("测试版"), this);
     m_ribbon->raise();
-    connect(m_home, &HomePage::panelChanged, this, &MyApp::updateMinimumSize);
+    connect(m_home, &HomePage::panelChanged, this, &MainWindow::updateMinimumSize);
     // The settings page stores the look; the window puts it in force, and every page follows.
     connect(m_settings, &SettingProvider::themeModeChanged, this,
             [this] { Theme::setMode(ThemeMode(m_settings->getThemeMode())); });
-    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &MyApp::restyle);
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &MainWindow::restyle);
     updateMinimumSize();
     resize(1280, 800);
 }
 
-void MyApp::updateMinimumSize()
+void MainWindow::updateMinimumSize()
 {
     // The height is the layouts' own: the panels keep their entries and foot apart.
     const int panel = m_home->panel() ? m_home->panel()->width() : 0;
     setMinimumWidth(panel + 1 + minimumPageWidth);
 }
 
-void MyApp::restyle()
+void MainWindow::restyle()
 {
     m_home->restyle();
     m_ribbon->update();
 }
 
-void MyApp::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     m_ribbon->move(width() - m_ribbon->width(), 0);
     m_ribbon->raise();
 }
 
-void MyApp::showPage(PageId page)
+void MainWindow::showPage(PageId page)
 {
     m_home->getItemFunctions(page);
 }
 
-void MyApp::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     BackupJobRunner &jobs = m_ui.app.jobs();
     const JobActivity activity = jobs.activity();

@@ -1,4 +1,4 @@
-#include "controls/SnakeUtil.h"
+#include "controls/MessageBar.h"
 
 #include "theme/Theme.h"
 
@@ -80,12 +80,13 @@ private:
 
 } // namespace
 
-void SnakeUtil::show(QWidget *anywhere, const QString &message)
+void MessageBar::show(QWidget *anywhere, const QString &message)
 {
     show(anywhere, message, QString(), nullptr);
 }
 
-void SnakeUtil::show(QWidget *anywhere, const QString &message, const QString &actionText, std::function<void()> action)
+void MessageBar::show(QWidget *anywhere, const QString &message, const QString &actionText,
+                      std::function<void()> action)
 {
     g_last = message;
     if (!anywhere)
@@ -97,7 +98,7 @@ void SnakeUtil::show(QWidget *anywhere, const QString &message, const QString &a
     bar->showMessage(message, actionText, std::move(action));
 }
 
-QString SnakeUtil::lastMessage()
+QString MessageBar::lastMessage()
 {
     return g_last;
 }
