@@ -7,6 +7,7 @@
 #include "base/Clock.h"
 #include "editor/NoteWeatherFill.h"
 #include "image/AppImage.h"
+#include "math/MathRenderer.h"
 #include "model/Json.h"
 #include "notes/NoteTrash.h"
 #include "paths/AppPath.h"
@@ -109,7 +110,8 @@ int main(int argc, char *argv[])
         NoteTrash trash(store.notes());
         NoteWeatherFill weather(store.hive(), store.network());
         AppImage images(store.network());
-        const UiContext ui{store, trash, images, weather};
+        MathRenderer math;
+        const UiContext ui{store, trash, images, weather, math};
         BenchContext ctx(ui, dataDir, int(notes.size()), false);
         ctx.measureFloor(7);
         for (const BenchSuite &s : suites) {

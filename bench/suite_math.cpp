@@ -50,9 +50,8 @@ template <typename F> bool waitFor(F done, int timeoutMs)
 }
 
 // Typesets `tex` and waits for it; returns the milliseconds it took.
-double typesetMs(const QString &tex)
+double typesetMs(MathRenderer &renderer, const QString &tex)
 {
-    MathRenderer &renderer = MathRenderer::instance();
     const MathRequest request{tex, false, Theme::palette().text, 14, 1.0};
     QElapsedTimer t;
     t.start();
@@ -75,22 +74,23 @@ void runMath(BenchContext &ctx)
     ctx.record(QStringLiteral("math scan of a 100k-unit note without formulas"), BenchContext::median(scan));
 
     // The switch to the preview of a long note without formulas is timed by the editor suite.
-    MarkdownPreviewWidget preview(ctx.ui().images);
+    MarkdownPreviewWidget preview(ctx.ui().images, ctx.ui().math);
     preview.resize(800, 600);
     preview.show();
     preview.setPreviewMarkdown(plain.left(2000));
     ctx.note(QStringLiteral("math: typesetter started by a note without formulas: %1")
-                 .arg(MathRenderer::instance().isStarted() ? QStringLiteral("yes") : QStringLiteral("no")));
+                 .arg(ctx.ui().math.isStarted() ? QStringLiteral("yes") : QStringLiteral("no")));
 
     // The typesetter: engine start with the first formula, then new and known formulas.
-    ctx.record(QStringLiteral("math first formula (starts the engine)"), typesetMs(QStringLiteral("E=mc^2")));
+    ctx.record(QStringLiteral("math first formula (starts the engine)"),
+               typesetMs(ctx.ui().math, QStringLiteral("E=mc^2")));
     std::vector<double> fresh;
     for (int i = 0; i < 20; ++i)
-        fresh.push_back(typesetMs(QStringLiteral("\\sum_{k=1}^{%1} \\frac{k^2}{%1+k}").arg(i)));
+        fresh.push_back(typesetMs(ctx.ui().math, QStringLiteral("\\sum_{k=1}^{%1} \\frac{k^2}{%1+k}").arg(i)));
     ctx.record(QStringLiteral("math new formula (median of 20)"), BenchContext::median(fresh));
     std::vector<double> known;
     for (int i = 0; i < 20; ++i)
-        known.push_back(typesetMs(QStringLiteral("\\sum_{k=1}^{%1} \\frac{k^2}{%1+k}").arg(i)));
+        known.push_back(typesetMs(ctx.ui().math, QStringLiteral("\\sum_{k=1}^{%1} \\frac{k^2}{%1+k}").arg(i)));
     ctx.record(QStringLiteral("math known formula (median of 20)"), BenchContext::median(known));
 
     // A 20k-unit note with a formula on every tenth line: shown at once, formulas in as they come.

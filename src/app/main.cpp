@@ -8,6 +8,7 @@
 #include "cli/WaitFor.h"
 #include "editor/NoteWeatherFill.h"
 #include "image/AppImage.h"
+#include "math/MathRenderer.h"
 #include "notes/NoteTrash.h"
 #include "prefs/BoxLock.h"
 #include "shell/HomePage.h"
@@ -198,7 +199,8 @@ int main(int argc, char *argv[])
     NoteTrash trash(ctx.notes());
     NoteWeatherFill weather(ctx.hive(), ctx.network());
     AppImage images(ctx.network());
-    const UiContext ui{ctx, trash, images, weather};
+    MathRenderer math;
+    const UiContext ui{ctx, trash, images, weather, math};
     // The window goes before the context: a job it started is stopped and waited for first.
     struct StopJobs
     {

@@ -5,6 +5,7 @@
 #include "base/Clock.h"
 #include "editor/NoteWeatherFill.h"
 #include "image/AppImage.h"
+#include "math/MathRenderer.h"
 #include "model/Category.h"
 #include "model/Note.h"
 #include "notes/NoteTrash.h"
@@ -22,7 +23,8 @@ struct AppInstanceFixture::Parts
     NoteTrash trash{app.notes()};
     NoteWeatherFill weather{app.hive(), app.network()};
     AppImage images{app.network()};
-    UiContext ui{app, trash, images, weather};
+    MathRenderer math;
+    UiContext ui{app, trash, images, weather, math};
 };
 
 AppInstanceFixture::AppInstanceFixture() : m_dir(std::make_unique<TestDataDir>())

@@ -43,6 +43,7 @@ private:
     // The pictures of the previews; both outlive every page of a test.
     QNetworkAccessManager m_network;
     AppImage m_images{m_network};
+    MathRenderer m_math;
     std::optional<MarkdownPreviewWidget> m_preview;
 
     // Shows `markdown` and waits until every formula is in.
@@ -51,9 +52,8 @@ private:
         m_preview->setPreviewMarkdown(markdown);
         return QTest::qWaitFor([this] { return m_preview->math()->pending() == 0; }, 30000);
     }
-    static std::optional<MathPicture> typeset(const MathRequest &request)
+    static std::optional<MathPicture> typeset(MathRenderer &renderer, const MathRequest &request)
     {
-        MathRenderer &renderer = MathRenderer::instance();
         renderer.request(request);
         if (!QTest::qWaitFor([&] { return renderer.cached(request).has_value(); }, 30000))
             return std::nullopt;
@@ -114,7 +114,7 @@ private slots:
 
 void TestMath::init()
 {
-    m_preview.emplace(m_images);
+    m_preview.emplace(m_images, m_math);
     m_preview->resize(560, 420);
     m_preview->show();
     QVERIFY(QTest::qWaitForWindowExposed(&*m_preview));
@@ -129,10 +129,10 @@ void TestMath::cleanup()
 void TestMath::noteWithoutMath_neverStartsTheTypesetter()
 {
     QVERIFY(render(QStringLiteral("# 标题\n\n花了 $5 和 $6，`$x$` 是代码。\n\n```\n$$y$$\n```")));
-    QVERIFY(!MathRenderer::instance().isStarted());
+    QVERIFY(!m_math.isStarted());
     QVERIFY(pieces(true).isEmpty());
     QVERIFY(render(QStringLiteral("现在有 $x$。")));
-    QVERIFY(MathRenderer::instance().isStarted());
+    QVERIFY(m_math.isStarted());
     QCOMPARE(pieces(true).size(), 1);
 }
 
@@ -158,7 +158,7 @@ void TestMath::formulas_becomeDistinctPictures()
     QFETCH(QStringList, formulas);
     QList<QImage> images;
     for (const QString &tex : formulas) {
-        const std::optional<MathPicture> picture = typeset(plain(tex));
+        const std::optional<MathPicture> picture = typeset(m_math, plain(tex));
         QVERIFY2(picture, qPrintable(tex));
         QVERIFY2(picture->error.isEmpty(), qPrintable(tex + QStringLiteral(": ") + picture->error));
         QVERIFY2(picture->isValid(), qPrintable(tex));
@@ -176,7 +176,7 @@ void TestMath::picture_isCrispAtThePixelRatio_andInTheTextColour()
     two.pixelRatio = 2.0;
     MathRequest blue = one;
     blue.colour = QColor(0, 0, 255);
-    const std::optional<MathPicture> a = typeset(one), b = typeset(two), c = typeset(blue);
+    const std::optional<MathPicture> a = typeset(m_math, one), b = typeset(m_math, two), c = typeset(m_math, blue);
     QVERIFY(a && b && c);
     QVERIFY(a->isValid() && b->isValid() && c->isValid());
     // Twice the pixels, the same size on screen, the same depth.
@@ -272,7 +272,7 @@ void TestMath::inlineAndDisplay_sitOnTheBaseline_displayCentred()
         const QFont font = image.font();
         MathRequest request{tex, i == 1, Theme::palette().text, qreal(QFontInfo(font).pixelSize()),
                             m_preview->devicePixelRatioF()};
-        const std::optional<MathPicture> picture = MathRenderer::instance().cached(request);
+        const std::optional<MathPicture> picture = m_math.cached(request);
         QVERIFY(picture && picture->isValid());
         if (i == 1) {
             // Alone on its line: the line reaches exactly as far below the baseline as the formula.
@@ -315,7 +315,7 @@ void TestMath::hostileFormula_staysBounded_andTheNextStillRenders()
     QFETCH(bool, display);
     QFETCH(bool, drawn);
     const qint64 before = peakMemory();
-    const std::optional<MathPicture> picture = typeset(plain(tex, display));
+    const std::optional<MathPicture> picture = typeset(m_math, plain(tex, display));
     QVERIFY(picture);
     if (drawn) {
         QVERIFY2(picture->isValid(), qPrintable(picture->error));
@@ -333,7 +333,7 @@ void TestMath::hostileFormula_staysBounded_andTheNextStillRenders()
     const qint64 grown = peakMemory() - before;
     QVERIFY2(grown < qint64(768) << 20, qPrintable(QStringLiteral("%1 MB").arg(grown >> 20)));
 
-    const std::optional<MathPicture> next = typeset(plain(QStringLiteral("a^2+b^2=c^2")));
+    const std::optional<MathPicture> next = typeset(m_math, plain(QStringLiteral("a^2+b^2=c^2")));
     QVERIFY(next);
     QVERIFY2(next->isValid(), qPrintable(next->error));
 }
@@ -353,17 +353,17 @@ void TestMath::tooComplex_showsTheSourceWithTheReason()
 // a renderer made afterwards would trip on.
 void TestMath::closing_doesNotWaitForTheFormulasUnderWay()
 {
-    QVERIFY(typeset(plain(QStringLiteral("w"))));
-    MathRenderer *renderer = &MathRenderer::instance();
+    auto renderer = std::make_unique<MathRenderer>();
+    QVERIFY(typeset(*renderer, plain(QStringLiteral("w"))));
     QVERIFY(renderer->isStarted());
     for (int i = 0; i < 20; ++i)
         renderer->request(plain(slowFormula() + QStringLiteral("+%1").arg(i)));
     QCOMPARE(renderer->pending(), 20);
-    delete renderer;
+    renderer.reset();
 
-    MathRenderer &fresh = MathRenderer::instance();
+    MathRenderer fresh;
     QVERIFY(!fresh.isStarted());
-    const std::optional<MathPicture> next = typeset(plain(QStringLiteral("\\sqrt{w}")));
+    const std::optional<MathPicture> next = typeset(fresh, plain(QStringLiteral("\\sqrt{w}")));
     QVERIFY(next);
     QVERIFY2(next->isValid(), qPrintable(next->error));
 }

@@ -5,6 +5,7 @@
 
 #include "editor/MarkdownPreviewWidget.h"
 #include "image/AppImage.h"
+#include "math/MathRenderer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -28,6 +29,7 @@ private:
     // The pictures of the previews; both outlive every page of a test.
     QNetworkAccessManager m_network;
     AppImage m_images{m_network};
+    MathRenderer m_math;
     std::optional<QTemporaryDir> m_dir;
     std::optional<MarkdownPreviewWidget> m_preview;
 
@@ -87,7 +89,7 @@ void TestPreview::init()
 {
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
-    m_preview.emplace(m_images);
+    m_preview.emplace(m_images, m_math);
     m_preview->resize(500, 400);
     m_preview->show();
     QVERIFY(QTest::qWaitForWindowExposed(&*m_preview));
@@ -283,7 +285,7 @@ void TestPreview::webPicture_comesThroughTheSharedLoader_fetchedOnceForTwoPrevie
         QVERIFY(m_preview->hasPicture(QUrl(url)));
         QCOMPARE(m_images.original(url).size(), QSize(30, 20));
 
-        MarkdownPreviewWidget second(m_images);
+        MarkdownPreviewWidget second(m_images, m_math);
         second.resize(300, 200);
         second.setPreviewMarkdown(QStringLiteral("![](%1)").arg(url));
         QVERIFY(QTest::qWaitFor([&second] { return second.pendingPictures() == 0; }));

@@ -6,6 +6,7 @@
 #include "controls/IconButton.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "image/AppImage.h"
+#include "math/MathRenderer.h"
 #include "shell/HomeLeftPanel.h"
 #include "shell/HomePage.h"
 #include "shell/MainWindow.h"
@@ -70,6 +71,7 @@ private:
     // The pictures of the previews; both outlive every page of a test.
     QNetworkAccessManager m_network;
     AppImage m_images{m_network};
+    MathRenderer m_math;
 
 private Q_SLOTS:
     void everyTutorialShowsItsPictures_data();
@@ -100,7 +102,7 @@ void TestTutorial::everyTutorialShowsItsPictures()
     QVERIFY(tutorial.markdown.startsWith(QLatin1String("# ")));
     QVERIFY(!tutorial.title.isEmpty());
 
-    TutorialWidget page(m_images);
+    TutorialWidget page(m_images, m_math);
     page.resize(900, 640);
     page.show();
     page.showTutorial(index);
@@ -120,7 +122,7 @@ void TestTutorial::everyTutorialShowsItsPictures()
 void TestTutorial::missingPictureIsCaught()
 {
     // The check above would notice a picture that is not shipped.
-    MarkdownPreviewWidget preview(m_images);
+    MarkdownPreviewWidget preview(m_images, m_math);
     preview.resize(600, 400);
     preview.show();
     preview.setPreviewMarkdown(TutorialCatalog::previewMarkdown(
@@ -174,7 +176,7 @@ void TestTutorial::searchFindsWords()
     QFETCH(QString, query);
     QFETCH(QStringList, titles);
     QFETCH(QString, marked);
-    TutorialWidget page(m_images);
+    TutorialWidget page(m_images, m_math);
     page.resize(900, 640);
     page.show();
     QCOMPARE(page.listedTutorials().size(), TutorialCatalog::all().size());
@@ -195,7 +197,7 @@ void TestTutorial::searchFindsWords()
 
 void TestTutorial::searchWithoutMatchKeepsTheTutorialShown()
 {
-    TutorialWidget page(m_images);
+    TutorialWidget page(m_images, m_math);
     page.show();
     page.showTutorial(2);
     page.searchField()->insert(QStringLiteral("没有这个词qqq"));

@@ -494,7 +494,7 @@ void MarkdownEditorWrapWidget::switchMode()
     m_editMode = m_editMode == Writing ? Preview : Writing;
     if (m_editMode == Preview) {
         if (!m_preview) {
-            m_preview = new MarkdownPreviewWidget(m_ui.images, m_body);
+            m_preview = new MarkdownPreviewWidget(m_ui.images, m_ui.math, m_body);
             if (m_network)
                 m_preview->setNetworkAccessManager(m_network);
             m_body->addWidget(m_preview);

@@ -161,8 +161,8 @@ struct PreparedPreview
     }
 };
 
-MarkdownPreviewWidget::MarkdownPreviewWidget(AppImage &images, QWidget *parent)
-    : QTextBrowser(parent), m_images(images), m_math(new PreviewMath(this))
+MarkdownPreviewWidget::MarkdownPreviewWidget(AppImage &images, MathRenderer &math, QWidget *parent)
+    : QTextBrowser(parent), m_images(images), m_math(new PreviewMath(this, math))
 {
     setObjectName(QStringLiteral("markdownPreview"));
     setFrameShape(QFrame::NoFrame);

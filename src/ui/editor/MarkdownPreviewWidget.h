@@ -10,6 +10,7 @@
 #include <memory>
 
 class AppImage;
+class MathRenderer;
 
 class QNetworkAccessManager;
 class PreviewMath;
@@ -23,7 +24,7 @@ class MarkdownPreviewWidget final : public QTextBrowser
     Q_OBJECT
 public:
     // Pictures come from `images`, which outlives the preview.
-    explicit MarkdownPreviewWidget(AppImage &images, QWidget *parent = nullptr);
+    MarkdownPreviewWidget(AppImage &images, MathRenderer &math, QWidget *parent = nullptr);
     ~MarkdownPreviewWidget() override;
 
     // `markdown` has its picture references already turned into file addresses. A short text is

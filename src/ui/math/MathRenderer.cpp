@@ -15,14 +15,6 @@ constexpr int cacheLimit = 2000;
 constexpr int quitWaitMs = 1000;
 } // namespace
 
-MathRenderer &MathRenderer::instance()
-{
-    static QPointer<MathRenderer> renderer;
-    if (!renderer)
-        renderer = new MathRenderer(QCoreApplication::instance());
-    return *renderer;
-}
-
 MathRenderer::MathRenderer(QObject *parent) : QObject(parent) {}
 
 MathRenderer::~MathRenderer()

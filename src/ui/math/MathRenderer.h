@@ -18,8 +18,8 @@ class MathRenderer final : public QObject
 {
     Q_OBJECT
 public:
-    // The one renderer of the application; destroyed with the application object.
-    static MathRenderer &instance();
+    // `main` makes the application's one renderer; tests make their own.
+    explicit MathRenderer(QObject *parent = nullptr);
     ~MathRenderer() override;
 
     // The finished picture (or the parser's message) of a request made before.
@@ -35,7 +35,6 @@ Q_SIGNALS:
     void finished(const MathRequest &request);
 
 private:
-    explicit MathRenderer(QObject *parent);
     void start();
     void deliver(const MathRequest &request, const MathPicture &picture);
 

@@ -55,7 +55,7 @@ QImage onBaseline(const MathPicture &picture, const QFont &font)
 
 } // namespace
 
-PreviewMath::PreviewMath(QTextEdit *view) : QObject(view), m_view(view) {}
+PreviewMath::PreviewMath(QTextEdit *view, MathRenderer &renderer) : QObject(view), m_renderer(renderer), m_view(view) {}
 
 QString PreviewMath::place(const QString &markdown)
 {
@@ -124,7 +124,7 @@ void PreviewMath::apply(QTextDocument *document)
         return;
     }
 
-    MathRenderer &renderer = MathRenderer::instance();
+    MathRenderer &renderer = m_renderer;
     connect(&renderer, &MathRenderer::finished, this, &PreviewMath::rendered, Qt::UniqueConnection);
     const QColor colour = Theme::palette().text;
     const qreal ratio = m_view->devicePixelRatioF();

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QUrl>
 
+class MathRenderer;
 class QTextDocument;
 class QTextEdit;
 
@@ -20,7 +21,8 @@ class PreviewMath final : public QObject
 {
     Q_OBJECT
 public:
-    explicit PreviewMath(QTextEdit *view);
+    // Formulas are typeset by `renderer`, which outlives the preview.
+    PreviewMath(QTextEdit *view, MathRenderer &renderer);
 
     QString place(const QString &markdown);
     // `place` in two halves: the text work, safe on any thread, and taking its formulas on.
@@ -43,6 +45,7 @@ Q_SIGNALS:
     void settled();
 
 private:
+    MathRenderer &m_renderer;
     void rendered(const MathRequest &request);
 
     QTextEdit *m_view;

@@ -49,7 +49,9 @@ const QList<PageEntry> &pages()
          QStringLiteral("assets/images/ic_statistics.svg"),
          [](const PageSite &site) -> QWidget * { return new StatisticsWidget(site.ui, site.parent); }},
         {PageId::Tutorial, QStringLiteral("tutorials"), QStringLiteral("教程"), -1, QString(),
-         [](const PageSite &site) -> QWidget * { return new TutorialWidget(site.ui.images, site.parent); }},
+         [](const PageSite &site) -> QWidget * {
+             return new TutorialWidget(site.ui.images, site.ui.math, site.parent);
+         }},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 class AppContext;
 class AppImage;
+class MathRenderer;
 class NoteTrash;
 class NoteWeatherFill;
 
@@ -17,4 +18,6 @@ struct UiContext
     AppImage &images;
     // The weather of notes created in this run.
     NoteWeatherFill &weather;
+    // The formula typesetter of every preview.
+    MathRenderer &math;
 };

@@ -12,7 +12,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-TutorialWidget::TutorialWidget(AppImage &images, QWidget *parent) : QWidget(parent)
+TutorialWidget::TutorialWidget(AppImage &images, MathRenderer &math, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TutorialWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -66,7 +66,7 @@ TutorialWidget::TutorialWidget(AppImage &images, QWidget *parent) : QWidget(pare
     column->addWidget(m_empty);
     row->addWidget(side);
 
-    m_preview = new MarkdownPreviewWidget(images, this);
+    m_preview = new MarkdownPreviewWidget(images, math, this);
     m_preview->setObjectName(QStringLiteral("tutorialPreview"));
     m_preview->setStyleSheet(Theme::qss(QStringLiteral("QTextBrowser { background: @card; color: @text;"
                                                        " border-radius: 8px; }")));

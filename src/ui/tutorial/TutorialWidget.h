@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppImage;
+class MathRenderer;
 class MarkdownPreviewWidget;
 class QLabel;
 class QLineEdit;
@@ -14,7 +15,7 @@ class TutorialWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TutorialWidget(AppImage &images, QWidget *parent = nullptr);
+    TutorialWidget(AppImage &images, MathRenderer &math, QWidget *parent = nullptr);
 
     // Shows the tutorial at `index` of TutorialCatalog::all().
     void showTutorial(int index);
