@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -94,6 +95,26 @@ private:
     bool m_done = false;
 };
 
+// The window's options, for its parser and for "--help".
+void describeWindowOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(CliCommands::usage());
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({QStringLiteral("data-dir"),
+                      QStringLiteral("Keep documents, database and temporary files under DIR."),
+                      QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("screenshot"),
+                      QStringLiteral("Render the window offscreen into FILE (PNG) and exit."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("page"), QStringLiteral("Page to show: %1.").arg(PageTable::numberHelp()),
+                      QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("size"), QStringLiteral("Window size for --screenshot."), QStringLiteral("WxH"),
+                      QStringLiteral("1280x800")});
+    parser.addOption({QStringLiteral("theme"),
+                      QStringLiteral("Look for this run, not stored: light, dark or system (default: the stored one)."),
+                      QStringLiteral("LOOK")});
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -120,6 +141,20 @@ int main(int argc, char *argv[])
         return CliCommands::unknownCommand(args[1]);
     }
 
+    // Help and version are plain text: they need no display.
+    const bool textOnly = std::any_of(args.cbegin() + 1, args.cend(), [](const QString &arg) {
+        return arg == QLatin1String("-h") || arg == QLatin1String("--help") || arg == QLatin1String("--help-all") ||
+               arg == QLatin1String("-v") || arg == QLatin1String("--version");
+    });
+    if (textOnly) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
+        QCommandLineParser parser;
+        describeWindowOptions(parser);
+        parser.process(args); // prints and exits
+        return 0;
+    }
+
     QApplication app(argc, argv);
     StartupProfile::mark("application made");
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
@@ -127,21 +162,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("orvalen"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(CliCommands::usage());
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption({QStringLiteral("data-dir"),
-                      QStringLiteral("Keep documents, database and temporary files under DIR."),
-                      QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("screenshot"),
-                      QStringLiteral("Render the window offscreen into FILE (PNG) and exit."), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("page"), QStringLiteral("Page to show: %1.").arg(PageTable::numberHelp()),
-                      QStringLiteral("N"), QStringLiteral("1")});
-    parser.addOption({QStringLiteral("size"), QStringLiteral("Window size for --screenshot."), QStringLiteral("WxH"),
-                      QStringLiteral("1280x800")});
-    parser.addOption({QStringLiteral("theme"),
-                      QStringLiteral("Look for this run, not stored: light, dark or system (default: the stored one)."),
-                      QStringLiteral("LOOK")});
+    describeWindowOptions(parser);
     parser.process(args);
     if (!parser.positionalArguments().isEmpty()) {
         return CliCommands::unknownCommand(parser.positionalArguments().constFirst());

@@ -203,6 +203,8 @@ private slots:
     void restore_onATerminal_asksFirst();
     void unknownWord_exitsTwoWithTheUsage_data();
     void unknownWord_exitsTwoWithTheUsage();
+    void helpAndVersion_needNoDisplay_data();
+    void helpAndVersion_needNoDisplay();
     void webdav_loginBackupListRestore_againstApache();
     void webdav_login_storesOnlyAnAnsweringAccount_data();
     void webdav_login_storesOnlyAnAnsweringAccount();
@@ -720,6 +722,33 @@ void TestCli::unknownWord_exitsTwoWithTheUsage()
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.contains(QStringLiteral("usage")) || r.err.contains(QStringLiteral("Commands")), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(diary + QStringLiteral("/databases"))); // no diary was opened
+}
+
+void TestCli::helpAndVersion_needNoDisplay_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("--help") << QStringLiteral("--help") << QStringLiteral("--page <N>");
+    QTest::addRow("-h") << QStringLiteral("-h") << QStringLiteral("Commands");
+    QTest::addRow("--version") << QStringLiteral("--version") << QStringLiteral(ORVALEN_VERSION);
+}
+
+// On a machine without a display (a server, an SSH session) the window's help and version still print.
+void TestCli::helpAndVersion_needNoDisplay()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(environment);
+    p.start(m_binary, {option});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(out.contains(expected), qPrintable(out + QString::fromUtf8(p.readAllStandardError())));
 }
 
 void TestCli::webdav_loginBackupListRestore_againstApache()

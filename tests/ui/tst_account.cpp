@@ -227,7 +227,9 @@ void TestAccount::choiceDialog_withoutService_saysNotConfigured()
     QVERIFY(QTest::qWaitFor([&] { return (dialog = context.findChild<QDialog *>(QStringLiteral("LoginDialog"))); }));
     auto *note = dialog->findChild<QLabel *>(QStringLiteral("notConfiguredLabel"));
     QVERIFY(note);
-    QVERIFY2(note->text().contains(QStringLiteral("ORVALEN_SERVICE_URL")), qPrintable(note->text()));
+    // The window speaks Chinese; the missing setting is named only in the tooltip.
+    QCOMPARE(note->text(), QStringLiteral("登录服务未配置"));
+    QVERIFY2(note->toolTip().contains(QStringLiteral("ORVALEN_SERVICE_URL")), qPrintable(note->toolTip()));
     QVERIFY(!dialog->findChild<IconButton *>(QStringLiteral("wechatButton")));
     dialog->reject();
     QVERIFY(QTest::qWaitFor([&] { return delivered; }));

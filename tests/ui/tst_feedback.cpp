@@ -34,7 +34,7 @@ private Q_SLOTS:
     void send_showsTheBarOfTheAnswer_data();
     void send_showsTheBarOfTheAnswer();
     void send_withEmptyFields_sendsEmptyTexts();
-    void send_withoutServiceAddress_namesTheSetting();
+    void send_withoutServiceAddress_saysSoInChinese();
     void send_eachPressSendsOneRequest();
     void contactCards_showTheSettings_data();
     void contactCards_showTheSettings();
@@ -126,14 +126,13 @@ void TestFeedback::send_withEmptyFields_sendsEmptyTexts()
     QCOMPARE(MessageBar::lastMessage(), QStringLiteral("反馈成功"));
 }
 
-void TestFeedback::send_withoutServiceAddress_namesTheSetting()
+void TestFeedback::send_withoutServiceAddress_saysSoInChinese()
 {
     qputenv("ORVALEN_SERVICE_URL", "");
     m_page->contentEdit()->setText(QStringLiteral("内容"));
     QVERIFY(pressSend());
     const QString bar = MessageBar::lastMessage();
-    QVERIFY2(bar.startsWith(QStringLiteral("反馈失败,错误信息:")), qPrintable(bar));
-    QVERIFY2(bar.contains(QStringLiteral("ORVALEN_SERVICE_URL")), qPrintable(bar));
+    QCOMPARE(bar, QStringLiteral("反馈服务未配置"));
     QCOMPARE(m_page->contentEdit()->text(), QStringLiteral("内容"));
     QCOMPARE(m_server->requestCount(), 0);
 }

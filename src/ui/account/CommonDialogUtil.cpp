@@ -65,9 +65,10 @@ void CommonDialogUtil::showLoginDialog(QWidget *context, std::function<void(cons
     auto choice = std::make_shared<QString>();
     const QStringList missing = WechatApi::missingSettings();
     if (!missing.isEmpty()) {
-        auto *note = label(QStringLiteral("在线服务未配置，请设置 ") + missing.join(QStringLiteral("、")), 16,
-                           QStringLiteral("secondaryText"), dialog);
+        auto *note = label(QStringLiteral("登录服务未配置"), 16, QStringLiteral("secondaryText"), dialog);
         note->setObjectName(QStringLiteral("notConfiguredLabel"));
+        // What a developer or packager would set, for whoever looks closer.
+        note->setToolTip(QStringLiteral("缺少设置：") + missing.join(QStringLiteral("、")));
         column->addWidget(note);
     } else {
         dialog->setMaximumHeight(180);

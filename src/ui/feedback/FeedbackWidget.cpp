@@ -158,14 +158,12 @@ void FeedbackWidget::send()
                   }
                   Q_EMIT answered();
               })
-        .onFailed(this,
-                  [this, failure](const ServiceNotConfiguredError &e) {
-                      MessageBar::show(this, failure + e.message());
-                      Q_EMIT answered();
-                  })
         .onFailed(this, [this](const std::exception &e) {
-            // No connection or an HTTP error: nothing is shown, the fields keep their text.
             qInfo().noquote() << "feedback failed: " + QString::fromUtf8(e.what());
+            // Without a service address the person is told so (the setting's name only in the log);
+            // no connection or an HTTP error shows nothing, and the fields keep their text.
+            if (dynamic_cast<const ServiceNotConfiguredError *>(&e))
+                MessageBar::show(this, QStringLiteral("反馈服务未配置"));
             Q_EMIT answered();
         });
 }
