@@ -4,6 +4,7 @@
 #include "image/AppImage.h"
 #include "math/PreviewMath.h"
 #include "notetext/EmojiUtil.h"
+#include "notetext/PreviewText.h"
 #include "theme/Theme.h"
 
 #include <QDesktopServices>
@@ -141,8 +142,9 @@ struct PreparedPreview
         document->setDefaultFont(font);
         document->setDocumentMargin(margin);
         document->setDefaultStyleSheet(styleSheet);
-        document->setMarkdown(separatePictureLines(EmojiUtil::prepareForPreview(placed.markdown)),
-                              QTextDocument::MarkdownDialectGitHub);
+        document->setMarkdown(
+            separatePictureLines(PreviewText::keepLineBreaks(EmojiUtil::prepareForPreview(placed.markdown))),
+            QTextDocument::MarkdownDialectGitHub);
         styleTables(document->rootFrame());
         pictures = picturesOf(document);
     }
