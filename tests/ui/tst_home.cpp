@@ -35,7 +35,7 @@ private Q_SLOTS:
     void cleanup();
 
     void firstStart_showsNarrowPanelTimelineHighlightedAndOneWelcomeNote();
-    void welcomeNote_hasTenLinesOf514CodeUnitsWithTheFeatureHeadings();
+    void welcomeNote_hasTenLinesOf502CodeUnitsWithTheFeatureHeadings();
     void laterStart_addsNoSecondWelcomeNote();
     void storedWideStyle_replacesNarrowPanelAfterFirstFrame();
     void styleSwitch_keepsPageAndItsHighlight();
@@ -124,11 +124,11 @@ void TestHome::firstStart_showsNarrowPanelTimelineHighlightedAndOneWelcomeNote()
     QCOMPARE(m_store->allNotes().size(), 1);
 }
 
-void TestHome::welcomeNote_hasTenLinesOf514CodeUnitsWithTheFeatureHeadings()
+void TestHome::welcomeNote_hasTenLinesOf502CodeUnitsWithTheFeatureHeadings()
 {
     const Note note = FirstRunNote::build();
     QCOMPARE(note.title, QStringLiteral("Orvalen-功能说明"));
-    QCOMPARE(note.content.size(), 514);
+    QCOMPARE(note.content.size(), 502);
     const QStringList lines = note.content.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 10);
     QVERIFY(lines.first().startsWith(QStringLiteral("这是一个非常小巧的日记 APP")));
@@ -141,8 +141,11 @@ void TestHome::welcomeNote_hasTenLinesOf514CodeUnitsWithTheFeatureHeadings()
     for (int i = 0; i < headings.size(); ++i)
         QVERIFY2(lines.at(i + 1).startsWith(QStringLiteral("      **") + headings.at(i) + QStringLiteral("**")),
                  qPrintable(lines.at(i + 1)));
-    for (const char *name : {"「回收站」", "「分类」", "「多主题」", "「夜间模式」"})
+    for (const char *name : {"「回收站」", "「分类」", "「夜间模式」"})
         QVERIFY(lines.at(8).contains(QString::fromUtf8(name)));
+    // It promises only what this version does.
+    QVERIFY(!note.content.contains(QStringLiteral("OneDrive")));
+    QVERIFY(!note.content.contains(QStringLiteral("多主题")));
     QCOMPARE(note.mood, QStringLiteral("MOOD_HAPPY"));
     QCOMPARE(note.moodLevel, QStringLiteral("LOW"));
     QCOMPARE(note.weather, 1);

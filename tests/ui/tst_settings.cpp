@@ -202,7 +202,10 @@ void TestSettings::logout()
     // The look of the panel with nobody signed in, taken before the press when that is the case.
     const QImage before = panel->grab().toImage();
 
+    // "退出登录" is offered only while someone is signed in; with nobody, pressing it changes nothing.
+    QCOMPARE(settingView()->logoutButton()->isVisibleTo(settingView()), signedIn);
     QTest::mouseClick(settingView()->logoutButton(), Qt::LeftButton);
+    QVERIFY(!settingView()->logoutButton()->isVisibleTo(settingView()));
     QVERIFY(!m_store->hive().getUser().has_value());
     QVERIFY(!m_user->getUser().has_value());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

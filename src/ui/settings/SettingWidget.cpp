@@ -65,8 +65,17 @@ SettingWidget::SettingWidget(std::function<void()> onAbout, SettingProvider *set
             m_user->setUser(std::nullopt);
         },
         content);
-    rows->addWidget(LabelUtil::make(QStringLiteral("账号管理"), 16, grey, content), 2, 0);
+    auto *accountLabel = LabelUtil::make(QStringLiteral("账号管理"), 16, grey, content);
+    rows->addWidget(accountLabel, 2, 0);
     rows->addWidget(m_logout, 2, 1, Qt::AlignLeft);
+    // Signing out is offered only while someone is signed in.
+    const auto followAccount = [this, accountLabel] {
+        const bool signedIn = m_user->getUser().has_value();
+        accountLabel->setVisible(signedIn);
+        m_logout->setVisible(signedIn);
+    };
+    followAccount();
+    connect(m_user, &UserProvider::changed, this, followAccount);
 
     column->addLayout(rows);
     column->addSpacing(30);
