@@ -161,6 +161,7 @@ private Q_SLOTS:
     void noteInTrash_isReadOnlyUnderABarThatRestores_data();
     void noteInTrash_isReadOnlyUnderABarThatRestores();
     void shortcuts_wrapSelection_andUndoRestores();
+    void lists_continueOnEnter_indentOnTab_undoStepByStep();
     void toolbarButtons_followTheTextRules();
     void switchingToPreview_rendersAndComesBackToTheText();
     void weatherDialog_gridCellsAndStoredCodes();
@@ -432,6 +433,57 @@ void TestEditor::shortcuts_wrapSelection_andUndoRestores()
     QCOMPARE(page->editMode(), int(MarkdownEditorWrapWidget::Preview));
     QTest::keyClick(page->preview(), Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(page->editMode(), int(MarkdownEditorWrapWidget::Writing));
+}
+
+void TestEditor::lists_continueOnEnter_indentOnTab_undoStepByStep()
+{
+    auto *page = makePage(storedNote(1400, QStringLiteral("t"), QString()));
+    QPlainTextEdit *content = page->contentField();
+    content->setFocus();
+    QTRY_VERIFY(content->hasFocus());
+
+    QTest::keyClicks(content, QStringLiteral("- a"));
+    QTest::keyClick(content, Qt::Key_Return);
+    QCOMPARE(content->toPlainText(), QStringLiteral("- a\n- "));
+    QTest::keyClicks(content, QStringLiteral("b"));
+    QTest::keyClick(content, Qt::Key_Return);
+    // Enter on the empty item ends the list where it stands.
+    QTest::keyClick(content, Qt::Key_Return);
+    QCOMPARE(content->toPlainText(), QStringLiteral("- a\n- b\n"));
+    QCOMPARE(content->textCursor().position(), 8);
+    QCOMPARE(rowOf(m_store->db(), 1400)->content, QStringLiteral("- a\n- b\n"));
+
+    // Each continuation is one undo step, stored like any edit.
+    QTest::keyClick(content, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(content->toPlainText(), QStringLiteral("- a\n- b\n- "));
+    QCOMPARE(content->textCursor().position(), 10);
+    QCOMPARE(rowOf(m_store->db(), 1400)->content, QStringLiteral("- a\n- b\n- "));
+    QTest::keyClick(content, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(content->toPlainText(), QStringLiteral("- a\n- b"));
+    QCOMPARE(content->textCursor().position(), 7);
+
+    // Tab nests the item, Shift+Tab brings it back and then leaves it be.
+    QTest::keyClick(content, Qt::Key_Tab);
+    QCOMPARE(content->toPlainText(), QStringLiteral("- a\n  - b"));
+    QCOMPARE(content->textCursor().positionInBlock(), 5);
+    QTest::keyClick(content, Qt::Key_Return);
+    QCOMPARE(content->toPlainText(), QStringLiteral("- a\n  - b\n  - "));
+    QTest::keyClick(content, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(content, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(content->toPlainText(), QStringLiteral("- a\n  - b\n- "));
+    QTest::keyClick(content, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(content->toPlainText(), QStringLiteral("- a\n  - b\n  - "));
+    QCOMPARE(rowOf(m_store->db(), 1400)->content, QStringLiteral("- a\n  - b\n  - "));
+
+    // Off a list Enter and Tab do what they always did; so does Shift+Enter on an item.
+    content->clear();
+    QTest::keyClicks(content, QStringLiteral("x"));
+    QTest::keyClick(content, Qt::Key_Tab);
+    QTest::keyClick(content, Qt::Key_Return);
+    QCOMPARE(content->toPlainText(), QStringLiteral("x\t\n"));
+    QTest::keyClicks(content, QStringLiteral("1. y"));
+    QTest::keyClick(content, Qt::Key_Return, Qt::ShiftModifier);
+    QVERIFY(!content->toPlainText().contains(QStringLiteral("2.")));
 }
 
 void TestEditor::toolbarButtons_followTheTextRules()

@@ -10,6 +10,7 @@
 #include "editor/NoteEditorTopRow.h"
 #include "editor/NoteWeatherFill.h"
 #include "editor/SelectPictureDialog.h"
+#include "notetext/ListContinuation.h"
 #include "notetext/PictureUtil.h"
 #include "paths/AppPath.h"
 #include "store/NoteDao.h"
@@ -523,5 +524,45 @@ bool MarkdownEditorWrapWidget::eventFilter(QObject *watched, QEvent *event)
         event->ignore();
         return true;
     }
+    if (watched == m_content && event->type() == QEvent::KeyPress && continueList(static_cast<QKeyEvent *>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool MarkdownEditorWrapWidget::continueList(const QKeyEvent *key)
+{
+    if (!m_editable || m_editMode != Writing || m_content->isReadOnly())
+        return false;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const QTextCursor current = m_content->textCursor();
+    if (current.hasSelection())
+        return false;
+    const QString line = current.block().text();
+    const int column = current.positionInBlock();
+    std::optional<ListContinuation::Edit> edit;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier)
+        edit = ListContinuation::enter(line, column);
+    else if (key->key() == Qt::Key_Tab && mods == Qt::NoModifier)
+        edit = ListContinuation::indent(line, column, false);
+    else if ((key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Tab) && mods == Qt::ShiftModifier)
+        edit = ListContinuation::indent(line, column, true);
+    if (!edit)
+        return false;
+    if (ListContinuation::isNoChange(*edit))
+        return true;
+
+    // The edit is given in columns of the cursor's line.
+    const int start = current.block().position();
+    // Undo puts the cursor back where the edit block found it, so it is placed before the block.
+    QTextCursor change(m_content->document());
+    change.setPosition(start + edit->from);
+    change.setPosition(start + edit->to, QTextCursor::KeepAnchor);
+    change.beginEditBlock();
+    change.insertText(edit->inserted);
+    change.endEditBlock();
+    QTextCursor at = m_content->textCursor();
+    at.setPosition(start + edit->cursor);
+    m_content->setTextCursor(at);
+    m_content->ensureCursorVisible();
+    return true;
 }

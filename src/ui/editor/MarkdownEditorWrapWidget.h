@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QKeyEvent;
 class QLineEdit;
 class QNetworkAccessManager;
 class QPlainTextEdit;
@@ -111,6 +112,8 @@ private:
     void onContentsChange(int position, int removed, int added);
     void onSelectionMoved();
     void applyEdit(const MarkdownTextUtil::Edit &edit, bool moveCursor);
+    // Enter, Tab and Shift+Tab on a list line of the content; false leaves the key to the field.
+    bool continueList(const QKeyEvent *key);
 
     struct Selection
     {
