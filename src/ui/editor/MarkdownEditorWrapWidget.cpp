@@ -339,6 +339,12 @@ void MarkdownEditorWrapWidget::onContentsChange(int position, int removed, int a
     const qsizetype docLength = doc->characterCount() - 1;
     if (!m_contentExact)
         return;
+    // Qt may report a change that reaches past the end (the first edit of a block's format): the
+    // field's whole text is taken then.
+    if (position < 0 || position + added > docLength) {
+        m_contentExact = false;
+        return;
+    }
     QTextCursor range(doc);
     range.setPosition(position);
     range.setPosition(position + added, QTextCursor::KeepAnchor);
