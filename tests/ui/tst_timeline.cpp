@@ -440,6 +440,10 @@ void TestTimeline::searchThenPages_timelineReopensAsAllNotes()
     list->view()->setFocus();
     QTest::keyClick(list->view(), Qt::Key_N, Qt::ControlModifier);
     QTRY_COMPARE(list->model()->rowCount(), count + 2);
+    // A new note is written at once: the cursor waits in its title, and Enter goes on to the text.
+    QTRY_COMPARE(QApplication::focusWidget(), page->editor()->titleField());
+    QTest::keyClick(page->editor()->titleField(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(page->editor()->contentField()));
 
     // An empty search lists every live note, newest first; Esc returns to the all-notes bar.
     QTest::mouseClick(bar->searchButton(), Qt::LeftButton);

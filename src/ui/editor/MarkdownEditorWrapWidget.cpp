@@ -108,6 +108,11 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const UiContext &ui, const No
 
     m_title->installEventFilter(this);
     m_content->installEventFilter(this);
+    // Enter in the title goes on to the text.
+    connect(m_title, &QLineEdit::returnPressed, m_content, [this] {
+        if (m_editMode != Preview)
+            m_content->setFocus(Qt::OtherFocusReason);
+    });
 
     connect(m_title, &QLineEdit::textChanged, this, &MarkdownEditorWrapWidget::onTitleEdited);
     connect(m_title, &QLineEdit::cursorPositionChanged, this, &MarkdownEditorWrapWidget::onSelectionMoved);

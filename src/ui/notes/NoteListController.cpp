@@ -138,6 +138,7 @@ void NoteListController::insertNote(const Note &created)
     Q_EMIT stateChanged();
     Q_EMIT scrollRequested(0, true);
     Q_EMIT noteSelected(0);
+    Q_EMIT noteCreated(id);
 }
 
 void NoteListController::search(const SearchInfo &info)

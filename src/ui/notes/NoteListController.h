@@ -90,6 +90,8 @@ Q_SIGNALS:
     void scrollRequested(int row, bool atTop);
     // A note reached the trash from this list: the view offers to undo it.
     void movedToTrash(const Note &note);
+    // The add button made a new note, now the highlighted one: its host starts the writing there.
+    void noteCreated(int64_t id);
 
 private:
     void followShownNote();

@@ -4,6 +4,7 @@
 #include "base/DiaryLog.h"
 #include "base/Errors.h"
 #include "editor/MarkdownEditorWrapWidget.h"
+#include "notes/NoteListController.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
 #include "store/CategoryDao.h"
@@ -12,6 +13,7 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QLineEdit>
 
 TimelineWidget::TimelineWidget(const UiContext &ui, const NoteListWrap &wrap, QWidget *parent,
                                std::function<void()> onBack)
@@ -28,6 +30,11 @@ TimelineWidget::TimelineWidget(const UiContext &ui, const NoteListWrap &wrap, QW
     connect(m_list, &NoteListWidget::onNoteSelected, this, &TimelineWidget::onNoteSelected);
     connect(m_list, &NoteListWidget::notesChanged, this, &TimelineWidget::onNotesChanged);
     connect(m_list, &NoteListWidget::selectionCleared, this, [this] { showNote(Note(), false); });
+    // A new note is written at once: the cursor waits in its title.
+    connect(m_list->controller(), &NoteListController::noteCreated, this, [this](int64_t id) {
+        if (m_editor && m_editor->noteId() == id)
+            m_editor->titleField()->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_list, &NoteListWidget::noteAltered, this, [this](const Note &note) {
         if (note.id != m_selected.id)
             return;
