@@ -12,6 +12,7 @@ private slots:
     {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("expected");
+        // The mark is zero width; it reads here as a plain break.
         QTest::addRow("two lines of one paragraph")
             << QStringLiteral("早上下雨\n下午晴") << QStringLiteral("早上下雨  \n下午晴");
         QTest::addRow("paragraphs stay paragraphs") << QStringLiteral("a\n\nb") << QStringLiteral("a\n\nb");
@@ -30,7 +31,48 @@ private slots:
     {
         QFETCH(QString, markdown);
         QFETCH(QString, expected);
-        QCOMPARE(PreviewText::keepLineBreaks(markdown), expected);
+        QString kept = PreviewText::keepLineBreaks(markdown);
+        QCOMPARE(kept.remove(PreviewText::lineGoesOn), expected);
+    }
+
+    void keepLineBreaks_marksOnlyLinesThatGoOn()
+    {
+        const QString kept = PreviewText::keepLineBreaks(QStringLiteral("a\nb\n\nc  \nd"));
+        QCOMPARE(kept, QStringLiteral("a") + PreviewText::lineGoesOn + QStringLiteral("  \nb\n\nc  \nd"));
+    }
+
+    // Each row: the text, the index asked for, and the expected mark position (-1: none).
+    void taskMark_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("count");
+        QTest::addRow("first open box") << QStringLiteral("- [ ] a\n- [x] b") << 0 << 3 << 2;
+        QTest::addRow("second, ticked") << QStringLiteral("- [ ] a\n- [x] b") << 1 << 11 << 2;
+        QTest::addRow("capital X") << QStringLiteral("* [X] a") << 0 << 3 << 1;
+        QTest::addRow("plus and numbers") << QStringLiteral("+ [ ] a\n12. [ ] b\n3) [x] c") << 2 << 22 << 3;
+        QTest::addRow("nested by indent") << QStringLiteral("- [ ] a\n  - [ ] b") << 1 << 13 << 2;
+        QTest::addRow("inside a quote") << QStringLiteral("> - [ ] a") << 0 << 5 << 1;
+        QTest::addRow("box at the line's end") << QStringLiteral("- [ ]") << 0 << 3 << 1;
+        QTest::addRow("fenced code skipped") << QStringLiteral("```\n- [ ] no\n```\n- [ ] yes") << 0 << 20 << 1;
+        QTest::addRow("not a list item") << QStringLiteral("[ ] a\n-[ ] b\n- [  ] c\n- [x]b") << 0 << -1 << 0;
+        QTest::addRow("index past the end") << QStringLiteral("- [ ] a") << 1 << -1 << 1;
+        QTest::addRow("negative index") << QStringLiteral("- [ ] a") << -1 << -1 << 1;
+        QTest::addRow("windows line ends") << QStringLiteral("x\r\n- [ ] a\r\n") << 0 << 6 << 1;
+    }
+
+    void taskMark()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(int, index);
+        QFETCH(int, expected);
+        QFETCH(int, count);
+        const std::optional<qsizetype> mark = PreviewText::taskMark(markdown, index);
+        QCOMPARE(mark ? int(*mark) : -1, expected);
+        if (mark)
+            QVERIFY(QStringLiteral(" xX").contains(markdown.at(*mark)));
+        QCOMPARE(PreviewText::taskCount(markdown), count);
     }
 };
 

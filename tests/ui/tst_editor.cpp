@@ -14,6 +14,7 @@
 #include "editor/SelectPictureDialog.h"
 #include "math/PreviewMath.h"
 #include "model/AssetImages.h"
+#include "notetext/PreviewText.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
 #include "theme/Theme.h"
@@ -177,6 +178,8 @@ private Q_SLOTS:
     void picture_emptyOrMissingPath_appendsNothing();
     void preview_showsLocalAndWebPictures_andOpensLinks();
     void preview_pointerAndWheel_afterEverySwitch();
+    void preview_taskBoxesTickAndStore();
+    void preview_linesOfAParagraphSitClose();
     void failedSave_isAWarningAndShownInTheMessageBar();
     void inputToolbar_buttonStoresTheNote_data();
     void inputToolbar_buttonStoresTheNote();
@@ -847,6 +850,79 @@ void TestEditor::preview_pointerAndWheel_afterEverySwitch()
     QVERIFY2(preview->hasPicture(picture), qPrintable(picture.toString()));
     QCOMPARE(rowOf(m_store->db(), 1022)->title, QStringLiteral("Weekend"));
     QCOMPARE(rowOf(m_store->db(), 1022)->content, content->toPlainText());
+}
+
+// A click on a task box in the preview ticks (or unticks) that item in the text: stored, one undo
+// step, and the page shows the new state. Items in fenced code are not task items.
+void TestEditor::preview_taskBoxesTickAndStore()
+{
+    const QString text = QStringLiteral("```\n- [ ] in code\n```\n- [ ] one\n- [x] two\n\n> - [ ] quoted\n");
+    auto *page = makePage(storedNote(1024, QStringLiteral("t"), text));
+    page->switchMode();
+    QVERIFY(previewSettled(page));
+    const auto click = [&](const QString &item) {
+        MarkdownPreviewWidget *preview = page->preview();
+        const std::optional<QPoint> box = taskBoxOf(preview, item);
+        QVERIFY2(box, qPrintable(item));
+        QTest::mouseClick(preview->viewport(), Qt::LeftButton, {}, *box);
+        QVERIFY(previewSettled(page));
+    };
+    const auto marker = [&](const QString &item) {
+        for (QTextBlock b = page->preview()->document()->begin(); b.isValid(); b = b.next()) {
+            if (b.text() == item)
+                return b.blockFormat().marker();
+        }
+        return QTextBlockFormat::MarkerType::NoMarker;
+    };
+
+    click(QStringLiteral("one"));
+    QVERIFY(!QTest::currentTestFailed());
+    QString expected = QString(text).replace(QStringLiteral("- [ ] one"), QStringLiteral("- [x] one"));
+    QCOMPARE(rowOf(m_store->db(), 1024)->content, expected);
+    QCOMPARE(marker(QStringLiteral("one")), QTextBlockFormat::MarkerType::Checked);
+
+    click(QStringLiteral("two"));
+    click(QStringLiteral("quoted"));
+    QVERIFY(!QTest::currentTestFailed());
+    expected.replace(QStringLiteral("- [x] two"), QStringLiteral("- [ ] two"))
+        .replace(QStringLiteral("> - [ ] quoted"), QStringLiteral("> - [x] quoted"));
+    QCOMPARE(rowOf(m_store->db(), 1024)->content, expected);
+    QCOMPARE(marker(QStringLiteral("two")), QTextBlockFormat::MarkerType::Unchecked);
+
+    // Each click was one step of the text's undo history.
+    page->switchMode();
+    page->contentField()->undo();
+    QCOMPARE(page->contentField()->toPlainText(),
+             QString(expected).replace(QStringLiteral("> - [x] quoted"), QStringLiteral("> - [ ] quoted")));
+
+    // A read-only page keeps its boxes as they are.
+    page->setEditable(false);
+    page->switchMode();
+    QVERIFY(previewSettled(page));
+    const QString before = page->contentField()->toPlainText();
+    click(QStringLiteral("one"));
+    QCOMPARE(page->contentField()->toPlainText(), before);
+}
+
+// Lines of one paragraph follow each other closely; paragraphs are set apart; the mark that tells
+// them apart is gone from the page.
+void TestEditor::preview_linesOfAParagraphSitClose()
+{
+    auto *page = makePage(storedNote(1025, QStringLiteral("t"), QStringLiteral("早上下雨\n下午晴\n\n晚上看书")));
+    page->switchMode();
+    QVERIFY(previewSettled(page));
+    QTextDocument *document = page->preview()->document();
+    QVERIFY(!document->toPlainText().contains(PreviewText::lineGoesOn));
+    const QTextBlock first = document->findBlock(0);
+    const QTextBlock second = first.next();
+    const QTextBlock third = second.next();
+    QCOMPARE(first.text(), QStringLiteral("早上下雨"));
+    QCOMPARE(second.text(), QStringLiteral("下午晴"));
+    QCOMPARE(third.text(), QStringLiteral("晚上看书"));
+    QCOMPARE(first.blockFormat().bottomMargin(), 0.0);
+    QCOMPARE(second.blockFormat().topMargin(), 0.0);
+    QVERIFY(second.blockFormat().bottomMargin() > 0);
+    QVERIFY(third.blockFormat().topMargin() > 0);
 }
 
 void TestEditor::failedSave_isAWarningAndShownInTheMessageBar()

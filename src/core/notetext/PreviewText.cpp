@@ -1,5 +1,6 @@
 #include "notetext/PreviewText.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace PreviewText {
@@ -37,9 +38,64 @@ QString keepLineBreaks(const QString &markdown)
         const QString next = lines[i + 1].trimmed();
         if (next.isEmpty() || isFence(lines[i + 1]))
             continue;
+        line += lineGoesOn;
         line += QLatin1String("  ");
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+// Calls `found(markPosition)` for each task item outside fenced code until it answers false.
+template <typename Found> void eachTask(const QString &markdown, Found found)
+{
+    // Quote marks, the indent, a list marker and the box with one character in it, then a space or the end.
+    static const QRegularExpression task(
+        QStringLiteral(R"(^(?:[ \t]*>)*[ \t]*(?:[-*+]|\d{1,9}[.)])[ \t]+\[[ xX]\](?:[ \t]|$))"));
+    bool inFence = false;
+    qsizetype start = 0;
+    while (start <= markdown.size()) {
+        qsizetype end = markdown.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = markdown.size();
+        const QString line = markdown.mid(start, end - start);
+        if (isFence(line)) {
+            inFence = !inFence;
+        } else if (!inFence) {
+            const QRegularExpressionMatch m = task.match(line);
+            if (m.hasMatch()) {
+                const qsizetype open = line.lastIndexOf(QLatin1Char('['), m.capturedEnd() - 1);
+                if (!found(start + open + 1))
+                    return;
+            }
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+int taskCount(const QString &markdown)
+{
+    int count = 0;
+    eachTask(markdown, [&count](qsizetype) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+std::optional<qsizetype> taskMark(const QString &markdown, int index)
+{
+    std::optional<qsizetype> mark;
+    int seen = 0;
+    eachTask(markdown, [&](qsizetype position) {
+        if (seen++ < index)
+            return true;
+        mark = position;
+        return false;
+    });
+    return index >= 0 ? mark : std::nullopt;
 }
 
 } // namespace PreviewText

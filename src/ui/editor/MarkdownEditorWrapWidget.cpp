@@ -12,6 +12,7 @@
 #include "editor/SelectPictureDialog.h"
 #include "notetext/ListContinuation.h"
 #include "notetext/PictureUtil.h"
+#include "notetext/PreviewText.h"
 #include "paths/AppPath.h"
 #include "store/NoteDao.h"
 #include "theme/IconUtil.h"
@@ -510,6 +511,7 @@ void MarkdownEditorWrapWidget::switchMode()
             if (m_network)
                 m_preview->setNetworkAccessManager(m_network);
             m_body->addWidget(m_preview);
+            connect(m_preview, &MarkdownPreviewWidget::taskClicked, this, &MarkdownEditorWrapWidget::toggleTask);
         }
         renderPreview();
         m_body->setCurrentWidget(m_preview);
@@ -520,6 +522,20 @@ void MarkdownEditorWrapWidget::switchMode()
     }
     m_toolbar->setEnabled(m_editable && m_editMode == Writing);
     refreshAttributes();
+}
+
+void MarkdownEditorWrapWidget::toggleTask(int index)
+{
+    if (!m_editable)
+        return;
+    const std::optional<qsizetype> mark = PreviewText::taskMark(m_content->toPlainText(), index);
+    if (!mark)
+        return;
+    // An edit of the text like any other: one undo step, stored, and the preview follows.
+    QTextCursor cursor(m_content->document());
+    cursor.setPosition(int(*mark));
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    cursor.insertText(cursor.selectedText() == QLatin1String(" ") ? QStringLiteral("x") : QStringLiteral(" "));
 }
 
 void MarkdownEditorWrapWidget::renderPreview()

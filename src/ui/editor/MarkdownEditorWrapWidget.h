@@ -107,6 +107,8 @@ private:
     void fillWeather();
     void refreshAttributes();
     void renderPreview();
+    // Ticks or unticks the `index`-th task item of the text (a click on its box in the preview).
+    void toggleTask(int index);
     void onTitleEdited();
     void onContentEdited();
     void onContentsChange(int position, int removed, int added);

@@ -7,6 +7,7 @@
 #include "notetext/PreviewText.h"
 #include "theme/Theme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
@@ -110,6 +111,35 @@ void styleTables(QTextFrame *frame)
 }
 
 // Every picture address in the document.
+// Lines of one paragraph sit close; paragraphs, headings and lists are set apart by half a line.
+// A line that goes on in the next (see PreviewText::keepLineBreaks) loses its mark here.
+void spaceParagraphs(QTextDocument *document)
+{
+    const qreal gap = QFontMetricsF(document->defaultFont()).height() * 0.5;
+    bool joined = false; // the block before ended in the mark
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        const bool plain = !block.textList() && format.headingLevel() == 0 && format.topMargin() > 0;
+        const QString text = block.text();
+        const bool goesOn = text.endsWith(PreviewText::lineGoesOn);
+        if (goesOn) {
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + int(text.size()) - 1);
+            cursor.deleteChar();
+        }
+        if (plain) {
+            format.setTopMargin(joined ? 0 : gap);
+            format.setBottomMargin(goesOn ? 0 : gap);
+        } else if (format.headingLevel() > 0) {
+            format.setTopMargin(gap * 1.5);
+            format.setBottomMargin(gap * 0.5);
+        }
+        if (plain || format.headingLevel() > 0)
+            QTextCursor(block).setBlockFormat(format);
+        joined = goesOn && plain;
+    }
+}
+
 QList<QUrl> picturesOf(const QTextDocument *document)
 {
     QList<QUrl> urls;
@@ -145,6 +175,7 @@ struct PreparedPreview
         document->setMarkdown(
             separatePictureLines(PreviewText::keepLineBreaks(EmojiUtil::prepareForPreview(placed.markdown))),
             QTextDocument::MarkdownDialectGitHub);
+        spaceParagraphs(document);
         styleTables(document->rootFrame());
         pictures = picturesOf(document);
     }
@@ -346,6 +377,36 @@ void MarkdownPreviewWidget::mouseMoveEvent(QMouseEvent *event)
     if (m_hovered && m_hovered->parent() == this)
         m_hovered->deleteLater();
     m_hovered = document();
+}
+
+void MarkdownPreviewWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !m_rendering) {
+        const QPointF point = event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        const QTextBlock box = document()->documentLayout()->blockWithMarkerAt(point);
+        const auto isTask = [](const QTextBlock &block) {
+            const QTextBlockFormat::MarkerType marker = block.blockFormat().marker();
+            return marker == QTextBlockFormat::MarkerType::Checked || marker == QTextBlockFormat::MarkerType::Unchecked;
+        };
+        if (box.isValid() && isTask(box)) {
+            int index = 0;
+            int count = 0;
+            for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+                if (!isTask(block))
+                    continue;
+                if (block.blockNumber() < box.blockNumber())
+                    ++index;
+                ++count;
+            }
+            // Only when the page and the text agree on the task items is the index the text's.
+            if (count == PreviewText::taskCount(m_markdown)) {
+                event->accept();
+                Q_EMIT taskClicked(index);
+                return;
+            }
+        }
+    }
+    QTextBrowser::mousePressEvent(event);
 }
 
 void MarkdownPreviewWidget::resizeEvent(QResizeEvent *event)

@@ -54,11 +54,14 @@ Q_SIGNALS:
     void pictureLoaded(const QUrl &url);
     // The document of the last text set is shown.
     void rendered();
+    // The box of the `index`-th task item (counted as PreviewText::taskMark counts) was clicked.
+    void taskClicked(int index);
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
     void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     AppImage &m_images;
