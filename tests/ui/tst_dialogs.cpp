@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QtTest>
 
@@ -59,11 +60,15 @@ private:
     }
 
     // The calendar dialog, shown, reporting into `answer` (set once it closes).
-    QDialog *openCalendar(std::optional<std::optional<QDate>> &answer)
+    QDialog *openCalendar(std::optional<std::optional<QDateTime>> &answer)
     {
-        MarkdownDialogUtil::showCalenderDialog(&*m_host, [&answer](std::optional<QDate> day) { answer = day; });
+        MarkdownDialogUtil::showCalenderDialog(&*m_host, noteTime(),
+                                               [&answer](std::optional<QDateTime> when) { answer = when; });
         return openedDialog();
     }
+
+    // The moment of the note the calendar is opened for.
+    static QDateTime noteTime() { return QDateTime(QDate(2024, 3, 5), QTime(21, 40, 10)); }
 
 private slots:
     void init();
@@ -74,6 +79,8 @@ private slots:
     void calendar_opensOnThisMonthInChinese_withNothingChosen();
     void calendar_tappedDay_isShownChosen_andKeysMoveIt();
     void calendar_monthButtons_turnThePageOnly();
+    void calendar_timeOfDay_data();
+    void calendar_timeOfDay();
 };
 
 void TestDialogs::init()
@@ -109,7 +116,7 @@ void TestDialogs::answerButtons_cancelComesFirst()
     if (dialog == QLatin1String("address"))
         MarkdownDialogUtil::showAddressDialog(&*m_host, QStringLiteral("杭州"), {});
     else if (dialog == QLatin1String("calendar"))
-        MarkdownDialogUtil::showCalenderDialog(&*m_host, {});
+        MarkdownDialogUtil::showCalenderDialog(&*m_host, noteTime(), {});
     else
         ConfirmDialogUtil::showConfirmDialog(&*m_host, QStringLiteral("恢复"),
                                              QStringLiteral("恢复会覆盖当前数据，确定恢复？"),
@@ -136,7 +143,7 @@ void TestDialogs::answerButtons_cancelComesFirst()
 
 void TestDialogs::calendar_opensOnThisMonthInChinese_withNothingChosen()
 {
-    std::optional<std::optional<QDate>> answer;
+    std::optional<std::optional<QDateTime>> answer;
     QDialog *dialog = openCalendar(answer);
     QVERIFY(dialog);
     auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("calendar"));
@@ -164,7 +171,7 @@ void TestDialogs::calendar_opensOnThisMonthInChinese_withNothingChosen()
 
 void TestDialogs::calendar_tappedDay_isShownChosen_andKeysMoveIt()
 {
-    std::optional<std::optional<QDate>> answer;
+    std::optional<std::optional<QDateTime>> answer;
     QDialog *dialog = openCalendar(answer);
     QVERIFY(dialog);
     auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("calendar"));
@@ -182,12 +189,12 @@ void TestDialogs::calendar_tappedDay_isShownChosen_andKeysMoveIt()
     QVERIFY(cellBackground(calendar, tapped) != Theme::palette().accent);
     dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     QTRY_VERIFY(answer);
-    QCOMPARE(*answer, std::optional<QDate>(tapped.addDays(1)));
+    QCOMPARE(*answer, std::optional<QDateTime>(QDateTime(tapped.addDays(1), noteTime().time())));
 }
 
 void TestDialogs::calendar_monthButtons_turnThePageOnly()
 {
-    std::optional<std::optional<QDate>> answer;
+    std::optional<std::optional<QDateTime>> answer;
     QDialog *dialog = openCalendar(answer);
     QVERIFY(dialog);
     auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("calendar"));
@@ -216,6 +223,47 @@ void TestDialogs::calendar_monthButtons_turnThePageOnly()
     dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     QTRY_VERIFY(answer);
     QCOMPARE(*answer, std::nullopt);
+}
+
+// The time of day is set beside the day; the note's seconds stay unless the time was changed, and
+// confirming with nothing changed answers nothing.
+void TestDialogs::calendar_timeOfDay_data()
+{
+    QTest::addColumn<int>("tappedDay"); // 0: none
+    QTest::addColumn<QTime>("typed");   // invalid: left as shown
+    QTest::addColumn<QDateTime>("expected");
+    const QDate today = QDate::currentDate();
+    QTest::addRow("nothing changed") << 0 << QTime() << QDateTime();
+    QTest::addRow("time only") << 0 << QTime(8, 15) << QDateTime(QDate(2024, 3, 5), QTime(8, 15));
+    QTest::addRow("day and time") << 12 << QTime(23, 59)
+                                  << QDateTime(QDate(today.year(), today.month(), 12), QTime(23, 59));
+    QTest::addRow("day only keeps the seconds")
+        << 12 << QTime() << QDateTime(QDate(today.year(), today.month(), 12), QTime(21, 40, 10));
+    QTest::addRow("time set back as shown") << 0 << QTime(21, 40) << QDateTime();
+}
+
+void TestDialogs::calendar_timeOfDay()
+{
+    QFETCH(int, tappedDay);
+    QFETCH(QTime, typed);
+    QFETCH(QDateTime, expected);
+    std::optional<std::optional<QDateTime>> answer;
+    QDialog *dialog = openCalendar(answer);
+    QVERIFY(dialog);
+    auto *timeEdit = dialog->findChild<QTimeEdit *>(QStringLiteral("timeEdit"));
+    QVERIFY(timeEdit);
+    QCOMPARE(timeEdit->time(), QTime(21, 40));
+    if (tappedDay) {
+        auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("calendar"));
+        Q_EMIT calendar->clicked(QDate(calendar->yearShown(), calendar->monthShown(), tappedDay));
+    }
+    if (typed.isValid()) {
+        timeEdit->setTime(QTime(0, 0));
+        timeEdit->setTime(typed);
+    }
+    dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    QTRY_VERIFY(answer);
+    QCOMPARE(*answer, expected.isValid() ? std::optional<QDateTime>(expected) : std::nullopt);
 }
 
 QTEST_MAIN(TestDialogs)

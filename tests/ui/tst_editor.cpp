@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -656,6 +657,17 @@ void TestEditor::calendar_movesToDayKeepingTimeOfDay()
     QCOMPARE(moved.date(), QDate(2023, 5, 1));
     QCOMPARE(moved.time(), QTime(21, 40, 10));
     QCOMPARE(page->findChild<QLabel *>(QStringLiteral("dateLabel"))->text(), QStringLiteral("2023/05/01"));
+
+    // The time of day alone, set in the same dialog.
+    dialog = qobject_cast<QDialog *>(page->topRow()->openCalendarDialog());
+    QVERIFY(dialog);
+    auto *timeEdit = dialog->findChild<QTimeEdit *>(QStringLiteral("timeEdit"));
+    QCOMPARE(timeEdit->time(), QTime(21, 40));
+    timeEdit->setTime(QTime(7, 5));
+    dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    QTRY_COMPARE(redraw.count(), 2);
+    QCOMPARE(QDateTime::fromMSecsSinceEpoch(rowOf(m_store->db(), 1015)->time),
+             QDateTime(QDate(2023, 5, 1), QTime(7, 5)));
 }
 
 void TestEditor::picture_fromDisk_isCopiedAndAppendedAtTheEnd()

@@ -87,9 +87,15 @@ void NoteAutosave::setLocation(const QString &location)
 
 void NoteAutosave::moveToDay(QDate day)
 {
-    if (!m_writable || !day.isValid())
+    if (day.isValid())
+        moveTo(EditorDateUtil::moveToDate(m_note.time, day));
+}
+
+void NoteAutosave::moveTo(int64_t timeMs)
+{
+    if (!m_writable)
         return;
-    m_note.time = EditorDateUtil::moveToDate(m_note.time, day);
+    m_note.time = timeMs;
     qInfo().noquote() << "time = " + QString::number(m_note.time);
     QFuture<void> written = write();
     Q_EMIT changed(m_note);

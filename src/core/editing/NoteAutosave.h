@@ -54,6 +54,8 @@ public:
     void setLocation(const QString &location);
     // Moves the note to local day `day` keeping its time of day; `timeStored` follows the write.
     void moveToDay(QDate day);
+    // Moves the note to the instant `timeMs`; `timeStored` follows the write.
+    void moveTo(int64_t timeMs);
 
     // Writes the note as held though nothing in it changed (a move of the cursor): a write made
     // elsewhere meanwhile is replaced. Does not tell `changed`.

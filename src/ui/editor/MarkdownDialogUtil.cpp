@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextCharFormat>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -233,7 +234,8 @@ QDialog *MarkdownDialogUtil::showAddressDialog(QWidget *parent, const QString &l
     return dialog;
 }
 
-QDialog *MarkdownDialogUtil::showCalenderDialog(QWidget *parent, std::function<void(std::optional<QDate>)> done)
+QDialog *MarkdownDialogUtil::showCalenderDialog(QWidget *parent, const QDateTime &current,
+                                                std::function<void(std::optional<QDateTime>)> done)
 {
     QDialog *dialog = newDialog(parent, QStringLiteral("calendarDialog"), QStringLiteral("修改日期"));
     auto answer = std::make_shared<std::optional<QDate>>();
@@ -270,6 +272,18 @@ QDialog *MarkdownDialogUtil::showCalenderDialog(QWidget *parent, std::function<v
     scroll->setWidget(box);
     layout->addWidget(scroll);
 
+    auto *timeRow = new QHBoxLayout;
+    auto *timeLabel = new QLabel(QStringLiteral("时间"), dialog);
+    auto *timeEdit = new QTimeEdit(dialog);
+    timeEdit->setObjectName(QStringLiteral("timeEdit"));
+    timeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    const QTime shownTime(current.time().hour(), current.time().minute());
+    timeEdit->setTime(shownTime);
+    timeLabel->setBuddy(timeEdit);
+    timeRow->addWidget(timeLabel);
+    timeRow->addWidget(timeEdit, 1);
+    layout->addLayout(timeRow);
+
     const auto choose = [calendar, answer](QDate day) {
         if (*answer && **answer == day)
             return;
@@ -297,7 +311,16 @@ QDialog *MarkdownDialogUtil::showCalenderDialog(QWidget *parent, std::function<v
     QPushButton *ok = buttons->addButton(QStringLiteral("确定"), QStringLiteral("okButton"), true);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    reportOnFinish(dialog, answer, std::move(done));
+    // The seconds of the note's time stay unless the time of day was changed.
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [answer, current, shownTime, timeEdit, done = std::move(done)](int result) {
+                         if (!done)
+                             return;
+                         const QTime time = timeEdit->time() == shownTime ? current.time() : timeEdit->time();
+                         const QDateTime chosen(answer->value_or(current.date()), time);
+                         const bool changed = result == QDialog::Accepted && chosen != current;
+                         done(changed ? std::optional<QDateTime>(chosen) : std::nullopt);
+                     });
     dialog->open();
     return dialog;
 }

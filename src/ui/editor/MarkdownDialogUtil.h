@@ -3,7 +3,7 @@
 #include "model/Emoji.h"
 #include "model/Weather.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -22,8 +22,10 @@ public:
     static QDialog *showEmojiDialog(QWidget *parent, std::function<void(std::optional<EmojiInfo>)> done);
     static QDialog *showAddressDialog(QWidget *parent, const QString &location,
                                       std::function<void(std::optional<QString>)> done);
-    // The chosen local calendar day, or none when no day was tapped or the dialog was cancelled.
-    static QDialog *showCalenderDialog(QWidget *parent, std::function<void(std::optional<QDate>)> done);
+    // The chosen moment: the tapped day (`current`'s when none was tapped) at the time of day set
+    // (`current`'s when it was not changed); none when neither changed or the dialog was cancelled.
+    static QDialog *showCalenderDialog(QWidget *parent, const QDateTime &current,
+                                       std::function<void(std::optional<QDateTime>)> done);
 
     // A heading, a thin rule and a grid of 3 icon cells; `onTap` gets the cell's index.
     static QWidget *buildGridViewContainer(const QString &heading, const QStringList &icons,

@@ -138,7 +138,7 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const UiContext &ui, const No
     });
     connect(m_topRow, &NoteEditorTopRow::moodChosen, this, &MarkdownEditorWrapWidget::setMood);
     connect(m_topRow, &NoteEditorTopRow::placeChosen, this, &MarkdownEditorWrapWidget::setLocation);
-    connect(m_topRow, &NoteEditorTopRow::dayChosen, this, &MarkdownEditorWrapWidget::changeDate);
+    connect(m_topRow, &NoteEditorTopRow::timeChosen, this, &MarkdownEditorWrapWidget::changeTime);
 
     // A failure is shown on the page's window, also when the page has gone meanwhile.
     m_autosave->setFailureReport([page = QPointer<QWidget>(this), last = m_lastWindow](const std::exception &e) {
@@ -499,6 +499,14 @@ void MarkdownEditorWrapWidget::changeDate(QDate day)
     if (!m_editable || !day.isValid())
         return;
     m_autosave->moveToDay(day);
+    refreshAttributes();
+}
+
+void MarkdownEditorWrapWidget::changeTime(const QDateTime &when)
+{
+    if (!m_editable || !when.isValid())
+        return;
+    m_autosave->moveTo(when.toMSecsSinceEpoch());
     refreshAttributes();
 }
 

@@ -72,6 +72,8 @@ public:
     void setLocation(const QString &location);
     // Moves the note to `day` keeping its local time of day; asks for a redraw once stored.
     void changeDate(QDate day);
+    // Moves the note to the local moment `when`; asks for a redraw once stored.
+    void changeTime(const QDateTime &when);
 
     NoteEditorTopRow *topRow() const { return m_topRow; }
     NoteAutosave *autosave() const { return m_autosave; }

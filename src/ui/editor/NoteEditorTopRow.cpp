@@ -93,6 +93,7 @@ void NoteEditorTopRow::showNote(const Note &note)
     m_moodButton->setIcon(
         QIcon(MarkdownDialogUtil::resourcePath(AssetImages::emoji().getEmojiByMood(note.mood, note.moodLevel))));
     m_dateLabel->setText(DateUtil::getTimeText(note.time));
+    m_time = note.time;
 }
 
 void NoteEditorTopRow::setPreviewShown(bool preview)
@@ -135,5 +136,6 @@ QDialog *NoteEditorTopRow::openCalendarDialog()
 {
     if (!m_editable)
         return nullptr;
-    return MarkdownDialogUtil::showCalenderDialog(this, answerTo<QDate>(this, &NoteEditorTopRow::dayChosen));
+    return MarkdownDialogUtil::showCalenderDialog(this, QDateTime::fromMSecsSinceEpoch(m_time),
+                                                  answerTo<QDateTime>(this, &NoteEditorTopRow::timeChosen));
 }

@@ -4,7 +4,7 @@
 #include "model/Note.h"
 #include "model/Weather.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QWidget>
 
 class QDialog;
@@ -39,7 +39,8 @@ Q_SIGNALS:
     void weatherChosen(const WeatherInfo &weather);
     void moodChosen(const EmojiInfo &mood);
     void placeChosen(const QString &location);
-    void dayChosen(QDate day);
+    // A local moment.
+    void timeChosen(const QDateTime &when);
 
 private:
     bool m_editable = true;
@@ -48,4 +49,5 @@ private:
     QToolButton *m_moodButton;
     QToolButton *m_moreButton;
     QLabel *m_dateLabel;
+    int64_t m_time = 0; // of the note shown
 };
