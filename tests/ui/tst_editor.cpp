@@ -541,18 +541,25 @@ void TestEditor::weatherDialog_gridCellsAndStoredCodes()
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("gridHeading"))->text(), QStringLiteral("天气"));
     const QList<WeatherInfo> &table = AssetImages::weather().getWeatherList();
     QCOMPARE(table.size(), 11);
-    QStringList shown;
-    for (int i = 0;; ++i) {
-        auto *cell = dialog->findChild<QToolButton *>(QStringLiteral("gridCell%1").arg(i));
-        if (!cell)
-            break;
-        shown << cell->property("iconPath").toString();
-    }
+    // Each weather once, with its name under it; the "not set" row is not offered.
+    const auto cells = [](QDialog *dialog) {
+        QStringList shown;
+        for (int i = 0;; ++i) {
+            auto *cell = dialog->findChild<QToolButton *>(QStringLiteral("gridCell%1").arg(i));
+            if (!cell)
+                break;
+            shown << cell->property("iconPath").toString() + QLatin1Char(' ') + cell->text();
+        }
+        return shown;
+    };
     QStringList expected;
-    for (const WeatherInfo &w : table)
-        expected << w.icon;
+    for (const WeatherInfo &w : table.first(10))
+        expected << w.icon + QLatin1Char(' ') + w.name;
+    const QStringList shown = cells(dialog);
     QCOMPARE(shown, expected);
-    QCOMPARE(shown.count(QStringLiteral("assets/images/ic_weather_sunny_low.svg")), 2);
+    QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), 10);
+    QVERIFY(shown.first().endsWith(QStringLiteral(" 晴")));
+    QVERIFY(shown.at(3).endsWith(QStringLiteral(" 小雨")));
 
     // Rain, high: the second cell.
     dialog->findChild<QToolButton *>(QStringLiteral("gridCell1"))->click();
@@ -560,14 +567,14 @@ void TestEditor::weatherDialog_gridCellsAndStoredCodes()
     QCOMPARE(rowOf(m_store->db(), 1011)->weatherLevel, 2);
 
     dialog = page->topRow()->openWeatherDialog();
-    dialog->findChild<QToolButton *>(QStringLiteral("gridCell10"))->click();
-    QCOMPARE(rowOf(m_store->db(), 1011)->weather, 0);
+    dialog->findChild<QToolButton *>(QStringLiteral("gridCell9"))->click();
+    QCOMPARE(rowOf(m_store->db(), 1011)->weather, 9);
     QCOMPARE(rowOf(m_store->db(), 1011)->weatherLevel, 0);
 
     // Dismissed: nothing changes.
     dialog = page->topRow()->openWeatherDialog();
     dialog->reject();
-    QCOMPARE(page->note().weather, 0);
+    QCOMPARE(page->note().weather, 9);
 }
 
 void TestEditor::moodDialog_headingGridAndStoredCodes()
@@ -576,18 +583,25 @@ void TestEditor::moodDialog_headingGridAndStoredCodes()
     QDialog *dialog = page->topRow()->openEmojiDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("gridHeading"))->text(), QStringLiteral("心情"));
-    QVERIFY(dialog->findChild<QToolButton *>(QStringLiteral("gridCell12")));
-    QVERIFY(!dialog->findChild<QToolButton *>(QStringLiteral("gridCell13")));
-    QCOMPARE(dialog->findChild<QToolButton *>(QStringLiteral("gridCell12"))->property("iconPath").toString(),
-             QStringLiteral("assets/images/ic_emoji_happy_low.svg"));
+    // Twelve faces, each once and named; the unknown mood is not offered.
+    QVERIFY(dialog->findChild<QToolButton *>(QStringLiteral("gridCell11")));
+    QVERIFY(!dialog->findChild<QToolButton *>(QStringLiteral("gridCell12")));
+    QSet<QString> icons;
+    QSet<QString> names;
+    for (int i = 0; i < 12; ++i) {
+        auto *cell = dialog->findChild<QToolButton *>(QStringLiteral("gridCell%1").arg(i));
+        icons << cell->property("iconPath").toString();
+        names << cell->text();
+        QVERIFY(!cell->text().isEmpty());
+        QCOMPARE(cell->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+    QCOMPARE(icons.size(), 12);
+    QCOMPARE(names.size(), 12);
+    QCOMPARE(dialog->findChild<QToolButton *>(QStringLiteral("gridCell1"))->text(), QStringLiteral("开心"));
 
     dialog->findChild<QToolButton *>(QStringLiteral("gridCell10"))->click();
     QCOMPARE(rowOf(m_store->db(), 1012)->mood, QStringLiteral("MOOD_SAD"));
     QCOMPARE(rowOf(m_store->db(), 1012)->moodLevel, QStringLiteral("MID"));
-
-    page->topRow()->openEmojiDialog()->findChild<QToolButton *>(QStringLiteral("gridCell12"))->click();
-    QCOMPARE(rowOf(m_store->db(), 1012)->mood, QStringLiteral("MOOD_UNKNOWN"));
-    QCOMPARE(rowOf(m_store->db(), 1012)->moodLevel, QStringLiteral("LOW"));
 }
 
 void TestEditor::placeRow_showsTextAndStoresDialogAnswer()

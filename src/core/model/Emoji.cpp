@@ -9,11 +9,20 @@ Emoji::Emoji()
 {
     static const char *const moods[] = {"happy", "angry", "gloomy", "sad"};
     static const char *const levels[] = {"high", "mid", "low"};
-    for (const char *mood : moods) {
-        for (const char *level : levels) {
-            m_list.append(
-                {QStringLiteral("assets/images/ic_emoji_%1_%2.svg").arg(QLatin1String(mood), QLatin1String(level)),
-                 QStringLiteral("MOOD_") + QString::fromLatin1(mood).toUpper(), QString::fromLatin1(level).toUpper()});
+    // By mood, then level (high, middle, low).
+    static const char16_t *const names[4][3] = {
+        {u"狂喜", u"开心", u"愉快"},
+        {u"暴怒", u"生气", u"不满"},
+        {u"很郁闷", u"郁闷", u"有点闷"},
+        {u"大哭", u"难过", u"失落"},
+    };
+    for (int m = 0; m < 4; ++m) {
+        for (int l = 0; l < 3; ++l) {
+            const QLatin1String mood(moods[m]);
+            const QLatin1String level(levels[l]);
+            m_list.append({QStringLiteral("assets/images/ic_emoji_%1_%2.svg").arg(mood, level),
+                           QStringLiteral("MOOD_") + QString(mood).toUpper(), QString(level).toUpper(),
+                           QString::fromUtf16(names[m][l])});
         }
     }
     m_list.append({fallbackIcon, unknownMood, QStringLiteral("LOW")});

@@ -19,12 +19,14 @@ template <typename K, typename V> struct FunctionInfo
     bool operator==(const FunctionInfo &) const = default;
 };
 
-// A row of the mood and weather tables: an icon path, a code and a level.
+// A row of the mood and weather tables: an icon path, a code, a level and the name the pickers show
+// (empty for the rows that stand for "not set").
 template <typename C, typename L> struct FunctionInfo2
 {
     QString icon;
     C code;
     L level;
+    QString name = {};
 };
 
 // A person on the about page.

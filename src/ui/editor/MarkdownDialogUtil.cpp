@@ -127,19 +127,27 @@ QDialog *showIconDialog(QWidget *parent, const QString &name, const QString &hea
                         std::function<void(std::optional<Info>)> done)
 {
     QDialog *dialog = newDialog(parent, name, heading);
-    dialog->setFixedSize(142 + 48, 350);
     auto answer = std::make_shared<std::optional<Info>>();
+    // The rows that stand for "not set" have no name and no face of their own: not offered.
+    QList<Info> offered;
     QStringList icons;
-    for (const Info &info : table)
+    QStringList names;
+    for (const Info &info : table) {
+        if (info.name.isEmpty())
+            continue;
+        offered << info;
         icons << info.icon;
+        names << info.name;
+    }
     auto *layout = new QVBoxLayout(dialog);
     layout->addWidget(MarkdownDialogUtil::buildGridViewContainer(
         heading, icons,
-        [dialog, answer, table](int index) {
-            *answer = table.at(index);
+        [dialog, answer, offered](int index) {
+            *answer = offered.at(index);
             dialog->accept();
         },
-        dialog));
+        dialog, names));
+    dialog->setFixedSize(dialog->sizeHint());
     reportOnFinish(dialog, answer, std::move(done));
     dialog->open();
     return dialog;
@@ -152,7 +160,8 @@ QString MarkdownDialogUtil::resourcePath(const QString &assetPath)
 }
 
 QWidget *MarkdownDialogUtil::buildGridViewContainer(const QString &heading, const QStringList &icons,
-                                                    std::function<void(int)> onTap, QWidget *parent)
+                                                    std::function<void(int)> onTap, QWidget *parent,
+                                                    const QStringList &names)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("gridViewContainer"));
@@ -171,8 +180,9 @@ QWidget *MarkdownDialogUtil::buildGridViewContainer(const QString &heading, cons
     column->addSpacing(16);
 
     auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(20);
-    grid->setVerticalSpacing(20);
+    const int spacing = names.isEmpty() ? 20 : 8;
+    grid->setHorizontalSpacing(spacing);
+    grid->setVerticalSpacing(spacing);
     grid->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < icons.size(); ++i) {
         auto *cell = new QToolButton(box);
@@ -180,8 +190,16 @@ QWidget *MarkdownDialogUtil::buildGridViewContainer(const QString &heading, cons
         cell->setProperty("cellIndex", i);
         cell->setProperty("iconPath", icons[i]);
         cell->setIcon(QIcon(resourcePath(icons[i])));
-        cell->setIconSize(QSize(20, 20));
-        cell->setFixedSize(34, 34);
+        if (i < names.size()) {
+            cell->setText(names[i]);
+            cell->setToolTip(names[i]);
+            cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            cell->setIconSize(QSize(28, 28));
+            cell->setFixedSize(60, 56);
+        } else {
+            cell->setIconSize(QSize(20, 20));
+            cell->setFixedSize(34, 34);
+        }
         cell->setAutoRaise(true);
         cell->setCursor(Qt::PointingHandCursor);
         cell->setStyleSheet(Theme::qss(QStringLiteral("QToolButton { border: none; border-radius: 8px; }"

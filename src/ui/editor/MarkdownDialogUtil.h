@@ -27,9 +27,11 @@ public:
     static QDialog *showCalenderDialog(QWidget *parent, const QDateTime &current,
                                        std::function<void(std::optional<QDateTime>)> done);
 
-    // A heading, a thin rule and a grid of 3 icon cells; `onTap` gets the cell's index.
+    // A heading, a thin rule and a grid of 3 icon cells, each with its name under it when `names`
+    // has one; `onTap` gets the cell's index.
     static QWidget *buildGridViewContainer(const QString &heading, const QStringList &icons,
-                                           std::function<void(int)> onTap, QWidget *parent = nullptr);
+                                           std::function<void(int)> onTap, QWidget *parent = nullptr,
+                                           const QStringList &names = {});
 
     // ":/assets/images/…" for an asset path "assets/images/…".
     static QString resourcePath(const QString &assetPath);
