@@ -629,6 +629,40 @@ void TestEditor::placeRow_showsTextAndStoresDialogAnswer()
     dialog->findChild<QLineEdit *>(QStringLiteral("addressField"))->setText(QStringLiteral("ignored"));
     dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
     QCOMPARE(page->note().location, QString());
+
+    // Recent places: live notes' places, the most recently written first, each once, trimmed.
+    const auto other = [&](int64_t id, const QString &place, int day, int isRemove = 0) {
+        Note n = storedNote(id, QStringLiteral("o"), QStringLiteral("o"));
+        n.location = place;
+        n.time = QDateTime(QDate(2024, 4, day), QTime(9, 0)).toMSecsSinceEpoch();
+        n.isRemove = isRemove;
+        m_store->db().noteDao().insert(n).waitForFinished();
+    };
+    other(2001, QStringLiteral("上海"), 1);
+    other(2002, QStringLiteral("西湖区"), 3);
+    other(2003, QStringLiteral(" 上海 "), 5);
+    other(2004, QStringLiteral("北京"), 9, 1); // in the trash
+    other(2005, QStringLiteral("   "), 9);
+    other(2006, QStringLiteral("苏州"), 2);
+    page->locationButton()->click();
+    dialog = openDialog<QDialog>(page, QStringLiteral("addressDialog"));
+    QVERIFY(dialog);
+    QStringList offered;
+    QTRY_VERIFY((offered =
+                     [&] {
+                         QStringList texts;
+                         for (auto *chip : dialog->findChildren<QPushButton *>(QStringLiteral("recentPlace")))
+                             texts << chip->text();
+                         return texts;
+                     }())
+                    .size() == 3);
+    QCOMPARE(offered, QStringList({QStringLiteral("上海"), QStringLiteral("西湖区"), QStringLiteral("苏州")}));
+    field = dialog->findChild<QLineEdit *>(QStringLiteral("addressField"));
+    QVERIFY(field->completer());
+    dialog->findChildren<QPushButton *>(QStringLiteral("recentPlace")).at(1)->click();
+    QCOMPARE(field->text(), QStringLiteral("西湖区"));
+    dialog->findChild<QPushButton *>(QStringLiteral("updateButton"))->click();
+    QCOMPARE(rowOf(m_store->db(), 1013)->location, QStringLiteral("西湖区"));
 }
 
 void TestEditor::calendar_confirmWithoutDay_changesNothing()

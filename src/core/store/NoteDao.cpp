@@ -172,6 +172,11 @@ QFuture<int64_t> NoteDao::countLive()
     return m_repository->count(QStringLiteral("`isRemove` = 0"));
 }
 
+QFuture<QStringList> NoteDao::recentPlaces(int limit)
+{
+    return m_worker->run([repo = m_repository, limit] { return repo->recentPlacesNow(limit); });
+}
+
 QFuture<int64_t> NoteDao::countTrash()
 {
     return m_repository->count(QStringLiteral("`isRemove` = 1"));

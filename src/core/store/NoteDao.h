@@ -40,6 +40,8 @@ public:
     QFuture<std::optional<Note>> getById(int64_t id);
     // How many notes getByTimeDesc and getTrash would give, counted by the database.
     QFuture<int64_t> countLive();
+    // The places of live notes, the most recently written first, each once, at most `limit`.
+    QFuture<QStringList> recentPlaces(int limit);
     QFuture<int64_t> countTrash();
 
     // Live notes whose content or title holds `keywords` (exact, case-sensitive; empty keeps all), in

@@ -199,6 +199,18 @@ void NoteRepositoryImpl::forEachInOrderNow(const QString &orderSql, const std::f
     }
 }
 
+QStringList NoteRepositoryImpl::recentPlacesNow(int limit)
+{
+    Statement st =
+        m_db->prepare(QStringLiteral("SELECT `location` FROM `note` WHERE `isRemove` = 0 AND trim(`location`) <> '' "
+                                     "GROUP BY trim(`location`) ORDER BY max(`time`) DESC LIMIT ?"));
+    st.bind(1, int64_t(limit));
+    QStringList places;
+    while (st.step())
+        places << st.textAt(0).trimmed();
+    return places;
+}
+
 qsizetype NoteRepositoryImpl::countFromIndexNow(int isRemove)
 {
     try {

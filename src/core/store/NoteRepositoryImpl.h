@@ -63,6 +63,8 @@ public:
     // How many notes are live (or in the trash, for 1), read from the index of `isRemove` and
     // `time`; 0 when the file has no such index (a file opened read-only).
     qsizetype countFromIndexNow(int isRemove);
+    // The places of live notes, the most recently written first, each once.
+    QStringList recentPlacesNow(int limit);
 
     // Hands the live notes to `each`, whole, one at a time in getByTimeDesc's order (newest `time`
     // first, equal times larger id first); only one note is held at a time.

@@ -7,6 +7,7 @@
 #include "theme/Theme.h"
 
 #include <QCalendarWidget>
+#include <QCompleter>
 #include <QDebug>
 #include <QDialog>
 #include <QFrame>
@@ -225,7 +226,8 @@ QDialog *MarkdownDialogUtil::showEmojiDialog(QWidget *parent, std::function<void
 }
 
 QDialog *MarkdownDialogUtil::showAddressDialog(QWidget *parent, const QString &location,
-                                               std::function<void(std::optional<QString>)> done)
+                                               std::function<void(std::optional<QString>)> done,
+                                               QFuture<QStringList> recent)
 {
     QDialog *dialog = newDialog(parent, QStringLiteral("addressDialog"), QStringLiteral("修改地址"));
     auto answer = std::make_shared<std::optional<QString>>();
@@ -237,6 +239,46 @@ QDialog *MarkdownDialogUtil::showAddressDialog(QWidget *parent, const QString &l
     field->setMinimumWidth(260);
     field->setMaximumHeight(130);
     layout->addWidget(field);
+    auto *recentBox = new QWidget(dialog);
+    recentBox->setObjectName(QStringLiteral("recentPlaces"));
+    recentBox->hide();
+    layout->addWidget(recentBox);
+    if (recent.isValid()) {
+        recent
+            .then(recentBox,
+                  [recentBox, field](const QStringList &places) {
+                      if (places.isEmpty())
+                          return;
+                      auto *completer = new QCompleter(places, field);
+                      completer->setCaseSensitivity(Qt::CaseInsensitive);
+                      completer->setFilterMode(Qt::MatchContains);
+                      field->setCompleter(completer);
+                      auto *column = new QVBoxLayout(recentBox);
+                      column->setContentsMargins(0, 4, 0, 0);
+                      auto *heading = new QLabel(QStringLiteral("最近的地点"), recentBox);
+                      heading->setStyleSheet(Theme::qss(QStringLiteral("color: @secondaryText;")));
+                      column->addWidget(heading);
+                      auto *row = new QHBoxLayout;
+                      row->setSpacing(6);
+                      for (const QString &place : places.first(std::min<qsizetype>(places.size(), 4))) {
+                          auto *chip = new QPushButton(place, recentBox);
+                          chip->setObjectName(QStringLiteral("recentPlace"));
+                          chip->setFlat(true);
+                          chip->setCursor(Qt::PointingHandCursor);
+                          chip->setToolTip(place);
+                          chip->setMaximumWidth(140);
+                          QObject::connect(chip, &QPushButton::clicked, field, [field, place] {
+                              field->setText(place);
+                              field->setFocus();
+                          });
+                          row->addWidget(chip);
+                      }
+                      row->addStretch(1);
+                      column->addLayout(row);
+                      recentBox->show();
+                  })
+            .onFailed([] {});
+    }
     auto *buttons = new DialogButtonRow;
     layout->addLayout(buttons);
     QPushButton *cancel = buttons->addButton(QStringLiteral("取消"), QStringLiteral("cancelButton"));

@@ -4,6 +4,7 @@
 #include "model/Weather.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +21,10 @@ class MarkdownDialogUtil final
 public:
     static QDialog *showWeatherDialog(QWidget *parent, std::function<void(std::optional<WeatherInfo>)> done);
     static QDialog *showEmojiDialog(QWidget *parent, std::function<void(std::optional<EmojiInfo>)> done);
+    // Offers `recent` places (when they arrive) as buttons under the field and as completions.
     static QDialog *showAddressDialog(QWidget *parent, const QString &location,
-                                      std::function<void(std::optional<QString>)> done);
+                                      std::function<void(std::optional<QString>)> done,
+                                      QFuture<QStringList> recent = {});
     // The chosen moment: the tapped day (`current`'s when none was tapped) at the time of day set
     // (`current`'s when it was not changed); none when neither changed or the dialog was cancelled.
     static QDialog *showCalenderDialog(QWidget *parent, const QDateTime &current,

@@ -40,6 +40,9 @@
 namespace {
 using Button = MarkdownTextUtil::Button;
 
+// How many recent places the place dialog offers.
+constexpr int recentPlaceCount = 8;
+
 QFrame *rule(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -209,7 +212,8 @@ QWidget *MarkdownEditorWrapWidget::buildLocation()
     m_locationRow->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { text-align: left; border: none;"
                                                            " color: @secondaryText; font-size: 12px; padding-left: 0; }"
                                                            "QPushButton:hover { color: @accent; }")));
-    connect(m_locationRow, &QPushButton::clicked, this, [this] { m_topRow->openAddressDialog(note().location); });
+    connect(m_locationRow, &QPushButton::clicked, this,
+            [this] { m_topRow->openAddressDialog(note().location, m_ui.app.notes().recentPlaces(recentPlaceCount)); });
     return m_locationRow;
 }
 

@@ -124,12 +124,12 @@ QDialog *NoteEditorTopRow::openEmojiDialog()
     return MarkdownDialogUtil::showEmojiDialog(this, answerTo<EmojiInfo>(this, &NoteEditorTopRow::moodChosen));
 }
 
-QDialog *NoteEditorTopRow::openAddressDialog(const QString &location)
+QDialog *NoteEditorTopRow::openAddressDialog(const QString &location, QFuture<QStringList> recent)
 {
     if (!m_editable)
         return nullptr;
-    return MarkdownDialogUtil::showAddressDialog(this, location,
-                                                 answerTo<QString>(this, &NoteEditorTopRow::placeChosen));
+    return MarkdownDialogUtil::showAddressDialog(
+        this, location, answerTo<QString>(this, &NoteEditorTopRow::placeChosen), std::move(recent));
 }
 
 QDialog *NoteEditorTopRow::openCalendarDialog()

@@ -5,6 +5,8 @@
 #include "model/Weather.h"
 
 #include <QDateTime>
+#include <QFuture>
+#include <QStringList>
 #include <QWidget>
 
 class QDialog;
@@ -31,7 +33,8 @@ public:
     // Each dialog answers once through the signals below (none when dismissed); null while not editable.
     QDialog *openWeatherDialog();
     QDialog *openEmojiDialog();
-    QDialog *openAddressDialog(const QString &location);
+    // `recent`: the places to offer, when they arrive.
+    QDialog *openAddressDialog(const QString &location, QFuture<QStringList> recent = {});
     QDialog *openCalendarDialog();
 
 Q_SIGNALS:
