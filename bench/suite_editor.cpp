@@ -4,6 +4,7 @@
 #include "app/AppContext.h"
 
 #include "editor/MarkdownEditorWrapWidget.h"
+#include "editor/MarkdownHighlighter.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "store/AppDB.h"
 
@@ -58,6 +59,52 @@ double keystrokeMs(QPlainTextEdit *field, Qt::Key key, const QString &text)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject
+{
+public:
+    int painted = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++painted;
+        return false;
+    }
+};
+
+// One keystroke until the field has painted it: the key, the edit with its store and its
+// highlighting, then the event loop until the viewport's next paint event has been handled.
+double keystrokeToPaintMs(QPlainTextEdit *field, PaintCounter &paints, Qt::Key key, const QString &text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int before = paints.painted;
+    pressKey(field, key, text);
+    for (int i = 0; i < 10000 && paints.painted == before; ++i)
+        QApplication::processEvents();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Fifty letters typed at the end of the note and fifty in its middle, each timed to its paint.
+std::vector<double> typeAtEndAndMiddle(QPlainTextEdit *field, PaintCounter &paints)
+{
+    std::vector<double> times;
+    for (const bool atEnd : {true, false}) {
+        QTextCursor at = field->textCursor();
+        at.setPosition(atEnd ? field->document()->characterCount() - 1 : field->document()->characterCount() / 2);
+        field->setTextCursor(at);
+        field->ensureCursorVisible();
+        QApplication::processEvents();
+        for (int i = 0; i < 50; ++i) {
+            const QChar c = QLatin1Char(i % 9 == 8 ? '*' : char('a' + i % 26));
+            times.push_back(keystrokeToPaintMs(field, paints, Qt::Key(c.toUpper().unicode()), QString(c)));
+        }
+    }
+    return times;
+}
+
 void runEditor(BenchContext &ctx)
 {
     constexpr int kUnits = 100000;
@@ -98,6 +145,27 @@ void runEditor(BenchContext &ctx)
     ctx.record(QStringLiteral("editor keystroke, 100k-unit note, preview off (median)"), typingMedian);
     ctx.record(QStringLiteral("editor keystroke, 100k-unit note, preview off (p95)"), typingP95);
     ctx.record(QStringLiteral("editor cursor move, 100k-unit note (median)"), BenchContext::median(moves));
+
+    // Key to painted field with the Markdown drawn, and the same with the highlighter taken off.
+    PaintCounter paints;
+    field->viewport()->installEventFilter(&paints);
+    const std::vector<double> painted = typeAtEndAndMiddle(field, paints);
+    page.highlighter()->setDocument(nullptr);
+    const std::vector<double> plain = typeAtEndAndMiddle(field, paints);
+    page.highlighter()->setDocument(field->document());
+    QApplication::processEvents();
+    field->viewport()->removeEventFilter(&paints);
+    const double paintedMedian = BenchContext::median(painted);
+    const double paintedMax = *std::max_element(painted.begin(), painted.end());
+    ctx.record(QStringLiteral("editor key to paint, 100k-unit note, Markdown drawn (median)"), paintedMedian);
+    ctx.record(QStringLiteral("editor key to paint, 100k-unit note, Markdown drawn (max of 100)"), paintedMax);
+    ctx.record(QStringLiteral("editor key to paint, 100k-unit note, no highlighter (median)"),
+               BenchContext::median(plain));
+    ctx.note(QStringLiteral("editor: key to paint %1 ms median, %2 ms worst of 100 (goal <= 16 ms); "
+                            "%3 ms median without the highlighter")
+                 .arg(paintedMedian, 0, 'f', 3)
+                 .arg(paintedMax, 0, 'f', 3)
+                 .arg(BenchContext::median(plain), 0, 'f', 3));
 
     // The writes the keystrokes issued, drained on the database worker.
     QElapsedTimer drain;

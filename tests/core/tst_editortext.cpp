@@ -33,6 +33,10 @@ class TestEditorText : public QObject
 private Q_SLOTS:
     void toolbarButton_wrapsSelection_data();
     void toolbarButton_wrapsSelection();
+    void toolbarButton_togglesMarkup_data();
+    void toolbarButton_togglesMarkup();
+    void codeBlock_withoutSelection_insertsAnEmptyBlock_data();
+    void codeBlock_withoutSelection_insertsAnEmptyBlock();
     void tableTemplate_isFourRowsOfThreeAlignedCells();
     void picture_isAppendedAtTheEndWhateverTheCursor();
     void isPickerPicture_data();
@@ -121,6 +125,109 @@ void TestEditorText::toolbarButton_wrapsSelection()
     const MarkdownTextUtil::Edit edit = MarkdownTextUtil::forButton(button, text, base, extent);
     QCOMPARE(MarkdownTextUtil::apply(text, edit), expected);
     QCOMPARE(edit.cursor, cursor);
+}
+
+// The buttons that add markup and take it away again. Each row: the selection before, the text
+// and selection after (anchor -1: a cursor alone), and the text after the same button once more
+// on that selection.
+void TestEditorText::toolbarButton_togglesMarkup_data()
+{
+    QTest::addColumn<Button>("button");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("again");
+
+    const QString three = QStringLiteral("one\ntwo\nthree");
+    QTest::addRow("italic, no selection: the markers around the cursor, then gone")
+        << Button::Italic << "ab" << 1 << 1 << "a**b" << -1 << 2 << "ab";
+    QTest::addRow("italic wraps the selection and keeps it")
+        << Button::Italic << "hello world" << 11 << 6 << "hello *world*" << 7 << 12 << "hello world";
+    QTest::addRow("italic markers inside the selection are taken away")
+        << Button::Italic << "a *b* c" << 2 << 5 << "a b c" << 2 << 3 << "a *b* c";
+    QTest::addRow("italic on bold text makes it both")
+        << Button::Italic << "**b**" << 2 << 3 << "***b***" << 3 << 4 << "**b**";
+    QTest::addRow("italic on a bold selection wraps it")
+        << Button::Italic << "**b**" << 0 << 5 << "***b***" << 1 << 6 << "**b**";
+    QTest::addRow("heading on a line without one, cursor keeps its place")
+        << Button::Heading << "ab\ncd" << 4 << 4 << "ab\n# cd" << -1 << 6 << "ab\n## cd";
+    QTest::addRow("heading one level deeper") << Button::Heading << "## cd" << 0 << 0 << "### cd" << -1 << 4 << "cd";
+    QTest::addRow("heading after the third level goes away")
+        << Button::Heading << "### cd" << 6 << 6 << "cd" << -1 << 2 << "# cd";
+    QTest::addRow("heading on an empty text") << Button::Heading << "" << 0 << 0 << "# " << -1 << 2 << "## ";
+    QTest::addRow("heading on several lines follows the first, skips blank ones")
+        << Button::Heading << "# a\n\nb" << 0 << 6 << "## a\n\n## b" << 0 << 10 << "### a\n\n### b";
+    QTest::addRow("quote on every selected line")
+        << Button::Quote << three << 1 << 9 << "> one\n> two\n> three" << 0 << 19 << three;
+    QTest::addRow("quote on a line holding the cursor")
+        << Button::Quote << three << 5 << 5 << "one\n> two\nthree" << -1 << 7 << three;
+    QTest::addRow("quote added to the lines lacking it")
+        << Button::Quote << "> a\nb" << 0 << 5 << "> a\n> b" << 0 << 7 << "a\nb";
+    QTest::addRow("a selection ending at a line's start leaves that line")
+        << Button::Quote << three << 0 << 4 << "> one\ntwo\nthree" << 0 << 5 << three;
+    QTest::addRow("bullets, blank lines between left alone")
+        << Button::BulletList << "a\n\n  b" << 0 << 6 << "- a\n\n  - b" << 0 << 10 << "a\n\n  b";
+    QTest::addRow("bullets in place of numbers, other bullets kept")
+        << Button::BulletList << "1. a\n* b" << 0 << 8 << "- a\n* b" << 0 << 7 << "a\nb";
+    QTest::addRow("bullet on an empty line") << Button::BulletList << "" << 0 << 0 << "- " << -1 << 2 << "";
+    QTest::addRow("numbers counted down the lines")
+        << Button::NumberedList << three << 0 << 13 << "1. one\n2. two\n3. three" << 0 << 22 << three;
+    QTest::addRow("numbers renumber a mixed list, indent kept")
+        << Button::NumberedList << "7. a\n- b\n  c" << 0 << 12 << "1. a\n2. b\n  3. c" << 0 << 16 << "a\nb\n  c";
+    QTest::addRow("numbers on a task item keep its box")
+        << Button::NumberedList << "- [ ] a" << 7 << 7 << "1. [ ] a" << -1 << 8 << "[ ] a";
+    QTest::addRow("code block around the selected lines")
+        << Button::CodeBlock << "a\nb\nc" << 1 << 3 << "```\na\nb\n```\nc" << 0 << 11 << "a\nb\nc";
+    QTest::addRow("code block fences taken away")
+        << Button::CodeBlock << "```\nx\n```" << 0 << 9 << "x" << 0 << 1 << "```\nx\n```";
+}
+
+void TestEditorText::toolbarButton_togglesMarkup()
+{
+    QFETCH(Button, button);
+    QFETCH(QString, text);
+    QFETCH(int, base);
+    QFETCH(int, extent);
+    QFETCH(QString, expected);
+    QFETCH(int, anchor);
+    QFETCH(int, cursor);
+    QFETCH(QString, again);
+
+    const MarkdownTextUtil::Edit edit = MarkdownTextUtil::forButton(button, text, base, extent);
+    const QString after = MarkdownTextUtil::apply(text, edit);
+    QCOMPARE(after, expected);
+    QCOMPARE(edit.anchor, anchor);
+    QCOMPARE(edit.cursor, cursor);
+
+    const MarkdownTextUtil::Edit second =
+        MarkdownTextUtil::forButton(button, after, anchor < 0 ? cursor : anchor, cursor);
+    QCOMPARE(MarkdownTextUtil::apply(after, second), again);
+}
+
+// Without a selection the code block button inserts an empty block on lines of its own.
+void TestEditorText::codeBlock_withoutSelection_insertsAnEmptyBlock_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("cursor");
+
+    QTest::addRow("empty text") << "" << 0 << "```\n\n```" << 4;
+    QTest::addRow("empty line between two") << "a\n\nb" << 2 << "a\n```\n\n```\nb" << 6;
+    QTest::addRow("mid-line: below the line") << "abc\nd" << 1 << "abc\n```\n\n```\nd" << 8;
+}
+
+void TestEditorText::codeBlock_withoutSelection_insertsAnEmptyBlock()
+{
+    QFETCH(QString, text);
+    QFETCH(int, at);
+    const MarkdownTextUtil::Edit edit = MarkdownTextUtil::forButton(Button::CodeBlock, text, at, at);
+    QTEST(MarkdownTextUtil::apply(text, edit), "expected");
+    QTEST(edit.cursor, "cursor");
+    QCOMPARE(edit.anchor, -1);
 }
 
 void TestEditorText::tableTemplate_isFourRowsOfThreeAlignedCells()

@@ -8,9 +8,11 @@
 #include "controls/MessageBar.h"
 #include "editor/MarkdownDialogUtil.h"
 #include "editor/MarkdownEditorWrapWidget.h"
+#include "editor/MarkdownHighlighter.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "editor/MarkdownToolbarWidget.h"
 #include "editor/NoteEditorTopRow.h"
+#include "editor/ReadableTextEdit.h"
 #include "editor/SelectPictureDialog.h"
 #include "math/PreviewMath.h"
 #include "model/AssetImages.h"
@@ -33,6 +35,7 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -48,6 +51,7 @@
 using DiaryFiles::writeFile;
 using Input = InputToolbarText::Action;
 Q_DECLARE_METATYPE(Input)
+Q_DECLARE_METATYPE(MarkdownTextUtil::Button)
 
 namespace {
 Note storedNote(int64_t id, const QString &title, const QString &content)
@@ -81,6 +85,24 @@ template <typename T> T *openDialog(QWidget *page, const QString &name)
     if (!QTest::qWaitFor(find, 2000))
         return nullptr;
     return dialog;
+}
+
+// The format the highlighter gave the character at `column` of line `line` of `field`.
+QTextCharFormat drawnFormat(const QPlainTextEdit *field, int line, int column)
+{
+    const QTextBlock block = field->document()->findBlockByNumber(line);
+    QTextCharFormat out;
+    for (const QTextLayout::FormatRange &range : block.layout()->formats())
+        if (column >= range.start && column < range.start + range.length)
+            out = range.format;
+    return out;
+}
+
+int drawnPixels(const QPlainTextEdit *field, int line, int column)
+{
+    const QTextCharFormat f = drawnFormat(field, line, column);
+    return f.hasProperty(QTextFormat::FontPixelSize) ? f.intProperty(QTextFormat::FontPixelSize)
+                                                     : field->font().pixelSize();
 }
 
 // Types `text` into `field` key by key; a line break is the Return key.
@@ -186,6 +208,14 @@ private Q_SLOTS:
     void inputToolbar_buttonStoresTheNote();
     void inputToolbar_keysAndPreview();
     void toolbarFaces_followThePaletteInForce();
+    void highlighter_drawsTheMarkdownAsItIsWritten();
+    void highlighter_followsALookChange();
+    void newButtonsAndKeys_areOneUndoStepAndStored_data();
+    void newButtonsAndKeys_areOneUndoStepAndStored();
+    void toolbar_everyButtonIsNamedWithItsKeys();
+    void toolbar_scrollsSidewaysInANarrowEditor();
+    void textColumn_isReadableAndCentredOnAWideEditor_data();
+    void textColumn_isReadableAndCentredOnAWideEditor();
 
 private:
     MarkdownEditorWrapWidget *makePage(const Note &note, bool insert = true);
@@ -1108,4 +1138,225 @@ void TestEditor::toolbarFaces_followThePaletteInForce()
         MarkdownToolbarWidget toolbar;
         QVERIFY(inkOf(toolbar).contains(palette->text.rgb()));
     }
+}
+
+// The text keeps its Markdown characters; the highlighter lays the looks over them, line by line,
+// and draws again the lines an edit changes (a fence typed above turns the lines below into code).
+void TestEditor::highlighter_drawsTheMarkdownAsItIsWritten()
+{
+    const QString text =
+        QStringLiteral("# 标题\n正文 **粗** [链接](https://x.org)\n## 小标题\n- [x] 完成\n# 不在代码里");
+    auto *page = makePage(storedNote(1500, QStringLiteral("t"), text));
+    QPlainTextEdit *field = page->contentField();
+    QCOMPARE(field->toPlainText(), text);
+    const Palette &palette = Theme::palette();
+    const int body = field->font().pixelSize();
+
+    // Headings are bold and larger by level; the "#" is muted.
+    QCOMPARE(drawnFormat(field, 0, 3).fontWeight(), int(QFont::Bold));
+    QVERIFY(drawnPixels(field, 0, 3) > drawnPixels(field, 2, 4));
+    QVERIFY(drawnPixels(field, 2, 4) > body);
+    QCOMPARE(drawnFormat(field, 0, 0).foreground().color(), palette.hintText);
+    // Bold text and its muted markers, the link's text in the link colour, underlined.
+    QCOMPARE(drawnFormat(field, 1, 5).fontWeight(), int(QFont::Bold));
+    QCOMPARE(drawnFormat(field, 1, 3).foreground().color(), palette.hintText);
+    QCOMPARE(drawnFormat(field, 1, 3).fontWeight(), int(QFont::Bold));
+    QCOMPARE(drawnPixels(field, 1, 5), body);
+    QCOMPARE(drawnFormat(field, 1, 10).foreground().color(), palette.accent);
+    QVERIFY(drawnFormat(field, 1, 10).fontUnderline());
+    // A ticked task: the box in the accent colour, its text struck through.
+    QCOMPARE(drawnFormat(field, 3, 3).foreground().color(), palette.accent);
+    QVERIFY(drawnFormat(field, 3, 7).fontStrikeOut());
+
+    // A fence typed at the start of the fourth line makes it and every line below code.
+    field->setFocus();
+    QTextCursor c = field->textCursor();
+    c.setPosition(field->document()->findBlockByNumber(3).position());
+    field->setTextCursor(c);
+    typeText(field, QStringLiteral("```\n"));
+    QCOMPARE(field->document()->findBlockByNumber(5).text(), QStringLiteral("# 不在代码里"));
+    QVERIFY(drawnFormat(field, 5, 3).fontFixedPitch());
+    QCOMPARE(drawnPixels(field, 5, 3), body);
+    QVERIFY(!drawnFormat(field, 4, 7).fontStrikeOut());
+    QCOMPARE(rowOf(m_store->db(), 1500)->content, field->toPlainText());
+    // Undone, the heading is a heading again.
+    for (int i = 0; i < 8 && field->toPlainText() != text; ++i)
+        field->undo();
+    QCOMPARE(field->toPlainText(), text);
+    QVERIFY(drawnPixels(field, field->document()->blockCount() - 1, 3) > body);
+}
+
+// The looks take the palette in force, and change with it on the page already open.
+void TestEditor::highlighter_followsALookChange()
+{
+    Theme::setPalette(Palette::light());
+    auto *page = makePage(storedNote(1501, QStringLiteral("t"), QStringLiteral("[a](b) `c`")));
+    QPlainTextEdit *field = page->contentField();
+    QCOMPARE(drawnFormat(field, 0, 1).foreground().color(), Palette::light().accent);
+    QCOMPARE(drawnFormat(field, 0, 8).background().color(), Palette::light().placeholder);
+
+    Theme::setPalette(Palette::night());
+    QCOMPARE(drawnFormat(field, 0, 1).foreground().color(), Palette::night().accent);
+    QCOMPARE(drawnFormat(field, 0, 0).foreground().color(), Palette::night().hintText);
+    QCOMPARE(drawnFormat(field, 0, 8).background().color(), Palette::night().placeholder);
+    Theme::setPalette(Palette::light());
+    QCOMPARE(drawnFormat(field, 0, 1).foreground().color(), Palette::light().accent);
+}
+
+// Each new button and its keys change the selected lines in one step that one undo takes back,
+// the field keeps the focus, and the note is stored like after any edit.
+void TestEditor::newButtonsAndKeys_areOneUndoStepAndStored_data()
+{
+    QTest::addColumn<MarkdownTextUtil::Button>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("expected");
+
+    using B = MarkdownTextUtil::Button;
+    const int ctrl = int(Qt::ControlModifier);
+    const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::addRow("heading") << B::Heading << int(Qt::Key_H) << ctrl << "a\nbc" << 3 << 3 << "a\n# bc";
+    QTest::addRow("italic") << B::Italic << int(Qt::Key_I) << ctrl << "hello world" << 11 << 6 << "hello *world*";
+    QTest::addRow("quote") << B::Quote << int(Qt::Key_Q) << ctrlShift << "a\nb" << 0 << 3 << "> a\n> b";
+    QTest::addRow("bulleted list") << B::BulletList << int(Qt::Key_8) << ctrlShift << "a\nb" << 3 << 0 << "- a\n- b";
+    QTest::addRow("numbered list") << B::NumberedList << int(Qt::Key_7) << ctrlShift << "a\nb\nc" << 0 << 5
+                                   << "1. a\n2. b\n3. c";
+    QTest::addRow("code block") << B::CodeBlock << int(Qt::Key_C) << ctrlShift << "x\ny" << 0 << 1 << "```\nx\n```\ny";
+}
+
+void TestEditor::newButtonsAndKeys_areOneUndoStepAndStored()
+{
+    QFETCH(MarkdownTextUtil::Button, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, content);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QString, expected);
+
+    auto *page = makePage(storedNote(1502, QStringLiteral("t"), content));
+    QPlainTextEdit *field = page->contentField();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    const auto select = [&] {
+        QTextCursor c = field->textCursor();
+        c.setPosition(anchor);
+        c.setPosition(position, QTextCursor::KeepAnchor);
+        field->setTextCursor(c);
+    };
+
+    select();
+    QToolButton *face = page->toolbar()->button(button);
+    QVERIFY(face && face->isVisible());
+    QTest::mouseClick(face, Qt::LeftButton);
+    QCOMPARE(field->toPlainText(), expected);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(rowOf(m_store->db(), 1502)->content, expected);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->toPlainText(), content);
+    QCOMPARE(rowOf(m_store->db(), 1502)->content, content);
+
+    select();
+    QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(field->toPlainText(), expected);
+    QCOMPARE(rowOf(m_store->db(), 1502)->content, expected);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->toPlainText(), content);
+}
+
+void TestEditor::toolbar_everyButtonIsNamedWithItsKeys()
+{
+    using B = MarkdownTextUtil::Button;
+    MarkdownToolbarWidget toolbar;
+    const QList<QToolButton *> all = toolbar.buttons();
+    QCOMPARE(all.size(), int(B::CodeBlock) + 1);
+    QSet<QString> tips;
+    for (QToolButton *b : all) {
+        QVERIFY(b);
+        QVERIFY2(!b->toolTip().isEmpty(), qPrintable(b->objectName()));
+        tips.insert(b->toolTip());
+    }
+    QCOMPARE(tips.size(), all.size());
+    for (int i = 0; i <= int(InputToolbarText::Action::LineBreak); ++i)
+        QVERIFY(!toolbar.inputButton(Input(i))->toolTip().isEmpty());
+
+    const std::pair<B, const char *> named[] = {
+        {B::Bold, "加粗 (Ctrl+B)"},
+        {B::Italic, "斜体 (Ctrl+I)"},
+        {B::Heading, "标题 (Ctrl+H)"},
+        {B::Quote, "引用 (Ctrl+Shift+Q)"},
+        {B::BulletList, "无序列表 (Ctrl+Shift+8)"},
+        {B::NumberedList, "有序列表 (Ctrl+Shift+7)"},
+        {B::CodeBlock, "代码块 (Ctrl+Shift+C)"},
+        {B::Link, "链接 (Ctrl+K)"},
+        {B::StrikeThrough, "删除线 (Ctrl+Shift+X)"},
+    };
+    for (const auto &[which, tip] : named)
+        QCOMPARE(toolbar.button(which)->toolTip(), QString::fromUtf8(tip));
+}
+
+// In an editor narrower than the edit row the row scrolls sideways instead of widening the page.
+void TestEditor::toolbar_scrollsSidewaysInANarrowEditor()
+{
+    auto *page = makePage(storedNote(1503, QStringLiteral("t"), QStringLiteral("x")));
+    auto *scroller = page->toolbar()->findChild<QScrollArea *>(QStringLiteral("editToolbarScroller"));
+    QVERIFY(scroller);
+    page->resize(440, 600);
+    QTRY_COMPARE(page->width(), 440);
+    QVERIFY(page->minimumSizeHint().width() <= 440);
+    QTRY_VERIFY(scroller->horizontalScrollBar()->maximum() > 0);
+    QToolButton *last = page->toolbar()->button(MarkdownTextUtil::Button::Table);
+    scroller->ensureWidgetVisible(last, 0, 0);
+    QVERIFY(
+        scroller->viewport()->rect().contains(QRect(last->mapTo(scroller->viewport(), QPoint(0, 0)), last->size())));
+
+    page->resize(1000, 600);
+    QTRY_COMPARE(scroller->horizontalScrollBar()->maximum(), 0);
+}
+
+// On a wide editor the text stands in a centred column of a readable width, the scroll bar at
+// the field's right edge; a click beside the column puts the cursor on the line beside it.
+void TestEditor::textColumn_isReadableAndCentredOnAWideEditor_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addRow("narrow: the whole width") << 700;
+    QTest::addRow("wide: a centred column") << 1600;
+}
+
+void TestEditor::textColumn_isReadableAndCentredOnAWideEditor()
+{
+    QFETCH(int, width);
+    QString text;
+    for (int i = 0; i < 80; ++i)
+        text += QStringLiteral("第 %1 行的文字\n").arg(i);
+    auto *page = makePage(storedNote(1504, QStringLiteral("t"), text));
+    page->resize(width, 600);
+    QPlainTextEdit *field = page->contentField();
+    QTRY_VERIFY(field->width() > width - 100);
+    QWidget *column = field->viewport();
+    QScrollBar *bar = field->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(bar->mapTo(field, QPoint(bar->width() - 1, 0)).x(), field->width() - 1);
+
+    const int left = column->geometry().left();
+    const int right = field->width() - column->geometry().right() - 1 - bar->width();
+    if (field->width() <= ReadableTextEdit::kMaxColumn) {
+        QCOMPARE(left, 0);
+        QCOMPARE(right, 0);
+        return;
+    }
+    QVERIFY2(column->width() <= ReadableTextEdit::kMaxColumn, qPrintable(QString::number(column->width())));
+    QVERIFY(column->width() >= ReadableTextEdit::kMaxColumn - bar->width());
+    QVERIFY2(qAbs(left - right) <= 1, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+    // The title stands over the same column.
+    QCOMPARE(page->titleField()->textMargins().left(), left);
+
+    // A click in the blank left of the third line puts the cursor at that line's start.
+    const QTextBlock third = field->document()->findBlockByNumber(2);
+    const QRect line = field->cursorRect(QTextCursor(third));
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(left / 2, column->y() + line.center().y()));
+    QCOMPARE(field->textCursor().position(), third.position());
 }

@@ -123,12 +123,9 @@ int outdentStep(const QStringList &lines, int first)
 Result shiftLines(const QString &text, int anchor, int position, bool indent)
 {
     const int s = std::min(anchor, position);
-    int e = std::max(anchor, position);
-    const int blockStart = InputToolbarText::lineStart(text, s);
-    // A selection that ends at the very start of a line does not take that line in.
-    if (e > s && e > blockStart && InputToolbarText::lineStart(text, e) == e)
-        e -= 1;
-    const int blockEnd = InputToolbarText::lineEnd(text, e);
+    const std::pair<int, int> lines = InputToolbarText::touchedLines(text, s, std::max(anchor, position));
+    const int blockStart = lines.first;
+    const int blockEnd = lines.second;
 
     const QStringList all = text.split(QLatin1Char('\n'));
     const int firstLine = int(text.left(blockStart).count(QLatin1Char('\n')));
@@ -235,6 +232,14 @@ int InputToolbarText::lineEnd(const QString &text, int offset)
     offset = clampOffset(text, offset);
     const qsizetype at = text.indexOf(QLatin1Char('\n'), offset);
     return at < 0 ? int(text.size()) : int(at);
+}
+
+std::pair<int, int> InputToolbarText::touchedLines(const QString &text, int s, int e)
+{
+    const int start = lineStart(text, s);
+    if (e > s && e > start && lineStart(text, e) == e)
+        e -= 1;
+    return {start, lineEnd(text, e)};
 }
 
 QString InputToolbarText::plainPaste(const QString &clipboard)

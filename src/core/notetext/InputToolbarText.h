@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 // The text rules of the editor's input toolbar (cursor moves, plain paste, indent, outdent, line
 // break), kept apart from the widgets so they can be checked on plain strings. Offsets are UTF-16
 // positions in the content; a surrogate pair is one character. Lines are the text between line
@@ -38,6 +40,9 @@ public:
     // The start and the end (before its line break) of the line holding `offset`.
     static int lineStart(const QString &text, int offset);
     static int lineEnd(const QString &text, int offset);
+    // The start of the first and the end of the last line a selection from `s` to `e` (s <= e)
+    // touches. A selection that ends at the very start of a line does not take that line in.
+    static std::pair<int, int> touchedLines(const QString &text, int s, int e);
     // A pasted text as the note keeps it: "\n" for every kind of line break, no NUL characters.
     static QString plainPaste(const QString &clipboard);
 

@@ -5,10 +5,12 @@
 #include "base/Errors.h"
 #include "controls/SaveFailureUtil.h"
 #include "editing/NoteAutosave.h"
+#include "editor/MarkdownHighlighter.h"
 #include "editor/MarkdownPreviewWidget.h"
 #include "editor/MarkdownToolbarWidget.h"
 #include "editor/NoteEditorTopRow.h"
 #include "editor/NoteWeatherFill.h"
+#include "editor/ReadableTextEdit.h"
 #include "editor/SelectPictureDialog.h"
 #include "notetext/ListContinuation.h"
 #include "notetext/PictureUtil.h"
@@ -54,10 +56,12 @@ QFrame *rule(QWidget *parent)
 bool isEditorShortcut(const QKeyEvent *key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    const int k = key->key();
     if (mods == Qt::ControlModifier)
-        return key->key() == Qt::Key_B || key->key() == Qt::Key_K || key->key() == Qt::Key_E ||
-               key->key() == Qt::Key_BracketLeft || key->key() == Qt::Key_BracketRight;
-    return mods == (Qt::ControlModifier | Qt::ShiftModifier) && (key->key() == Qt::Key_X || key->key() == Qt::Key_V);
+        return k == Qt::Key_B || k == Qt::Key_I || k == Qt::Key_H || k == Qt::Key_K || k == Qt::Key_E ||
+               k == Qt::Key_BracketLeft || k == Qt::Key_BracketRight;
+    return mods == (Qt::ControlModifier | Qt::ShiftModifier) &&
+           (k == Qt::Key_X || k == Qt::Key_V || k == Qt::Key_Q || k == Qt::Key_C || k == Qt::Key_7 || k == Qt::Key_8);
 }
 } // namespace
 
@@ -92,7 +96,8 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const UiContext &ui, const No
     column->addWidget(rule(this));
 
     m_body = new QStackedWidget(this);
-    m_content = new QPlainTextEdit(m_body);
+    auto *content = new ReadableTextEdit(m_body);
+    m_content = content;
     m_content->setObjectName(QStringLiteral("contentField"));
     m_content->setPlaceholderText(QStringLiteral("日记内容"));
     m_content->setFrameShape(QFrame::NoFrame);
@@ -104,6 +109,10 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const UiContext &ui, const No
     contentFont.setPixelSize(15);
     m_content->setFont(contentFont);
     m_content->document()->setDocumentMargin(6);
+    m_highlighter = new MarkdownHighlighter(m_content->document());
+    // The title stands over the text's column.
+    connect(content, &ReadableTextEdit::sideMarginChanged, m_title,
+            [this](int side) { m_title->setTextMargins(side, 0, side, 0); });
     m_body->addWidget(m_content);
     column->addWidget(m_body, 1);
 
@@ -158,6 +167,12 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const UiContext &ui, const No
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { applyButton(Button::Bold); });
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), [this] { applyButton(Button::StrikeThrough); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), [this] { applyButton(Button::Link); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_I), [this] { applyButton(Button::Italic); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_H), [this] { applyButton(Button::Heading); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), [this] { applyButton(Button::Quote); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_8), [this] { applyButton(Button::BulletList); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_7), [this] { applyButton(Button::NumberedList); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { applyButton(Button::CodeBlock); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { switchMode(); });
     using Input = InputToolbarText::Action;
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] { applyInput(Input::Paste); });
@@ -393,7 +408,9 @@ void MarkdownEditorWrapWidget::applyEdit(const MarkdownTextUtil::Edit &edit, boo
     cursor.insertText(edit.inserted);
     if (moveCursor) {
         QTextCursor at = m_content->textCursor();
-        at.setPosition(edit.cursor);
+        if (edit.anchor >= 0)
+            at.setPosition(edit.anchor);
+        at.setPosition(edit.cursor, edit.anchor >= 0 ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
         m_content->setTextCursor(at);
         m_content->ensureCursorVisible();
     }

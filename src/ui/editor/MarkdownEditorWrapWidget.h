@@ -20,6 +20,7 @@ class QNetworkAccessManager;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class MarkdownHighlighter;
 class MarkdownPreviewWidget;
 class MarkdownToolbarWidget;
 class NoteAutosave;
@@ -79,6 +80,8 @@ public:
     NoteAutosave *autosave() const { return m_autosave; }
     QLineEdit *titleField() const { return m_title; }
     QPlainTextEdit *contentField() const { return m_content; }
+    // Draws the content's Markdown while it is written.
+    MarkdownHighlighter *highlighter() const { return m_highlighter; }
     // Created at the first switch to the preview.
     MarkdownPreviewWidget *preview() const { return m_preview; }
     MarkdownToolbarWidget *toolbar() const { return m_toolbar; }
@@ -147,6 +150,7 @@ private:
     MarkdownToolbarWidget *m_toolbar = nullptr;
     QStackedWidget *m_body = nullptr;
     QPlainTextEdit *m_content = nullptr;
+    MarkdownHighlighter *m_highlighter = nullptr;
     MarkdownPreviewWidget *m_preview = nullptr;
     QPushButton *m_locationRow = nullptr;
 };

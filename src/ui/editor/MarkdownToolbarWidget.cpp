@@ -6,11 +6,33 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 using Button = MarkdownTextUtil::Button;
+
+// The face of a button that is a letter, in the toolbar's font.
+void drawLetter(QPainter &p, const QString &letter, QFont::Weight weight, bool italic)
+{
+    QFont f(QStringLiteral("MiSans"));
+    f.setPixelSize(17);
+    f.setWeight(weight);
+    f.setItalic(italic);
+    p.setFont(f);
+    p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, letter);
+}
+
+// Three text lines on the right, from x = `left`, as the list and quote faces have them.
+void drawTextLines(QPainter &p, qreal left)
+{
+    for (const qreal y : {7.0, 12.0, 17.0})
+        p.drawLine(QPointF(left, y), QPointF(19.5, y));
+}
 
 // Toolbar faces drawn in one line style on a 24 by 24 grid, in the page's grey.
 QIcon drawnIcon(Button which)
@@ -27,17 +49,18 @@ QIcon drawnIcon(Button which)
 
     switch (which) {
     case Button::Bold:
-    case Button::StrikeThrough: {
-        QFont f(QStringLiteral("MiSans"));
-        f.setPixelSize(17);
-        f.setWeight(which == Button::Bold ? QFont::Black : QFont::Medium);
-        p.setFont(f);
-        p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter,
-                   which == Button::Bold ? QStringLiteral("B") : QStringLiteral("T"));
-        if (which == Button::StrikeThrough)
-            p.drawLine(QPointF(5, 12.5), QPointF(19, 12.5));
+        drawLetter(p, QStringLiteral("B"), QFont::Black, false);
         break;
-    }
+    case Button::StrikeThrough:
+        drawLetter(p, QStringLiteral("T"), QFont::Medium, false);
+        p.drawLine(QPointF(5, 12.5), QPointF(19, 12.5));
+        break;
+    case Button::Heading:
+        drawLetter(p, QStringLiteral("H"), QFont::Bold, false);
+        break;
+    case Button::Italic:
+        drawLetter(p, QStringLiteral("I"), QFont::Medium, true);
+        break;
     case Button::Picture:
         p.drawRoundedRect(QRectF(3.5, 5, 17, 14), 2.5, 2.5);
         p.drawEllipse(QPointF(9, 9.8), 1.6, 1.6);
@@ -69,6 +92,38 @@ QIcon drawnIcon(Button which)
         p.drawRoundedRect(QRectF(-9.5, -3.5, 10, 7), 3.5, 3.5);
         p.drawRoundedRect(QRectF(-0.5, -3.5, 10, 7), 3.5, 3.5);
         break;
+    case Button::Quote:
+        p.setPen(QPen(ink, 2.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5, 6), QPointF(5, 18));
+        p.setPen(pen);
+        drawTextLines(p, 9.5);
+        break;
+    case Button::BulletList:
+        drawTextLines(p, 9.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        for (const qreal y : {7.0, 12.0, 17.0})
+            p.drawEllipse(QPointF(5, y), 1.5, 1.5);
+        break;
+    case Button::NumberedList: {
+        drawTextLines(p, 10.5);
+        QFont f(QStringLiteral("MiSans"));
+        f.setPixelSize(6);
+        f.setWeight(QFont::Bold);
+        p.setFont(f);
+        const char *digits[] = {"1", "2", "3"};
+        for (int i = 0; i < 3; ++i)
+            p.drawText(QRectF(2, 4 + 5 * i, 6, 6), Qt::AlignCenter, QString::fromLatin1(digits[i]));
+        break;
+    }
+    case Button::CodeBlock: {
+        const QPointF open[] = {{8.5, 7.5}, {4, 12}, {8.5, 16.5}};
+        const QPointF close[] = {{15.5, 7.5}, {20, 12}, {15.5, 16.5}};
+        p.drawPolyline(open, 3);
+        p.drawPolyline(close, 3);
+        p.drawLine(QPointF(13.5, 6), QPointF(10.5, 18));
+        break;
+    }
     case Button::Table:
         break;
     }
@@ -119,22 +174,46 @@ QString tipOf(Button which)
 {
     switch (which) {
     case Button::Bold:
-        return QStringLiteral("粗体 (Ctrl+B)");
+        return QStringLiteral("加粗 (Ctrl+B)");
     case Button::StrikeThrough:
         return QStringLiteral("删除线 (Ctrl+Shift+X)");
     case Button::Picture:
-        return QStringLiteral("图片");
+        return QStringLiteral("插入图片");
     case Button::OpenTask:
-        return QStringLiteral("待办");
+        return QStringLiteral("待办事项");
     case Button::DoneTask:
-        return QStringLiteral("已完成");
+        return QStringLiteral("已完成事项");
     case Button::Link:
         return QStringLiteral("链接 (Ctrl+K)");
     case Button::Table:
-        return QStringLiteral("表格");
+        return QStringLiteral("插入表格");
+    case Button::Heading:
+        return QStringLiteral("标题 (Ctrl+H)");
+    case Button::Italic:
+        return QStringLiteral("斜体 (Ctrl+I)");
+    case Button::Quote:
+        return QStringLiteral("引用 (Ctrl+Shift+Q)");
+    case Button::BulletList:
+        return QStringLiteral("无序列表 (Ctrl+Shift+8)");
+    case Button::NumberedList:
+        return QStringLiteral("有序列表 (Ctrl+Shift+7)");
+    case Button::CodeBlock:
+        return QStringLiteral("代码块 (Ctrl+Shift+C)");
     }
     return {};
 }
+
+// The edit row, left to right, in groups: the look of words, blocks of lines, things inserted.
+constexpr Button kOrder[] = {Button::Heading,  Button::Bold,       Button::Italic,       Button::StrikeThrough,
+                             Button::Quote,    Button::BulletList, Button::NumberedList, Button::OpenTask,
+                             Button::DoneTask, Button::CodeBlock,  Button::Link,         Button::Picture,
+                             Button::Table};
+// A group starts at these buttons.
+constexpr Button kGroupStarts[] = {Button::Quote, Button::Link};
+constexpr int kButtonCount = int(Button::CodeBlock) + 1;
+static_assert(std::size(kOrder) == kButtonCount, "every button has its place in the row");
+constexpr int kGroupGap = 14;
+constexpr int kButtonGap = 2;
 } // namespace
 
 QWidget *MarkdownToolbarWidget::getDivider(QWidget *parent)
@@ -150,27 +229,50 @@ MarkdownToolbarWidget::MarkdownToolbarWidget(QWidget *parent) : QWidget(parent)
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    auto *editRow = new QWidget(this);
-    editRow->setFixedHeight(50);
-    rows->addWidget(editRow);
+    rows->addWidget(buildEditRow());
     rows->addWidget(buildInputRow());
-    auto *row = new QHBoxLayout(editRow);
+}
+
+// The edit row scrolls sideways when the editor is narrower than its buttons.
+QWidget *MarkdownToolbarWidget::buildEditRow()
+{
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("editToolbarScroller"));
+    scroller->setFixedHeight(50);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroller->viewport()->setAutoFillBackground(false);
+
+    m_editRow = new QWidget(scroller);
+    m_editRow->setObjectName(QStringLiteral("editToolbar"));
+    m_editRow->setAutoFillBackground(false);
+    auto *row = new QHBoxLayout(m_editRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    const Button order[] = {Button::Bold,     Button::StrikeThrough, Button::Picture, Button::OpenTask,
-                            Button::DoneTask, Button::Link,          Button::Table};
-    for (Button which : order) {
-        if (!m_buttons.isEmpty())
-            row->addWidget(getDivider(editRow));
-        auto *b = toolButton(editRow, QStringLiteral("toolbarButton%1").arg(int(which)),
+    row->setSpacing(kButtonGap);
+    m_buttons.resize(kButtonCount);
+    for (const Button which : kOrder) {
+        if (std::find(std::begin(kGroupStarts), std::end(kGroupStarts), which) != std::end(kGroupStarts))
+            row->addSpacing(kGroupGap - kButtonGap);
+        auto *b = toolButton(m_editRow, QStringLiteral("toolbarButton%1").arg(int(which)),
                              which == Button::Table ? IconUtil::icon(QStringLiteral("assets/images/ic_sheet.svg"))
                                                     : drawnIcon(which),
                              tipOf(which));
         connect(b, &QToolButton::clicked, this, [this, which] { Q_EMIT buttonClicked(which); });
         row->addWidget(b);
-        m_buttons.append(b);
+        m_buttons[int(which)] = b;
     }
     row->addStretch(1);
+    scroller->setWidget(m_editRow);
+    return scroller;
+}
+
+QList<QToolButton *> MarkdownToolbarWidget::buttons() const
+{
+    return m_buttons;
 }
 
 QToolButton *MarkdownToolbarWidget::button(MarkdownTextUtil::Button which) const
