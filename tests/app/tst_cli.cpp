@@ -562,14 +562,15 @@ void TestCli::besideARunningCopy_restoreIsRefused()
         window.open();
         const Run r = run(diary, {QStringLiteral("restore"), other});
         QVERIFY(r.code != 0);
-        QVERIFY2(r.err.contains(QStringLiteral("setting.lock")) &&
-                     r.err.contains(QStringLiteral("locked by another running copy of Orvalen")),
+        QVERIFY2(r.err.contains(QStringLiteral("日记正在 Orvalen 窗口中打开")) &&
+                     !r.err.contains(QStringLiteral("Cannot lock")),
                  qPrintable(r.err));
         // A second window is told, in Chinese, that the diary is in use, and shows nothing.
         const QString shot = path(QStringLiteral("refusing-second-window.png"));
         const Run second = run(diary, {QStringLiteral("--screenshot"), shot});
         QVERIFY(second.code != 0);
-        QVERIFY2(second.err.contains(QStringLiteral("这本日记正被另一个 Orvalen 窗口使用")), qPrintable(second.err));
+        QVERIFY2(second.err.contains(QStringLiteral("这本日记正被另一个 Orvalen 窗口或命令使用")),
+                 qPrintable(second.err));
         QVERIFY(!QFile::exists(shot));
     }
     QCOMPARE(noteCount(diary), 2);
