@@ -2,6 +2,7 @@
 // or Chinese, and a second start on a diary brings the running window to the front instead of opening
 // the diary twice. The window runs as the real `orvalen` binary in a child process (offscreen); it logs
 // each request it gets in the category "orvalen.window", which these tests turn on.
+#include "ProgramRun.h"
 #include "desktop/QtTranslations.h"
 #include "prefs/NoteHive.h"
 
@@ -18,13 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
 
 // A running window: the real binary on one data folder, its standard error collected as it comes.
 class WindowProcess
@@ -79,16 +73,7 @@ private:
     QString runtimeDir() const { return path(QStringLiteral("runtime")); }
     QString diary() const { return path(QStringLiteral("diary")); }
 
-    Run run(const QStringList &args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(m_binary, args);
-        if (!p.waitForFinished(120000))
-            return {};
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
+    ProgramRun run(const QStringList &args) { return runProgram(m_binary, args, m_env); }
 
     // The sockets the windows listen on.
     QStringList sockets() const
@@ -183,7 +168,7 @@ void TestDesktop::secondStart_raisesTheRunningWindow()
     QFile::link(diary(), path(QStringLiteral("link-to-diary")));
     const int before = m_window->log().count(QStringLiteral("raise received"));
 
-    const Run second = run({QStringLiteral("--data-dir"), spelling});
+    const ProgramRun second = run({QStringLiteral("--data-dir"), spelling});
     QCOMPARE(second.code, 0);
     QVERIFY2(second.err.isEmpty(), qPrintable(second.err)); // quietly: no lock message, no warning
     QVERIFY2(m_window->waitForLog(QStringLiteral("raise received"), before + 1), qPrintable(m_window->log()));
@@ -228,18 +213,13 @@ void TestDesktop::besideTheWindow_commands()
 
     QProcessEnvironment env = m_env;
     env.insert(QStringLiteral("ORVALEN_WEBDAV_PASSWORD"), QStringLiteral("p"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(m_binary, QStringList{QStringLiteral("--data-dir"), diary()} + args);
-    p.closeWriteChannel();
-    QVERIFY(p.waitForFinished(120000));
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    QCOMPARE(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, works);
+    const ProgramRun r = runProgram(m_binary, QStringList{QStringLiteral("--data-dir"), diary()} + args, env);
+    QVERIFY2((r.code == 0) == works, qPrintable(r.err));
     if (!works)
-        QVERIFY2(err.contains(QStringLiteral("日记正在 Orvalen 窗口中打开")) &&
-                     err.contains(QStringLiteral("请先关闭窗口再运行此命令")),
-                 qPrintable(err));
-    QVERIFY2(!err.contains(QStringLiteral("Cannot lock")), qPrintable(err));
+        QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("日记正在 Orvalen 窗口中打开")) &&
+                     r.err.contains(QStringLiteral("请先关闭窗口再运行此命令")),
+                 qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("Cannot lock")), qPrintable(r.err));
     QCOMPARE(m_window->process().state(), QProcess::Running);
 }
 
@@ -269,7 +249,7 @@ void TestDesktop::afterACrash_theNextWindowListensAgain()
 
     WindowProcess next(m_binary, m_env, crashing);
     QVERIFY2(next.waitForLog(QStringLiteral("ready")), qPrintable(next.log()));
-    const Run third = run({QStringLiteral("--data-dir"), crashing});
+    const ProgramRun third = run({QStringLiteral("--data-dir"), crashing});
     QCOMPARE(third.code, 0);
     QVERIFY2(third.err.isEmpty(), qPrintable(third.err));
     QVERIFY2(next.waitForLog(QStringLiteral("raise received")), qPrintable(next.log()));
@@ -284,7 +264,7 @@ void TestDesktop::diaryHeldByACommand_secondStartSaysSoInChinese()
     NoteHive command;
     command.init(held + QStringLiteral("/documents"));
     command.open();
-    const Run start = run({QStringLiteral("--data-dir"), held});
+    const ProgramRun start = run({QStringLiteral("--data-dir"), held});
     QVERIFY(start.code != 0);
     QVERIFY2(start.err.contains(QStringLiteral("这本日记正被另一个 Orvalen 窗口或命令使用")), qPrintable(start.err));
     QVERIFY2(!start.err.contains(QStringLiteral("Cannot lock")), qPrintable(start.err));
