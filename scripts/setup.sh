@@ -12,6 +12,7 @@ PACKAGES=(
   apache2 zip unzip xauth clang-format
   libicu-dev
   curl
+  dpkg-dev lintian appstream desktop-file-utils
   qt6-declarative-dev qt6-declarative-dev-tools nodejs
 )
 

@@ -162,7 +162,7 @@ int main(int argc, char *argv[])
     QtTranslations::install();
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvalen"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("orvalen"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.orvalen.Orvalen"));
 
     QCommandLineParser parser;
     describeWindowOptions(parser);
