@@ -73,7 +73,13 @@ private:
     QString runtimeDir() const { return path(QStringLiteral("runtime")); }
     QString diary() const { return path(QStringLiteral("diary")); }
 
-    ProgramRun run(const QStringList &args) { return runProgram(m_binary, args, m_env); }
+    // A start as a user makes it, with the window's log off (as it is by default).
+    ProgramRun run(const QStringList &args)
+    {
+        QProcessEnvironment quiet = m_env;
+        quiet.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false"));
+        return runProgram(m_binary, args, quiet);
+    }
 
     // The sockets the windows listen on.
     QStringList sockets() const
@@ -86,6 +92,7 @@ private slots:
     void cleanupTestCase();
     void qtTexts_followTheSystemOrChinese_data();
     void qtTexts_followTheSystemOrChinese();
+    void window_onASystemWithoutLanguage_showsQtTextsInChinese();
     void secondStart_raisesTheRunningWindow_data();
     void secondStart_raisesTheRunningWindow();
     void besideTheWindow_commands_data();
@@ -106,6 +113,7 @@ void TestDesktop::initTestCase()
     m_env = QProcessEnvironment::systemEnvironment();
     m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+    // The windows log the language of Qt's texts and each request of a second start.
     m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false;orvalen.window.info=true"));
     m_env.remove(QStringLiteral("ORVALEN_DATA_DIR"));
 
@@ -151,6 +159,12 @@ void TestDesktop::qtTexts_followTheSystemOrChinese()
         texts << action->text().remove(QLatin1Char('&'));
     QVERIFY2(std::any_of(texts.cbegin(), texts.cend(), [&](const QString &t) { return t.startsWith(copy); }),
              qPrintable(texts.join(QLatin1Char('|'))));
+}
+
+// The window of initTestCase runs in the "C" locale of the tests.
+void TestDesktop::window_onASystemWithoutLanguage_showsQtTextsInChinese()
+{
+    QVERIFY2(m_window->log().contains(QStringLiteral("Qt's texts in zh_CN")), qPrintable(m_window->log()));
 }
 
 void TestDesktop::secondStart_raisesTheRunningWindow_data()

@@ -1,5 +1,7 @@
 #include "desktop/QtTranslations.h"
 
+#include "desktop/DesktopLog.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QPointer>
@@ -20,11 +22,13 @@ QString install(const QLocale &system)
     const bool ownLanguage = system.language() != QLocale::C && system.language() != QLocale::English &&
                              translator->load(system, catalog, QStringLiteral("_"), dir);
     if (!ownLanguage && !translator->load(catalog + QStringLiteral("_zh_CN"), dir)) {
+        qCWarning(lcDesktop).noquote() << "Qt's texts stay English: no translation in" << dir;
         delete translator;
         return {};
     }
     QCoreApplication::installTranslator(translator);
     installed = translator;
+    qCInfo(lcDesktop).noquote() << "Qt's texts in" << translator->language();
     return translator->language();
 }
 

@@ -1,17 +1,16 @@
 #include "desktop/SingleWindow.h"
 
+#include "desktop/DesktopLog.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLoggingCategory>
 #include <QThread>
 #include <QWidget>
 
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcSingleWindow, "orvalen.window", QtWarningMsg)
 
 namespace SingleWindow {
 
@@ -80,7 +79,7 @@ Listener::Listener(const QString &path, QObject *parent) : QObject(parent), m_se
     connect(m_server, &QLocalServer::newConnection, this, &Listener::serve);
     QLocalServer::removeServer(path);
     if (!m_server->listen(path))
-        qCWarning(lcSingleWindow).noquote() << "a second start cannot reach this window:" << m_server->errorString();
+        qCWarning(lcDesktop).noquote() << "a second start cannot reach this window:" << m_server->errorString();
 }
 
 Listener::~Listener()
@@ -106,7 +105,7 @@ void Listener::serve()
                 return;
             }
             if (socket->readLine(kMaxLine + 1) == kRaise) {
-                qCInfo(lcSingleWindow) << "raise received";
+                qCInfo(lcDesktop) << "raise received";
                 m_pending = true;
                 if (m_window)
                     bringToFront();

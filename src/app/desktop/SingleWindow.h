@@ -23,7 +23,7 @@ QString socketPath(const QString &documentsDir);
 bool askToRaise(const QString &path);
 
 // The running window's end: answers each "raise" by bringing the window to the front (shown,
-// unminimised, raised and activated). Logs "raise received" in the category "orvalen.window" (info).
+// unminimised, raised and activated). Logs "raise received" (info of lcDesktop).
 class Listener final : public QObject
 {
 public:
