@@ -6,11 +6,13 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-image-formats-plugins libgl-dev
+  qt6-translations-l10n
   libsqlite3-dev sqlite3 nlohmann-json3-dev libquazip1-qt6-dev zlib1g-dev libsodium-dev
   fonts-noto-cjk python3 python3-emoji
   apache2 zip unzip xauth clang-format
   libicu-dev
   curl
+  dpkg-dev lintian appstream desktop-file-utils
   qt6-declarative-dev qt6-declarative-dev-tools nodejs
 )
 

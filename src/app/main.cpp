@@ -6,11 +6,13 @@
 #include "base/StartupProfile.h"
 #include "cli/CliCommands.h"
 #include "cli/WaitFor.h"
+#include "desktop/QtTranslations.h"
+#include "desktop/SingleWindow.h"
 #include "editor/NoteWeatherFill.h"
 #include "image/AppImage.h"
 #include "math/MathRenderer.h"
 #include "notes/NoteTrash.h"
-#include "prefs/BoxLock.h"
+#include "paths/AppPath.h"
 #include "shell/HomePage.h"
 #include "shell/MainWindow.h"
 #include "shell/PageTable.h"
@@ -157,9 +159,10 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     StartupProfile::mark("application made");
+    QtTranslations::install();
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvalen"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("orvalen"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.orvalen.Orvalen"));
 
     QCommandLineParser parser;
     describeWindowOptions(parser);
@@ -191,15 +194,24 @@ int main(int argc, char *argv[])
         const auto *step = dynamic_cast<const StartupError *>(&e);
         if (!step)
             return fail(QStringLiteral("Orvalen cannot start"), errorMessage(e));
-        // A second window on the same diary: the first one may be in the middle of a backup or restore.
-        if (step->reason().contains(BoxLock::lockedByOtherCopyReason()))
+        // A second start on the same diary brings its window to the front. When no window answers, a
+        // command holds the diary, or the window is busy in the middle of a backup or restore.
+        if (step->heldByAnotherCopy()) {
+            if (screenshot.isEmpty() && SingleWindow::askToRaise(SingleWindow::socketPath(AppPath::getDocumentDir())))
+                return 0;
             return fail(QStringLiteral("Orvalen 已在运行"),
-                        QStringLiteral("这本日记正被另一个 Orvalen 窗口使用，它可能正在备份或恢复。"
-                                       "请回到那个窗口，或等它关闭后再打开。\n\n%1")
+                        QStringLiteral("这本日记正被另一个 Orvalen 窗口或命令使用，它可能正在备份或恢复。"
+                                       "请回到那个窗口，或等它结束后再打开。\n\n%1")
                             .arg(step->path()));
+        }
         return fail(QStringLiteral("Orvalen cannot start"),
                     QStringLiteral("%1\n\nPath: %2\nReason: %3").arg(step->step(), step->path(), step->reason()));
     }
+
+    // A later start on this diary asks this window to come to the front (a screenshot has no window to show).
+    std::unique_ptr<SingleWindow::Listener> listener;
+    if (screenshot.isEmpty())
+        listener = std::make_unique<SingleWindow::Listener>(SingleWindow::socketPath(AppPath::getDocumentDir()));
 
     SettingProvider settings(ctx.hive());
     UserProvider user(ctx.hive());
@@ -245,6 +257,8 @@ int main(int argc, char *argv[])
     }
     window.show();
     StartupProfile::mark("window shown");
+    if (listener)
+        listener->setWindow(&window);
     // The window opens on the timeline; an unknown number keeps it.
     const PageEntry *page = PageTable::find(parser.value(QStringLiteral("page")).toInt());
     if (page && page->id != PageId::Timeline)

@@ -4,6 +4,7 @@
 // use one diary, the reading commands work beside a running copy without writing anything, and
 // restore asks first on a terminal.
 #include "ApacheWebDav.h"
+#include "ProgramRun.h"
 #include "backup/AppArchive.h"
 #include "prefs/Box.h"
 #include "prefs/NoteHive.h"
@@ -24,12 +25,7 @@
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 // Every file under `dir` with its bytes. Lock files are left out: closing a descriptor of a lock file
 // would drop the locks this process holds on it.
@@ -105,20 +101,10 @@ private:
     // With `env` added to the environment and `input` on standard input.
     Run runWith(const QString &dataDir, const QStringList &args, const QStringList &env, const QByteArray &input)
     {
-        QProcess p;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const QString &pair : env)
             environment.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-        p.setProcessEnvironment(environment);
-        p.start(m_binary, QStringList{QStringLiteral("--data-dir"), dataDir} + args);
-        if (!p.waitForStarted())
-            return {};
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            return {};
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return runProgram(m_binary, QStringList{QStringLiteral("--data-dir"), dataDir} + args, environment, input);
     }
 
     int noteCount(const QString &dataDir)
@@ -462,15 +448,7 @@ void TestCli::withoutDataDir_windowAndCommandsUseOneDiary()
     QVERIFY(QFile::setPermissions(home + QStringLiteral("/runtime"),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
-    auto start = [&](const QStringList &args) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(m_binary, args);
-        if (!p.waitForFinished(120000))
-            return Run{};
-        return Run{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                   QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    };
+    auto start = [&](const QStringList &args) { return runProgram(m_binary, args, env); };
     // The window's first start writes the first-run note and names the folders it uses.
     const Run window = start({QStringLiteral("--screenshot"), path(QStringLiteral("home.png"))});
     QVERIFY2(window.code == 0, qPrintable(window.err));
@@ -562,14 +540,15 @@ void TestCli::besideARunningCopy_restoreIsRefused()
         window.open();
         const Run r = run(diary, {QStringLiteral("restore"), other});
         QVERIFY(r.code != 0);
-        QVERIFY2(r.err.contains(QStringLiteral("setting.lock")) &&
-                     r.err.contains(QStringLiteral("locked by another running copy of Orvalen")),
+        QVERIFY2(r.err.contains(QStringLiteral("日记正在 Orvalen 窗口中打开")) &&
+                     !r.err.contains(QStringLiteral("Cannot lock")),
                  qPrintable(r.err));
         // A second window is told, in Chinese, that the diary is in use, and shows nothing.
         const QString shot = path(QStringLiteral("refusing-second-window.png"));
         const Run second = run(diary, {QStringLiteral("--screenshot"), shot});
         QVERIFY(second.code != 0);
-        QVERIFY2(second.err.contains(QStringLiteral("这本日记正被另一个 Orvalen 窗口使用")), qPrintable(second.err));
+        QVERIFY2(second.err.contains(QStringLiteral("这本日记正被另一个 Orvalen 窗口或命令使用")),
+                 qPrintable(second.err));
         QVERIFY(!QFile::exists(shot));
     }
     QCOMPARE(noteCount(diary), 2);

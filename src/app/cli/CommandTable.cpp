@@ -53,6 +53,14 @@ int run(const QString &name, const QStringList &args, const QString &dataDir)
         ctx.open(storesAccount ? OpenMode::ReadWrite : command.mode);
         return command.run(ctx, args);
     } catch (const std::exception &e) {
+        const auto *startup = dynamic_cast<const StartupError *>(&e);
+        // The one word for every command that needs the diary while the window (or a restore) holds it.
+        if (startup && startup->heldByAnotherCopy()) {
+            err(QStringLiteral("orvalen %1: 日记正在 Orvalen 窗口中打开（或另一条命令正在改动它），"
+                               "请先关闭窗口再运行此命令")
+                    .arg(name));
+            return 1;
+        }
         err(QStringLiteral("orvalen %1: %2").arg(name, errorMessage(e)));
         return 1;
     }

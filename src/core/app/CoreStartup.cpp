@@ -2,6 +2,7 @@
 
 #include "backup/RestoreInterceptor.h"
 #include "paths/AppPath.h"
+#include "prefs/BoxLock.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
 
@@ -57,6 +58,11 @@ void openBoxes(NoteHive &hive)
 }
 
 } // namespace
+
+bool StartupError::heldByAnotherCopy() const
+{
+    return m_reason.contains(BoxLock::lockedByOtherCopyReason());
+}
 
 void CoreStartup::prepareDataPaths(const QString &dataDir)
 {

@@ -22,6 +22,8 @@ public:
     QString step() const { return m_step; }
     QString path() const { return m_path; }
     QString reason() const { return m_reason; }
+    // Whether the diary's locks are held by another running copy (a window, or a command that writes).
+    bool heldByAnotherCopy() const;
 
 private:
     QString m_step, m_path, m_reason;
