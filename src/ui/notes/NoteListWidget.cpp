@@ -311,7 +311,7 @@ bool NoteListWidget::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
         if (index.isValid()) {
-            const QRect card = NoteCardDelegate::cardRect(m_view->visualRect(index), index.row());
+            const QRect card = NoteCardDelegate::cardRect(m_view->visualRect(index), index);
             if (card.contains(mouse->position().toPoint())) {
                 m_view->setFocus(Qt::MouseFocusReason);
                 onCardPressed(index.row(), mouse);
