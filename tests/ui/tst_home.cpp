@@ -19,7 +19,9 @@
 #include "store/AppDB.h"
 #include "theme/Theme.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void timelineWhileLoading_saysNothingIsFound_never();
     void smallestWindow_nothingOverlaps_data();
     void smallestWindow_nothingOverlaps();
+    void widePanel_windowOf1000By700_showsEveryControlWhole_data();
+    void widePanel_windowOf1000By700_showsEveryControlWhole();
 
 private:
     MainWindow *makeWindow();
@@ -504,6 +508,52 @@ void TestHome::smallestWindow_nothingOverlaps()
                             .arg(ribbon->x())
                             .arg(window->width())));
     waitForStore();
+}
+
+void TestHome::widePanel_windowOf1000By700_showsEveryControlWhole_data()
+{
+    QTest::addColumn<int>("page");
+    for (const PageEntry &entry : PageTable::pages())
+        QTest::addRow("%d %s", int(entry.id), qPrintable(entry.word)) << int(entry.id);
+}
+
+// Every page fits a 1000 x 700 window beside the wide panel: no button, field or label is cut by
+// the window's edge or by the widget that holds it.
+void TestHome::widePanel_windowOf1000By700_showsEveryControlWhole()
+{
+    QFETCH(int, page);
+    m_store->hive().putSettingExpand(1);
+    MainWindow *window = makeWindow();
+    window->show();
+    HomePage *home = window->homePage();
+    QTRY_VERIFY(home->isStyleLoaded() && home->panel()->isWide());
+    QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 1);
+    window->showPage(PageId(page));
+    waitForStore();
+    window->resize(1000, 700);
+    QTRY_COMPARE(window->size(), QSize(1000, 700));
+    QCoreApplication::processEvents();
+    QVERIFY2(window->minimumWidth() <= 1000, qPrintable(QString::number(window->minimumWidth())));
+    QVERIFY2(window->minimumSizeHint().width() <= 1000, qPrintable(QString::number(window->minimumSizeHint().width())));
+
+    const QRect whole = window->rect();
+    const QList<QWidget *> controls = home->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        const bool interactive = qobject_cast<QAbstractButton *>(control) || qobject_cast<QLabel *>(control) ||
+                                 qobject_cast<QLineEdit *>(control);
+        if (!interactive || !control->isVisible() || control->window() != window)
+            continue;
+        const QRect own(control->mapTo(window, QPoint(0, 0)), control->size());
+        const QWidget *holder = control->parentWidget();
+        const QRect held(holder->mapTo(window, QPoint(0, 0)), holder->size());
+        QVERIFY2(whole.contains(own) && held.contains(own),
+                 qPrintable(QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 is cut")
+                                .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName())
+                                .arg(own.x())
+                                .arg(own.y())
+                                .arg(own.width())
+                                .arg(own.height())));
+    }
 }
 
 QTEST_MAIN(TestHome)

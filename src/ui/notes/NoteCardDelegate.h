@@ -18,7 +18,9 @@ class NoteCardDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
+    // The note list's width, and the least it narrows to beside the editor in a small window.
     static constexpr int listWidth = 390;
+    static constexpr int listMinWidth = 280;
     static constexpr int cardMaxWidth = 360;
     static constexpr int cardGap = 20;
     static constexpr int sideMargin = 15;

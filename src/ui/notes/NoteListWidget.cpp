@@ -41,7 +41,9 @@ NoteListWidget::NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, st
                                QWidget *parent)
     : QWidget(parent), m_ui(ui), m_controller(new NoteListController(ui, wrap, this))
 {
-    setFixedWidth(NoteCardDelegate::listWidth);
+    // As wide as the cards want, narrower only when the window leaves the editor too little room.
+    setMinimumWidth(NoteCardDelegate::listMinWidth);
+    setMaximumWidth(NoteCardDelegate::listWidth);
     setObjectName(QStringLiteral("NoteListWidget"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(Theme::qss(QStringLiteral("#NoteListWidget { background: @pageBackground; }")));
@@ -127,6 +129,11 @@ NoteListWidget::NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, st
     });
 
     redraw();
+}
+
+QSize NoteListWidget::sizeHint() const
+{
+    return {NoteCardDelegate::listWidth, QWidget::sizeHint().height()};
 }
 
 NoteListModel *NoteListWidget::model() const

@@ -178,6 +178,7 @@ void TimelineWidget::showNote(const Note &note, bool editable)
         m_editor->deleteLater();
     }
     m_editor = new MarkdownEditorWrapWidget(m_ui, note, this);
+    m_editor->setMinimumWidth(editorMinWidth);
     m_editor->setEditable(editable);
     connect(m_editor, &MarkdownEditorWrapWidget::noteChanged, this, [this](const Note &changed) {
         if (changed.id == m_selected.id)

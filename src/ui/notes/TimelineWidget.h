@@ -29,6 +29,10 @@ public:
     // highlighted (first) note.
     void setNotes(const QList<Note> &notes);
 
+    // The least room of the editor: its top row up to the date, with the window's corner ribbon
+    // beside it, not over it. The list narrows first.
+    static constexpr int editorMinWidth = 455;
+
     NoteListWidget *noteList() const { return m_list; }
     MarkdownEditorWrapWidget *editor() const { return m_editor; }
     // The note shown in the editor; a blank unstored note while the list is empty.
