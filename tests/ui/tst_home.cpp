@@ -19,7 +19,9 @@
 #include "store/AppDB.h"
 #include "theme/Theme.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -46,13 +48,20 @@ private Q_SLOTS:
     void samePageAgain_keepsItWhileTimelineReloads();
     void panelEntries_openTheirPages_data();
     void panelEntries_openTheirPages();
+    void highlight_followsThePageShownHoweverReached_data();
+    void highlight_followsThePageShownHoweverReached();
     void lateTimelineLoad_doesNotPullUserBack();
     void timelineWhileLoading_saysNothingIsFound_never();
     void smallestWindow_nothingOverlaps_data();
     void smallestWindow_nothingOverlaps();
+    void widePanel_windowOf1000By700_showsEveryControlWhole_data();
+    void widePanel_windowOf1000By700_showsEveryControlWhole();
 
 private:
     MainWindow *makeWindow();
+    // The panel marks `shown` as the page shown: its entry alone is highlighted, or none for a page
+    // without one.
+    static void highlightsOnly(HomeLeftPanel *panel, PageId shown);
     TimelineWidget *timeline() const;
     void waitForStore();
 
@@ -89,6 +98,13 @@ MainWindow *TestHome::makeWindow()
 TimelineWidget *TestHome::timeline() const
 {
     return qobject_cast<TimelineWidget *>(m_window->homePage()->currentPage());
+}
+
+void TestHome::highlightsOnly(HomeLeftPanel *panel, PageId shown)
+{
+    QCOMPARE(panel->selectedEntry(), shown);
+    for (HomeNavButton *button : panel->entryButtons())
+        QVERIFY2(button->isSelected() == (button->entry().page == shown), qPrintable(button->entry().title));
 }
 
 void TestHome::waitForStore()
@@ -204,13 +220,12 @@ void TestHome::styleSwitch_keepsPageAndItsHighlight()
     QVERIFY(!home->panel()->entryButton(QStringLiteral("时光轴"))->isSelected());
     QCOMPARE(m_store->hive().getSettingExpand(), 1);
 
-    // On the settings page the new panel keeps the entry the user came from.
+    // On the settings page, which has no entry, the new panel highlights none either.
     home->getItemFunctions(PageId::Settings);
     m_settings->setHomePanelExpand(0);
     QVERIFY(qobject_cast<HomeLeftShrinkWidget *>(home->panel()));
     QCOMPARE(home->currentPageNumber(), PageId::Settings);
-    QCOMPARE(home->panel()->selectedEntry(), PageId::Statistics);
-    QVERIFY(home->panel()->entryButton(QStringLiteral("统计"))->isSelected());
+    highlightsOnly(home->panel(), PageId::Settings);
 }
 
 void TestHome::storedWideStyle_highlightsThePageOpenedAtStart_data()
@@ -221,7 +236,7 @@ void TestHome::storedWideStyle_highlightsThePageOpenedAtStart_data()
     QTest::addRow("3 cloud") << 3 << 3;
     QTest::addRow("4 trash") << 4 << 4;
     QTest::addRow("8 statistics") << 8 << 8;
-    QTest::addRow("5 settings") << 5 << 1;
+    QTest::addRow("5 settings: no entry") << 5 << 5;
 }
 
 void TestHome::storedWideStyle_highlightsThePageOpenedAtStart()
@@ -328,22 +343,104 @@ void TestHome::panelEntries_openTheirPages()
     }
 
     // The foot icons and the signed-in account control open settings, feedback and the personal
-    // page, and leave the highlight where it was.
+    // page, which have no entry: none is highlighted.
     IconButton *setting = style ? static_cast<HomeLeftExpandWidget *>(panel)->settingButton()
                                 : static_cast<HomeLeftShrinkWidget *>(panel)->settingButton();
     IconButton *feedback = style ? static_cast<HomeLeftExpandWidget *>(panel)->feedbackButton()
                                  : static_cast<HomeLeftShrinkWidget *>(panel)->feedbackButton();
     QTest::mouseClick(setting, Qt::LeftButton);
     QCOMPARE(home->currentPageNumber(), PageId::Settings);
+    highlightsOnly(panel, PageId::Settings);
     QTest::mouseClick(feedback, Qt::LeftButton);
     QCOMPARE(home->currentPageNumber(), PageId::Feedback);
+    highlightsOnly(panel, PageId::Feedback);
     UserInfo account;
     account.userId = 7;
     account.nickname = QStringLiteral("阿橙");
     m_user->setUser(account);
     QTest::mouseClick(panel->accountControl(), Qt::LeftButton);
     QCOMPARE(home->currentPageNumber(), PageId::Personal);
-    QCOMPARE(panel->selectedEntry(), PageId::Timeline);
+    highlightsOnly(panel, PageId::Personal);
+    waitForStore();
+}
+
+void TestHome::highlight_followsThePageShownHoweverReached_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("shown");
+    for (int style : {0, 1}) {
+        const char *name = style ? "wide" : "narrow";
+        QTest::addRow("%s: entry 分类", name) << style << "entry 分类" << int(PageId::Categories);
+        QTest::addRow("%s: settings icon", name) << style << "settings icon" << int(PageId::Settings);
+        QTest::addRow("%s: feedback icon", name) << style << "feedback icon" << int(PageId::Feedback);
+        QTest::addRow("%s: help icon", name) << style << "help icon" << int(PageId::Tutorial);
+        QTest::addRow("%s: account control", name) << style << "account control" << int(PageId::Personal);
+    }
+    QTest::addRow("F1") << 1 << "F1" << int(PageId::Tutorial);
+    QTest::addRow("command line: trash") << 1 << "page 4" << int(PageId::Trash);
+    QTest::addRow("command line: tutorials") << 1 << "page 9" << int(PageId::Tutorial);
+    QTest::addRow("settings, then 时光轴 by number") << 1 << "settings then page 1" << int(PageId::Timeline);
+    QTest::addRow("settings, then the other panel style") << 1 << "settings then restyle" << int(PageId::Settings);
+}
+
+// Whichever way a page is reached, the panel highlights its entry, and none for a page without one;
+// the way starts from "统计", so a highlight left behind shows.
+void TestHome::highlight_followsThePageShownHoweverReached()
+{
+    QFETCH(int, style);
+    QFETCH(QString, way);
+    QFETCH(int, shown);
+    m_store->hive().putSettingExpand(style);
+    MainWindow *window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    HomePage *home = window->homePage();
+    QTRY_VERIFY(home->isStyleLoaded() && home->panel()->isWide() == (style != 0));
+    waitForStore();
+    home->panel()->entryButton(QStringLiteral("统计"))->click();
+    highlightsOnly(home->panel(), PageId::Statistics);
+
+    HomeLeftPanel *panel = home->panel();
+    const auto footIcon = [panel](bool settings) -> IconButton * {
+        if (auto *wide = qobject_cast<HomeLeftExpandWidget *>(panel))
+            return settings ? wide->settingButton() : wide->feedbackButton();
+        auto *narrow = static_cast<HomeLeftShrinkWidget *>(panel);
+        return settings ? narrow->settingButton() : narrow->feedbackButton();
+    };
+    if (way == QStringLiteral("entry 分类")) {
+        QTest::mouseClick(panel->entryButton(QStringLiteral("分类")), Qt::LeftButton);
+    } else if (way == QLatin1String("settings icon")) {
+        QTest::mouseClick(footIcon(true), Qt::LeftButton);
+    } else if (way == QLatin1String("feedback icon")) {
+        QTest::mouseClick(footIcon(false), Qt::LeftButton);
+    } else if (way == QLatin1String("help icon")) {
+        QTRY_VERIFY(panel->helpButton()->isVisible());
+        QTest::mouseClick(panel->helpButton(), Qt::LeftButton);
+    } else if (way == QLatin1String("account control")) {
+        UserInfo account;
+        account.userId = 7;
+        account.nickname = QStringLiteral("阿橙");
+        m_user->setUser(account);
+        QTest::mouseClick(panel->accountControl(), Qt::LeftButton);
+    } else if (way == QLatin1String("F1")) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_F1);
+    } else if (way.startsWith(QLatin1String("page "))) {
+        window->showPage(PageId(way.mid(5).toInt()));
+    } else if (way == QLatin1String("settings then page 1")) {
+        QTest::mouseClick(footIcon(true), Qt::LeftButton);
+        window->showPage(PageId::Timeline);
+    } else if (way == QLatin1String("settings then restyle")) {
+        QTest::mouseClick(footIcon(true), Qt::LeftButton);
+        m_settings->setHomePanelExpand(style ? 0 : 1);
+        QVERIFY(home->panel() != panel);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown way ") + way));
+    }
+    QCOMPARE(int(home->currentPageNumber()), shown);
+    highlightsOnly(home->panel(), PageId(shown));
     waitForStore();
 }
 
@@ -411,6 +508,52 @@ void TestHome::smallestWindow_nothingOverlaps()
                             .arg(ribbon->x())
                             .arg(window->width())));
     waitForStore();
+}
+
+void TestHome::widePanel_windowOf1000By700_showsEveryControlWhole_data()
+{
+    QTest::addColumn<int>("page");
+    for (const PageEntry &entry : PageTable::pages())
+        QTest::addRow("%d %s", int(entry.id), qPrintable(entry.word)) << int(entry.id);
+}
+
+// Every page fits a 1000 x 700 window beside the wide panel: no button, field or label is cut by
+// the window's edge or by the widget that holds it.
+void TestHome::widePanel_windowOf1000By700_showsEveryControlWhole()
+{
+    QFETCH(int, page);
+    m_store->hive().putSettingExpand(1);
+    MainWindow *window = makeWindow();
+    window->show();
+    HomePage *home = window->homePage();
+    QTRY_VERIFY(home->isStyleLoaded() && home->panel()->isWide());
+    QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 1);
+    window->showPage(PageId(page));
+    waitForStore();
+    window->resize(1000, 700);
+    QTRY_COMPARE(window->size(), QSize(1000, 700));
+    QCoreApplication::processEvents();
+    QVERIFY2(window->minimumWidth() <= 1000, qPrintable(QString::number(window->minimumWidth())));
+    QVERIFY2(window->minimumSizeHint().width() <= 1000, qPrintable(QString::number(window->minimumSizeHint().width())));
+
+    const QRect whole = window->rect();
+    const QList<QWidget *> controls = home->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        const bool interactive = qobject_cast<QAbstractButton *>(control) || qobject_cast<QLabel *>(control) ||
+                                 qobject_cast<QLineEdit *>(control);
+        if (!interactive || !control->isVisible() || control->window() != window)
+            continue;
+        const QRect own(control->mapTo(window, QPoint(0, 0)), control->size());
+        const QWidget *holder = control->parentWidget();
+        const QRect held(holder->mapTo(window, QPoint(0, 0)), holder->size());
+        QVERIFY2(whole.contains(own) && held.contains(own),
+                 qPrintable(QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 is cut")
+                                .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName())
+                                .arg(own.x())
+                                .arg(own.y())
+                                .arg(own.width())
+                                .arg(own.height())));
+    }
 }
 
 QTEST_MAIN(TestHome)

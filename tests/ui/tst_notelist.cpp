@@ -25,11 +25,14 @@
 #include <QListView>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 // The note list: cards, selection, the card menu, adding, trashing and purging, emptying the
@@ -72,6 +75,11 @@ private Q_SLOTS:
     void cardPictures_areResolvedOnlyForCardsShown();
     void keyboardChoice_scrollsTheCardIntoView_data();
     void keyboardChoice_scrollsTheCardIntoView();
+    void monthHeaders_headTheFirstCardOfEachMonth_data();
+    void monthHeaders_headTheFirstCardOfEachMonth();
+    void monthHeaders_keysJumpAndDeletesKeepThemRight();
+    void weekdayName_data();
+    void weekdayName();
 
 private:
     NoteListWidget *makeList(int type, const QList<Note> &notes, std::optional<int64_t> categoryId = {});
@@ -81,6 +89,13 @@ private:
     void chooseFromCardMenu(int row, const QString &text);
     Note noteIn(const QString &title, int minutesAgo, int64_t categoryId, int isRemove);
     static QList<QString> titles(const NoteListWidget *list);
+    // Two notes in December 2026, one in November 2026 and one in January 2025, stored.
+    QList<Note> monthsDiary();
+    QStringList monthHeaders() const;
+    // Every row is laid out at the height its card and month title take now.
+    void verifyLayoutFollowsHeaders() const;
+    // What the delegate paints as text for `row`, run together.
+    QString paintedText(int row) const;
 
     std::unique_ptr<AppInstanceFixture> m_store;
     std::unique_ptr<QWidget> m_window;
@@ -126,8 +141,8 @@ NoteListWidget *TestNoteList::makeList(int type, const QList<Note> &notes, std::
 
 QPoint TestNoteList::cardCenter(int row) const
 {
-    const QRect item = m_list->view()->visualRect(m_list->model()->index(row));
-    return NoteCardDelegate::cardRect(item, row).center();
+    const QModelIndex index = m_list->model()->index(row);
+    return NoteCardDelegate::cardRect(m_list->view()->visualRect(index), index).center();
 }
 
 QMenu *TestNoteList::waitForMenu()
@@ -755,6 +770,233 @@ void TestNoteList::cardPictures_areResolvedOnlyForCardsShown()
     option.rect = QRect(0, 0, NoteCardDelegate::listWidth, 0);
     QVERIFY(m_list->delegate()->sizeHint(option, last).height() >
             m_list->delegate()->sizeHint(option, m_list->model()->index(58)).height());
+}
+
+namespace {
+
+// A paint device that keeps the texts painted on it and draws nothing.
+class TextRecorder final : public QPaintDevice
+{
+public:
+    explicit TextRecorder(QSize size) : m_size(size), m_engine(this) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QString texts;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        }
+        return 0;
+    }
+
+private:
+    class Engine final : public QPaintEngine
+    {
+    public:
+        explicit Engine(TextRecorder *device) : QPaintEngine(AllFeatures), m_device(device) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { m_device->texts += item.text(); }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder *m_device;
+    };
+
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+} // namespace
+
+QList<Note> TestNoteList::monthsDiary()
+{
+    const auto at = [](int year, int month, int day) {
+        return QDateTime(QDate(year, month, day), QTime(9, 30)).toMSecsSinceEpoch();
+    };
+    const QList<Note> notes{Records::note(4, at(2026, 12, 16), QStringLiteral("十二月中"), QStringLiteral("冬天")),
+                            Records::note(3, at(2026, 12, 1), QStringLiteral("十二月初")),
+                            Records::note(2, at(2026, 11, 30), QStringLiteral("十一月末")),
+                            Records::note(1, at(2025, 1, 5), QStringLiteral("一月"))};
+    for (const Note &note : notes)
+        m_store->insert(note);
+    return notes;
+}
+
+QStringList TestNoteList::monthHeaders() const
+{
+    QStringList headers;
+    for (int row = 0; row < m_list->model()->rowCount(); ++row)
+        headers << m_list->model()->index(row).data(NoteListModel::MonthHeaderRole).toString();
+    return headers;
+}
+
+void TestNoteList::verifyLayoutFollowsHeaders() const
+{
+    QTRY_VERIFY(m_list->model()->rowCount() == 0 ||
+                m_list->view()->visualRect(m_list->model()->index(m_list->model()->rowCount() - 1)).isValid());
+    for (int row = 0; row < m_list->model()->rowCount(); ++row) {
+        const QModelIndex index = m_list->model()->index(row);
+        QStyleOptionViewItem option;
+        option.rect = m_list->view()->visualRect(index);
+        QCOMPARE(option.rect.height(), m_list->delegate()->sizeHint(option, index).height());
+        if (row > 0)
+            QCOMPARE(option.rect.top(), m_list->view()->visualRect(m_list->model()->index(row - 1)).bottom() + 1);
+    }
+}
+
+QString TestNoteList::paintedText(int row) const
+{
+    const QModelIndex index = m_list->model()->index(row);
+    QStyleOptionViewItem option;
+    option.rect = m_list->view()->visualRect(index).translated(0, -m_list->view()->visualRect(index).top());
+    TextRecorder device(option.rect.size());
+    QPainter painter(&device);
+    m_list->delegate()->paint(&painter, option, index);
+    painter.end();
+    return device.texts;
+}
+
+void TestNoteList::monthHeaders_headTheFirstCardOfEachMonth_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("searched");
+    QTest::addColumn<QStringList>("headers");
+    const QStringList byMonth{QStringLiteral("2026年12月"), QString(), QStringLiteral("2026年11月"),
+                              QStringLiteral("2025年1月")};
+    const QStringList plain{QString(), QString(), QString(), QString()};
+    QTest::addRow("timeline") << int(NoteTitleInfo::All) << false << byMonth;
+    QTest::addRow("a category's notes") << int(NoteTitleInfo::CategoryList) << false << byMonth;
+    QTest::addRow("search results: plain") << int(NoteTitleInfo::All) << true << plain;
+    QTest::addRow("trash: plain") << int(NoteTitleInfo::Trash) << false << plain;
+}
+
+// A month's first card carries the month's title above it, in its own row: the title is painted,
+// the row is taller by it, and a press on the title chooses no note.
+void TestNoteList::monthHeaders_headTheFirstCardOfEachMonth()
+{
+    QFETCH(int, type);
+    QFETCH(bool, searched);
+    QFETCH(QStringList, headers);
+    makeList(type, monthsDiary(), int64_t(-1));
+    if (searched) {
+        m_list->actionCallback(SearchInfo{}, NoteActionId::OpenSearch);
+        m_list->actionCallback(SearchInfo{}, NoteActionId::Search);
+        QTRY_COMPARE(m_list->titleInfo().type, int(NoteTitleInfo::Search));
+        QTRY_COMPARE(m_list->model()->rowCount(), 4);
+        QTRY_VERIFY(monthHeaders().first().isEmpty());
+    }
+    QCOMPARE(monthHeaders(), headers);
+    verifyLayoutFollowsHeaders();
+    for (int row = 0; row < headers.size(); ++row) {
+        const QString painted = paintedText(row);
+        // The month's title first, then the card, whose date line carries the weekday.
+        if (headers.at(row).isEmpty())
+            QVERIFY2(!painted.contains(QStringLiteral("年")), qPrintable(painted));
+        else
+            QVERIFY2(painted.startsWith(headers.at(row)), qPrintable(painted));
+    }
+    QVERIFY(paintedText(1).contains(QStringLiteral("2026/12/01 周二")));
+    QVERIFY(paintedText(3).contains(QStringLiteral("2025/01/05 周日")));
+
+    // The third card's title band is not a card.
+    const QModelIndex third = m_list->model()->index(2);
+    const QRect item = m_list->view()->visualRect(third);
+    const QRect card = NoteCardDelegate::cardRect(item, third);
+    QCOMPARE(card.top() - item.top(),
+             NoteCardDelegate::cardGap + (headers.at(2).isEmpty() ? 0 : NoteCardDelegate::monthHeaderHeight));
+    QTest::mouseClick(m_list->view()->viewport(), Qt::LeftButton, {}, QPoint(card.center().x(), card.top() - 8));
+    QCOMPARE(m_list->selectedIndex(), 0);
+    QTest::mouseClick(m_list->view()->viewport(), Qt::LeftButton, {}, card.center());
+    QCOMPARE(m_list->selectedIndex(), 2);
+}
+
+// The keys step from note to note past the titles, the calendar lands on a card, and deleting a
+// month's only note, or its first, leaves every month headed once.
+void TestNoteList::monthHeaders_keysJumpAndDeletesKeepThemRight()
+{
+    const QList<Note> notes = monthsDiary();
+    makeList(NoteTitleInfo::All, notes);
+    QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
+    m_list->view()->setFocus();
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
+        QTest::keyClick(m_list->view(), Qt::Key(key));
+    QCOMPARE(m_list->selectedIndex(), 2);
+    QList<int> rows;
+    for (const QList<QVariant> &signal : selected)
+        rows << signal.at(0).toInt();
+    QCOMPARE(rows, (QList<int>{1, 2, 3, 2}));
+
+    // The calendar's day without notes lands on the nearest earlier card.
+    QCOMPARE(m_list->jumpToDay(QDate(2026, 12, 10)), QDate(2026, 12, 1));
+    QCOMPARE(m_list->selectedIndex(), 1);
+    QCOMPARE(m_list->jumpToDay(QDate(2026, 11, 30)), QDate(2026, 11, 30));
+    QCOMPARE(m_list->selectedIndex(), 2);
+    QVERIFY(m_list->view()->viewport()->rect().intersects(m_list->view()->visualRect(m_list->model()->index(2))));
+
+    // November's only note goes, and its title with it.
+    QTest::keyClick(m_list->view(), Qt::Key_Delete);
+    QTRY_COMPARE(m_list->model()->rowCount(), 3);
+    QCOMPARE(monthHeaders(), (QStringList{QStringLiteral("2026年12月"), QString(), QStringLiteral("2025年1月")}));
+    verifyLayoutFollowsHeaders();
+
+    // December's first note goes: the next December note takes the title.
+    m_list->selectNote(0);
+    QTest::keyClick(m_list->view(), Qt::Key_Delete);
+    QTRY_COMPARE(m_list->model()->rowCount(), 2);
+    QCOMPARE(m_list->model()->noteAt(0).id, notes.at(1).id);
+    QCOMPARE(monthHeaders(), (QStringList{QStringLiteral("2026年12月"), QStringLiteral("2025年1月")}));
+    verifyLayoutFollowsHeaders();
+    QCOMPARE(m_list->selectedIndex(), 0);
+}
+
+void TestNoteList::weekdayName_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("Monday") << QDate(2026, 11, 30) << QStringLiteral("周一");
+    QTest::addRow("Tuesday") << QDate(2026, 12, 1) << QStringLiteral("周二");
+    QTest::addRow("Wednesday") << QDate(2026, 12, 16) << QStringLiteral("周三");
+    QTest::addRow("Thursday, leap day") << QDate(2024, 2, 29) << QStringLiteral("周四");
+    QTest::addRow("Friday") << QDate(2026, 12, 18) << QStringLiteral("周五");
+    QTest::addRow("Saturday") << QDate(2000, 1, 1) << QStringLiteral("周六");
+    QTest::addRow("Sunday") << QDate(2025, 1, 5) << QStringLiteral("周日");
+    QTest::addRow("no date") << QDate() << QString();
+}
+
+void TestNoteList::weekdayName()
+{
+    QFETCH(QDate, day);
+    QFETCH(QString, name);
+    QCOMPARE(NoteCardDelegate::weekdayName(day), name);
 }
 
 void TestNoteList::keyboardChoice_scrollsTheCardIntoView_data()

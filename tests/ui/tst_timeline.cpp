@@ -63,6 +63,12 @@ private Q_SLOTS:
     void changeCategory_ofTheEditedNote_survivesTheNextKeystroke();
     void highlight_followsTheEditorNoteThroughSearchesAndReloads();
     void lightRows_editorReadsTheWholeNote_andCardChangesKeepIt();
+    void dateChange_movesTheCardToItsPlaceAtOnce_data();
+    void dateChange_movesTheCardToItsPlaceAtOnce();
+    void newNoteLeftBlank_isDeletedForGood_data();
+    void newNoteLeftBlank_isDeletedForGood();
+    void newNoteLeftBlank_withThePageOrWindow_data();
+    void newNoteLeftBlank_withThePageOrWindow();
 
 private:
     TimelineWidget *makeTimeline(const QList<Note> &notes);
@@ -124,8 +130,9 @@ void TestTimeline::selectingAnotherCard_givesAFreshEditorForIt()
     TimelineWidget *page = makeTimeline(notes);
     QPointer<MarkdownEditorWrapWidget> first = page->editor();
     QListView *view = page->noteList()->view();
-    const QRect item = view->visualRect(page->noteList()->model()->index(1));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, NoteCardDelegate::cardRect(item, 1).center());
+    const QModelIndex row1 = page->noteList()->model()->index(1);
+    const QRect item = view->visualRect(row1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, NoteCardDelegate::cardRect(item, row1).center());
     QVERIFY(page->editor() != first.data());
     QCOMPARE(page->editor()->noteId(), notes.at(1).id);
     QVERIFY(page->isEditorEditable());
@@ -133,7 +140,7 @@ void TestTimeline::selectingAnotherCard_givesAFreshEditorForIt()
 
     // Tapping the same card again keeps the editor (same note).
     MarkdownEditorWrapWidget *second = page->editor();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, NoteCardDelegate::cardRect(item, 1).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, NoteCardDelegate::cardRect(item, row1).center());
     QCOMPARE(page->editor(), second);
 }
 
@@ -368,7 +375,8 @@ void TestTimeline::cardPictures_loadFromAssetsFilesAndNetwork()
     for (const auto &[row, colour] : expected) {
         view->scrollTo(list->model()->index(row), QAbstractItemView::PositionAtTop);
         QTRY_COMPARE(BusyTracker::pending(), 0);
-        const QRect card = NoteCardDelegate::cardRect(view->visualRect(list->model()->index(row)), row);
+        const QModelIndex index = list->model()->index(row);
+        const QRect card = NoteCardDelegate::cardRect(view->visualRect(index), index);
         const QPoint probe(card.center().x(), card.top() + NoteCardDelegate::pictureHeight(card.width()) / 2);
         QTRY_COMPARE(view->viewport()->grab().toImage().pixelColor(probe), QColor(colour));
     }
@@ -430,10 +438,12 @@ void TestTimeline::searchThenPages_timelineReopensAsAllNotes()
     auto *bar = qobject_cast<NoteNormalTitle *>(list->titleRoute()->bar());
     QVERIFY(bar);
 
-    // The add button and Ctrl+N both add a note.
+    // The add button and Ctrl+N both add a note (the first one is written in, so that it stays when
+    // the second is made).
     const int count = list->model()->rowCount();
     QTest::mouseClick(bar->addButton(), Qt::LeftButton);
     QCOMPARE(list->model()->rowCount(), count + 1);
+    page->editor()->titleField()->setText(QStringLiteral("先写一篇"));
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
     QTRY_VERIFY(QApplication::activeWindow() == window.get());
@@ -487,7 +497,8 @@ void TestTimeline::changeCategory_ofTheEditedNote_survivesTheNextKeystroke()
     };
 
     QListView *view = list->view();
-    const QPoint card = NoteCardDelegate::cardRect(view->visualRect(list->model()->index(0)), 0).center();
+    const QModelIndex first = list->model()->index(0);
+    const QPoint card = NoteCardDelegate::cardRect(view->visualRect(first), first).center();
     QTest::mousePress(view->viewport(), Qt::RightButton, {}, card);
     QMenu *menu = waitForMenu({});
     QVERIFY(menu);
@@ -560,6 +571,209 @@ void TestTimeline::highlight_followsTheEditorNoteThroughSearchesAndReloads()
     QVERIFY(page->isEditorEditable());
     const QList<Note> all = m_store->allNotes();
     QCOMPARE(all.size(), 3);
+}
+
+namespace {
+
+int64_t at(int year, int month, int day)
+{
+    return QDateTime(QDate(year, month, day), QTime(9, 30)).toMSecsSinceEpoch();
+}
+
+QStringList monthHeadersOf(const NoteListModel *model)
+{
+    QStringList headers;
+    for (int row = 0; row < model->rowCount(); ++row)
+        headers << model->index(row).data(NoteListModel::MonthHeaderRole).toString();
+    return headers;
+}
+
+} // namespace
+
+void TestTimeline::dateChange_movesTheCardToItsPlaceAtOnce_data()
+{
+    QTest::addColumn<int>("picked");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("headers");
+    const QString dec = QStringLiteral("2026年12月");
+    const QString nov = QStringLiteral("2026年11月");
+    const QString jan = QStringLiteral("2025年1月");
+    QTest::addRow("to the oldest, a month of its own")
+        << 1 << QDate(2024, 6, 1) << "acdefb" << QStringList{dec, {}, nov, {}, jan, QStringLiteral("2024年6月")};
+    QTest::addRow("to the newest, from another month")
+        << 4 << QDate(2026, 12, 20) << "eabcdf" << QStringList{dec, {}, {}, {}, nov, jan};
+    QTest::addRow("the month's first to the next month")
+        << 0 << QDate(2026, 11, 25) << "bcadef" << QStringList{dec, {}, nov, {}, {}, jan};
+    QTest::addRow("within its month") << 2 << QDate(2026, 12, 12) << "acbdef" << QStringList{dec, {}, {}, nov, {}, jan};
+}
+
+// A date chosen in the editor moves the card to its place among the others at once; the note stays
+// chosen and in sight, and the months stay headed right.
+void TestTimeline::dateChange_movesTheCardToItsPlaceAtOnce()
+{
+    QFETCH(int, picked);
+    QFETCH(QDate, day);
+    QFETCH(QString, order);
+    QFETCH(QStringList, headers);
+    const QList<Note> notes{Records::note(6, at(2026, 12, 16), QStringLiteral("a")),
+                            Records::note(5, at(2026, 12, 10), QStringLiteral("b")),
+                            Records::note(4, at(2026, 12, 1), QStringLiteral("c")),
+                            Records::note(3, at(2026, 11, 20), QStringLiteral("d")),
+                            Records::note(2, at(2026, 11, 2), QStringLiteral("e")),
+                            Records::note(1, at(2025, 1, 5), QStringLiteral("f"))};
+    for (const Note &note : notes)
+        m_store->insert(note);
+    TimelineWidget *page = makeTimeline(notes);
+    NoteListWidget *list = page->noteList();
+    list->selectNote(picked);
+    const int64_t id = notes.at(picked).id;
+    QCOMPARE(page->editor()->noteId(), id);
+
+    page->editor()->changeDate(day);
+    QString titles;
+    for (const Note &note : list->model()->notes())
+        titles += note.title;
+    QCOMPARE(titles, order);
+    const int row = int(order.indexOf(notes.at(picked).title));
+    QCOMPARE(list->selectedIndex(), row);
+    QCOMPARE(list->controller()->shownRow(), row);
+    QCOMPARE(page->selectedNote().id, id);
+    QCOMPARE(page->editor()->noteId(), id);
+    QCOMPARE(monthHeadersOf(list->model()), headers);
+    QTRY_VERIFY(list->view()->viewport()->rect().contains(list->view()->visualRect(list->model()->index(row))));
+
+    m_store->db().worker().waitForDone();
+    const std::optional<Note> stored = m_store->db().noteDao().getById(id).result();
+    QVERIFY(stored);
+    QCOMPARE(QDateTime::fromMSecsSinceEpoch(stored->time).date(), day);
+    QCOMPARE(stored->time, list->model()->noteAt(row).time);
+
+    // The keys go on from its new place.
+    list->view()->setFocus();
+    QTest::keyClick(list->view(), row == 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(list->selectedIndex(), row == 0 ? 1 : row - 1);
+}
+
+void TestTimeline::newNoteLeftBlank_isDeletedForGood_data()
+{
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("byAdd");
+    QTest::addColumn<bool>("kept");
+    QTest::addRow("untouched, another card chosen") << true << QStringList{} << QStringList{} << false << false;
+    QTest::addRow("untouched, another new note") << true << QStringList{} << QStringList{} << true << false;
+    QTest::addRow("only spaces") << true << QStringList{QStringLiteral("  ")} << QStringList{QStringLiteral(" \n\t")}
+                                 << false << false;
+    QTest::addRow("a title written, then cleared")
+        << true << QStringList{QStringLiteral("周末"), QString()} << QStringList{} << false << true;
+    QTest::addRow("text written, then cleared, another new note")
+        << true << QStringList{} << QStringList{QStringLiteral("今天"), QString()} << true << true;
+    QTest::addRow("an old blank note opened") << false << QStringList{} << QStringList{} << false << true;
+}
+
+// A note made with "+" and left without ever holding a title or text is deleted for good (not moved
+// to the trash): its card goes, and the note chosen instead stays chosen. Anything once written, or an
+// old note, stays.
+void TestTimeline::newNoteLeftBlank_isDeletedForGood()
+{
+    QFETCH(bool, made);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, texts);
+    QFETCH(bool, byAdd);
+    QFETCH(bool, kept);
+    const Note oldBlank = m_store->addNote(QString(), 5);
+    const QList<Note> notes{oldBlank, m_store->addNote(QStringLiteral("昨天"), 60 * 24),
+                            m_store->addNote(QStringLiteral("前天"), 60 * 48)};
+    TimelineWidget *page = makeTimeline(notes);
+    NoteListWidget *list = page->noteList();
+    int64_t id = oldBlank.id;
+    if (made) {
+        list->actionCallback(SearchInfo{}, NoteActionId::Add);
+        id = list->model()->noteAt(0).id;
+        QVERIFY(id != oldBlank.id);
+        m_store->db().worker().waitForDone();
+    } else {
+        list->selectNote(0);
+    }
+    QCOMPARE(page->editor()->noteId(), id);
+    for (const QString &title : titles)
+        page->editor()->titleField()->setText(title);
+    for (const QString &text : texts)
+        page->editor()->contentField()->setPlainText(text);
+
+    // Left for the oldest card, or for another new note.
+    const int64_t chosen = byAdd ? -1 : notes.at(2).id;
+    if (byAdd)
+        list->actionCallback(SearchInfo{}, NoteActionId::Add);
+    else
+        list->selectNote(list->model()->indexOfId(chosen));
+    const int64_t shown = byAdd ? list->model()->noteAt(0).id : chosen;
+    QCOMPARE(page->editor()->noteId(), shown);
+
+    m_store->db().worker().waitForDone();
+    QTRY_COMPARE(list->model()->indexOfId(id) >= 0, kept);
+    QCoreApplication::processEvents();
+    const QList<int64_t> stored = Records::idsOf(m_store->allNotes());
+    QCOMPARE(stored.contains(id), kept);
+    QCOMPARE(list->model()->rowCount(), 3 + (made ? 1 : 0) + (byAdd ? 1 : 0) - (kept ? 0 : 1));
+    // The note chosen instead keeps the highlight and the editor.
+    QCOMPARE(list->model()->noteAt(list->selectedIndex()).id, shown);
+    QCOMPARE(list->controller()->shownRow(), list->selectedIndex());
+    QCOMPARE(page->selectedNote().id, shown);
+    QCOMPARE(page->editor()->noteId(), shown);
+    for (const Note &note : notes)
+        QVERIFY(stored.contains(note.id));
+}
+
+void TestTimeline::newNoteLeftBlank_withThePageOrWindow_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("closeWindow");
+    QTest::addColumn<bool>("kept");
+    QTest::addRow("blank, another page") << QString() << false << false;
+    QTest::addRow("blank, the window closed") << QString() << true << false;
+    QTest::addRow("titled, another page") << QStringLiteral("标题") << false << true;
+    QTest::addRow("titled, the window closed") << QStringLiteral("标题") << true << true;
+}
+
+// Going to another page, or closing the window, leaves the new note too.
+void TestTimeline::newNoteLeftBlank_withThePageOrWindow()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, closeWindow);
+    QFETCH(bool, kept);
+    SettingProvider settings(m_store->hive());
+    UserProvider user(m_store->hive());
+    auto window = std::make_unique<MainWindow>(m_store->ui(), &settings, &user);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    HomePage *home = window->homePage();
+    const auto timeline = [home] { return qobject_cast<TimelineWidget *>(home->currentPage()); };
+    QTRY_VERIFY(timeline() && timeline()->noteList()->model()->rowCount() == 1); // the welcome note
+    m_store->db().worker().waitForDone();
+    QCoreApplication::processEvents();
+
+    auto *bar = qobject_cast<NoteNormalTitle *>(timeline()->noteList()->titleRoute()->bar());
+    QVERIFY(bar);
+    QTest::mouseClick(bar->addButton(), Qt::LeftButton);
+    const int64_t id = timeline()->noteList()->model()->noteAt(0).id;
+    QCOMPARE(timeline()->editor()->noteId(), id);
+    timeline()->editor()->titleField()->setText(title);
+    if (closeWindow) {
+        window->close();
+        window.reset();
+    } else {
+        home->panel()->entryButton(QStringLiteral("分类"))->click();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_store->db().worker().waitForDone();
+    const QList<Note> stored = m_store->allNotes();
+    QCOMPARE(Records::idsOf(stored).contains(id), kept);
+    QCOMPARE(stored.size(), kept ? 2 : 1);
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(TestTimeline)

@@ -8,6 +8,7 @@
 #include "image/AppImage.h"
 #include "math/MathRenderer.h"
 #include "shell/HomeLeftPanel.h"
+#include "shell/HomeNavButton.h"
 #include "shell/HomePage.h"
 #include "shell/MainWindow.h"
 #include "state/SettingProvider.h"
@@ -248,8 +249,10 @@ void TestTutorial::f1AndHelpIconOpenThePage()
         QVERIFY(home->currentPage()->isVisible());
         if (byKey) // typing right after F1 searches
             QTRY_VERIFY(static_cast<TutorialWidget *>(home->currentPage())->searchField()->hasFocus());
-        // The panel keeps the entry the user came from.
-        QCOMPARE(home->panel()->selectedEntry(), PageId::Categories);
+        // The tutorials have no entry in the panel: none is highlighted.
+        QCOMPARE(home->panel()->selectedEntry(), PageId::Tutorial);
+        for (HomeNavButton *button : home->panel()->entryButtons())
+            QVERIFY(!button->isSelected());
         QTRY_COMPARE(store.db().worker().pending(), 0);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

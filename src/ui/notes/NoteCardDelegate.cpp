@@ -11,6 +11,7 @@
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
+#include <QDateTime>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -49,6 +50,9 @@ NoteCardDelegate::NoteCardDelegate(AppImage &images, QObject *parent) : QStyledI
     m_contentFont.setPixelSize(14);
     m_dateFont = QFont(QStringLiteral("MiSans"));
     m_dateFont.setPixelSize(12);
+    m_monthFont = QFont(QStringLiteral("MiSans"));
+    m_monthFont.setPixelSize(14);
+    m_monthFont.setWeight(QFont::DemiBold);
 }
 
 // One banner height for every width, so that a card's measured and painted heights always agree.
@@ -57,12 +61,43 @@ int NoteCardDelegate::pictureHeight(int)
     return 196;
 }
 
-QRect NoteCardDelegate::cardRect(const QRect &itemRect, int row)
+namespace {
+
+bool hasMonthHeader(const QModelIndex &index)
+{
+    return !index.data(NoteListModel::MonthHeaderRole).toString().isEmpty();
+}
+
+// The room above the card in its row: the gap after the card before, and the month's title.
+int spaceAbove(const QModelIndex &index)
+{
+    return (index.row() > 0 ? NoteCardDelegate::cardGap : 0) +
+           (hasMonthHeader(index) ? NoteCardDelegate::monthHeaderHeight : 0);
+}
+
+} // namespace
+
+QRect NoteCardDelegate::cardRect(const QRect &itemRect, const QModelIndex &index)
 {
     const int width = qMin(cardMaxWidth, itemRect.width() - 2 * sideMargin);
     const int left = itemRect.left() + (itemRect.width() - width) / 2;
-    const int top = itemRect.top() + (row > 0 ? cardGap : 0);
+    const int top = itemRect.top() + spaceAbove(index);
     return QRect(left, top, width, itemRect.bottom() - top + 1);
+}
+
+QString NoteCardDelegate::weekdayName(QDate day)
+{
+    static const QString names[] = {QStringLiteral("周一"), QStringLiteral("周二"), QStringLiteral("周三"),
+                                    QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六"),
+                                    QStringLiteral("周日")};
+    const int weekday = day.dayOfWeek();
+    return weekday >= 1 && weekday <= 7 ? names[weekday - 1] : QString();
+}
+
+QString NoteCardDelegate::dateText(const Note &note)
+{
+    return DateUtil::getTimeText(note.time) + QLatin1Char(' ') +
+           weekdayName(QDateTime::fromMSecsSinceEpoch(note.time).date());
 }
 
 QString NoteCardDelegate::imagePath(const Note &note) const
@@ -158,8 +193,7 @@ QSize NoteCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     int h = textBlockHeight();
     if (hasPicture(note))
         h += pictureHeight(cardWidth);
-    if (index.row() > 0)
-        h += cardGap;
+    h += spaceAbove(index);
     return {itemWidth, h};
 }
 
@@ -169,12 +203,20 @@ void NoteCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const Note &note = model->noteAt(index.row());
     const bool selected = model->selectedIndex() == index.row();
     const bool hovered = option.state & QStyle::State_MouseOver;
-    const QRect card = cardRect(option.rect, index.row());
+    const QRect card = cardRect(option.rect, index);
     const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
 
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::SmoothPixmapTransform);
+
+    const QString month = index.data(NoteListModel::MonthHeaderRole).toString();
+    if (!month.isEmpty()) {
+        const QRect band(card.left() + 4, card.top() - monthHeaderHeight, card.width() - 4, monthHeaderHeight - 10);
+        p->setFont(m_monthFont);
+        p->setPen(Theme::palette().secondaryText);
+        p->drawText(band, Qt::AlignLeft | Qt::AlignBottom, month);
+    }
 
     // Card body with a faint outline; the highlighted card has the accent border.
     const QRectF body = QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -235,7 +277,7 @@ void NoteCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setFont(m_dateFont);
     p->setPen(Theme::palette().secondaryText);
     const QRect bottom(textLeft, y, textWidth, bottomHeight);
-    p->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, DateUtil::getTimeText(note.time));
+    p->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, dateText(note));
     const QSize icon(iconSize, iconSize);
     const int iconY = bottom.top() + (bottomHeight - iconSize) / 2;
     const QString moodIcon = AssetImages::emoji().getEmojiByMood(note.mood, note.moodLevel);

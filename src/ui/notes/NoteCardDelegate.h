@@ -1,24 +1,31 @@
 #pragma once
 
 #include <QCache>
+#include <QDate>
 #include <QHash>
 #include <QStyledItemDelegate>
 
 struct Note;
 
 // Paints one note card: the first picture as a banner, the title (or "(无标题)"), two lines of the
-// raw content, a divider, and the date with the weather and mood icons. The texts of a card are
-// laid out once and cached; the picture of a note is worked out once per note id.
+// raw content, a divider, and the date and its weekday with the weather and mood icons. The first
+// card of a month may carry the month's title above it, in the same row (NoteListModel's
+// MonthHeaderRole), so that every row stays one note. The texts of a card are laid out once and
+// cached; the picture of a note is worked out once per note id.
 class AppImage;
 
 class NoteCardDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
+    // The note list's width, and the least it narrows to beside the editor in a small window.
     static constexpr int listWidth = 390;
+    static constexpr int listMinWidth = 280;
     static constexpr int cardMaxWidth = 360;
     static constexpr int cardGap = 20;
     static constexpr int sideMargin = 15;
+    // The band of a month's title above the first card of the month.
+    static constexpr int monthHeaderHeight = 36;
 
     // Pictures come from `images`, which outlives the delegate.
     explicit NoteCardDelegate(AppImage &images, QObject *parent = nullptr);
@@ -34,8 +41,13 @@ public:
     QStringList contentLines(const Note &note, int width) const;
     // The title the card of `note` shows, before it is cut to the card's width.
     static QString titleText(const Note &note);
-    // The card's rectangle within an item rectangle (the gap above every card but the first).
-    static QRect cardRect(const QRect &itemRect, int row);
+    // The date line of the card of `note`: "2026/12/16 周三".
+    static QString dateText(const Note &note);
+    // "周一" … "周日".
+    static QString weekdayName(QDate day);
+    // The card's rectangle within the item rectangle of `index` (below the gap above every card but
+    // the first, and below the row's month title).
+    static QRect cardRect(const QRect &itemRect, const QModelIndex &index);
     static int pictureHeight(int cardWidth);
 
 private:
@@ -54,6 +66,7 @@ private:
     QFont m_titleFont;
     QFont m_contentFont;
     QFont m_dateFont;
+    QFont m_monthFont;
     mutable QHash<int64_t, QString> m_images;  // the cards painted so far
     mutable QHash<int64_t, bool> m_hasPicture; // cards measured but not painted yet
     mutable QCache<int64_t, Texts> m_texts{4000};

@@ -27,6 +27,7 @@ NoteListController::NoteListController(const UiContext &ui, const NoteListWrap &
 {
     if (!wrap.noteList.isEmpty())
         m_shownId = wrap.noteList.first().id;
+    m_model->setMonthHeaders(showsMonths());
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &NoteListController::notesChanged);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &NoteListController::notesChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &NoteListController::notesChanged);
@@ -58,9 +59,16 @@ void NoteListController::setLoading(bool loading)
     Q_EMIT stateChanged();
 }
 
+// The timeline and a category's notes are headed by month; search results and the trash are plain.
+bool NoteListController::showsMonths() const
+{
+    return m_titleInfo.type == NoteTitleInfo::All || m_titleInfo.type == NoteTitleInfo::CategoryList;
+}
+
 void NoteListController::setNotes(const QList<Note> &notes)
 {
     m_loading = false;
+    m_model->setMonthHeaders(showsMonths());
     m_model->setNotes(notes);
     followShownNote();
 }
@@ -224,7 +232,37 @@ void NoteListController::removeNote(int64_t id)
     if (at < 0)
         return;
     m_model->removeAt(at);
+    // A note dropped after the user left it takes no choice with it: the shown note keeps the
+    // highlight.
+    if (m_dropping.remove(id) && m_shownId != id) {
+        if (const int shown = shownRow(); shown >= 0) {
+            m_model->setSelectedIndex(shown);
+            Q_EMIT stateChanged();
+            return;
+        }
+    }
     selectAfterRemoval(at);
+}
+
+void NoteListController::dropNote(const Note &note)
+{
+    m_dropping.insert(note.id);
+    m_ui.trash.purge(note).onFailed(&m_ui.trash, [id = note.id](const std::exception &e) { logFailure("drop", e); });
+}
+
+void NoteListController::takeStoredNote(const Note &note)
+{
+    const int row = m_model->indexOfId(note.id);
+    if (row < 0)
+        return;
+    if (m_model->noteAt(row).time == note.time) {
+        m_model->updateNote(note);
+        return;
+    }
+    const int placed = m_model->updateAndPlaceByTime(note);
+    Q_EMIT stateChanged();
+    if (m_shownId == note.id)
+        Q_EMIT scrollRequested(placed, false);
 }
 
 void NoteListController::alterNote(int64_t id, const std::function<void(Note &)> &change)
@@ -332,9 +370,9 @@ QFuture<QList<Category>> NoteListController::categories() const
     return m_ui.app.categories().getByTimeDesc();
 }
 
-// The list need not be in time order (a changed date does not move a card), so every row is
-// looked at: the newest note before the end of that day is that day's newest, or else the
-// newest of the nearest earlier day with notes.
+// Every row is looked at, so that the answer does not rest on the list's order: the newest note
+// before the end of that day is that day's newest, or else the newest of the nearest earlier day
+// with notes.
 int NoteListController::newestRowUpTo(QDate day) const
 {
     if (!day.isValid())

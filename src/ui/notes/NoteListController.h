@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QFuture>
 #include <QObject>
+#include <QSet>
 
 #include <exception>
 #include <functional>
@@ -61,11 +62,17 @@ public:
     // Moves the note at `row` to the trash (purges it in the trash list); its card goes once that is
     // stored and the note that took its place is selected.
     void deleteNoteAt(int row);
+    // Deletes a note for good that the user has left without writing in it; its card goes once that
+    // is stored, and the highlight stays on the note shown then.
+    void dropNote(const Note &note);
     // Takes a note out of the trash: it returns to its place by time in the lists it belongs to.
     void restoreNote(const Note &note);
     void changeCategory(int row, int64_t categoryId);
     // Highlights `row` and tells the host.
     void selectNote(int row);
+    // The editor stored `note`: its card shows the change, and a note whose time changed moves to
+    // its place by time at once (keeping the highlight, and in sight when it is the one shown).
+    void takeStoredNote(const Note &note);
     // Shows `notes` in place of the list's notes (the highlight follows the shown note).
     void setNotes(const QList<Note> &notes);
     // The categories a card's "修改分类" offers, newest first.
@@ -94,6 +101,7 @@ Q_SIGNALS:
     void noteCreated(int64_t id);
 
 private:
+    bool showsMonths() const;
     void followShownNote();
     void alterNote(int64_t id, const std::function<void(Note &)> &change);
     void removeNote(int64_t id);
@@ -113,4 +121,6 @@ private:
     NoteListModel *m_model;
     bool m_loading = false;
     FailureReport m_report;
+    // The notes dropNote is deleting.
+    QSet<int64_t> m_dropping;
 };

@@ -1,6 +1,9 @@
 #include "notes/NoteListModel.h"
 
+#include "base/DateUtil.h"
 #include "store/NoteDao.h"
+
+#include <QDateTime>
 
 NoteListModel::NoteListModel(QList<Note> notes, QObject *parent) : QAbstractListModel(parent), m_notes(std::move(notes))
 {
@@ -25,6 +28,8 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue<qint64>(note.id);
     case SelectedRole:
         return index.row() == m_selected;
+    case MonthHeaderRole:
+        return monthHeader(index.row());
     default:
         return {};
     }
@@ -82,6 +87,70 @@ bool NoteListModel::updateNote(const Note &note)
     m_notes[row] = note;
     emitRow(row);
     return true;
+}
+
+int NoteListModel::updateAndPlaceByTime(const Note &note)
+{
+    const int from = indexOfId(note.id);
+    if (from < 0)
+        return -1;
+    // The note may also change the month headers of the rows it leaves and joins: the views lay
+    // the whole list out again.
+    Q_EMIT layoutAboutToBeChanged();
+    m_notes.removeAt(from);
+    const int to = int(NoteDao::placeByTime(m_notes, note));
+    m_notes.insert(to, note);
+    const auto moved = [from, to](int row) {
+        if (row == from)
+            return to;
+        if (from < to && row > from && row <= to)
+            return row - 1;
+        if (to < from && row >= to && row < from)
+            return row + 1;
+        return row;
+    };
+    if (m_selected >= 0 && m_selected < rowCount())
+        m_selected = moved(m_selected);
+    const QModelIndexList persistent = persistentIndexList();
+    for (const QModelIndex &kept : persistent)
+        changePersistentIndex(kept, index(moved(kept.row())));
+    Q_EMIT layoutChanged();
+    return to;
+}
+
+void NoteListModel::setMonthHeaders(bool shown)
+{
+    if (shown == m_monthHeaders)
+        return;
+    Q_EMIT layoutAboutToBeChanged();
+    m_monthHeaders = shown;
+    Q_EMIT layoutChanged();
+}
+
+QString NoteListModel::monthTitle(int64_t time)
+{
+    return DateUtil::format(time, QStringLiteral("yyyy年M月"));
+}
+
+int NoteListModel::monthKey(const Note &note) const
+{
+    const auto known = m_months.constFind(note.id);
+    if (known != m_months.constEnd() && known->first == note.time)
+        return known->second;
+    const QDate day = QDateTime::fromMSecsSinceEpoch(note.time).date();
+    const int key = day.year() * 12 + day.month() - 1;
+    m_months.insert(note.id, {note.time, key});
+    return key;
+}
+
+QString NoteListModel::monthHeader(int row) const
+{
+    if (!m_monthHeaders)
+        return {};
+    const Note &note = noteAt(row);
+    if (row > 0 && monthKey(noteAt(row - 1)) == monthKey(note))
+        return {};
+    return monthTitle(note.time);
 }
 
 void NoteListModel::setSelectedIndex(int row)

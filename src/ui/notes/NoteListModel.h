@@ -3,15 +3,26 @@
 #include "model/Note.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 
+#include <utility>
+
 // The notes of one list and the highlighted row. The model owns its rows: they change only
-// through the operations below, each of which tells the views.
+// through the operations below, each of which tells the views. A list in time order may head
+// the first note of every month with the month's title (MonthHeaderRole).
 class NoteListModel final : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { NoteRole = Qt::UserRole + 1, IdRole, SelectedRole };
+    enum Role {
+        NoteRole = Qt::UserRole + 1,
+        IdRole,
+        SelectedRole,
+        // "2026年12月" on the first note of each month while the list shows month titles; empty
+        // on every other row.
+        MonthHeaderRole
+    };
 
     explicit NoteListModel(QList<Note> notes = {}, QObject *parent = nullptr);
 
@@ -30,6 +41,15 @@ public:
     void removeAt(int row);
     // Replaces the row holding a note with the same id; false when there is none.
     bool updateNote(const Note &note);
+    // Replaces the row holding a note with the same id and moves it where its time places it among
+    // the others; the highlight stays on its note. Answers the new row, or -1 when it is not listed.
+    int updateAndPlaceByTime(const Note &note);
+
+    // Whether the first note of each month carries the month's title (a plain list when not).
+    bool showsMonthHeaders() const { return m_monthHeaders; }
+    void setMonthHeaders(bool shown);
+    // The title a month header gives the local month of `time`, "2026年12月".
+    static QString monthTitle(int64_t time);
 
     // The highlighted row; may point past the end after a reload (then nothing is highlighted).
     int selectedIndex() const { return m_selected; }
@@ -37,7 +57,13 @@ public:
 
 private:
     void emitRow(int row);
+    // The local month of the note's time as year * 12 + month, remembered per note.
+    int monthKey(const Note &note) const;
+    QString monthHeader(int row) const;
 
     QList<Note> m_notes;
     int m_selected = 0;
+    bool m_monthHeaders = false;
+    // Note id -> (the time its month was worked out for, that month's key).
+    mutable QHash<int64_t, std::pair<int64_t, int>> m_months;
 };

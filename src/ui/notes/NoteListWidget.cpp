@@ -41,7 +41,9 @@ NoteListWidget::NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, st
                                QWidget *parent)
     : QWidget(parent), m_ui(ui), m_controller(new NoteListController(ui, wrap, this))
 {
-    setFixedWidth(NoteCardDelegate::listWidth);
+    // As wide as the cards want, narrower only when the window leaves the editor too little room.
+    setMinimumWidth(NoteCardDelegate::listMinWidth);
+    setMaximumWidth(NoteCardDelegate::listWidth);
     setObjectName(QStringLiteral("NoteListWidget"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(Theme::qss(QStringLiteral("#NoteListWidget { background: @pageBackground; }")));
@@ -127,6 +129,11 @@ NoteListWidget::NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, st
     });
 
     redraw();
+}
+
+QSize NoteListWidget::sizeHint() const
+{
+    return {NoteCardDelegate::listWidth, QWidget::sizeHint().height()};
 }
 
 NoteListModel *NoteListWidget::model() const
@@ -311,7 +318,7 @@ bool NoteListWidget::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
         if (index.isValid()) {
-            const QRect card = NoteCardDelegate::cardRect(m_view->visualRect(index), index.row());
+            const QRect card = NoteCardDelegate::cardRect(m_view->visualRect(index), index);
             if (card.contains(mouse->position().toPoint())) {
                 m_view->setFocus(Qt::MouseFocusReason);
                 onCardPressed(index.row(), mouse);

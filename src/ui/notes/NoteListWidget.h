@@ -37,6 +37,7 @@ public:
                             QWidget *parent = nullptr);
 
     NoteListController *controller() const { return m_controller; }
+    QSize sizeHint() const override;
 
     // The title bars' entry (see NoteListController::actionCallback).
     void actionCallback(const SearchInfo &data, NoteActionId actionIndex);

@@ -7,6 +7,7 @@
 #include "notes/NoteListController.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteListWidget.h"
+#include "notes/NoteTrash.h"
 #include "store/CategoryDao.h"
 #include "store/NoteDao.h"
 #include "theme/Theme.h"
@@ -14,6 +15,8 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
+
+#include <utility>
 
 TimelineWidget::TimelineWidget(const UiContext &ui, const NoteListWrap &wrap, QWidget *parent,
                                std::function<void()> onBack)
@@ -32,8 +35,15 @@ TimelineWidget::TimelineWidget(const UiContext &ui, const NoteListWrap &wrap, QW
     connect(m_list, &NoteListWidget::selectionCleared, this, [this] { showNote(Note(), false); });
     // A new note is written at once: the cursor waits in its title.
     connect(m_list->controller(), &NoteListController::noteCreated, this, [this](int64_t id) {
-        if (m_editor && m_editor->noteId() == id)
+        if (m_editor && m_editor->noteId() == id) {
+            m_blankNew = m_editor->note();
             m_editor->titleField()->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    // A new note the user moved to the trash is theirs to undo: it is no longer dropped.
+    connect(&m_ui.trash, &NoteTrash::noteMoved, this, [this](const Note &note) {
+        if (m_blankNew && m_blankNew->id == note.id)
+            m_blankNew.reset();
     });
     connect(m_list, &NoteListWidget::noteAltered, this, [this](const Note &note) {
         if (note.id != m_selected.id)
@@ -61,6 +71,34 @@ TimelineWidget::TimelineWidget(const UiContext &ui, const NoteListWrap &wrap, QW
         }
         showNote(wrap.noteList.first(), true);
     }
+}
+
+TimelineWidget::~TimelineWidget()
+{
+    // The list outlives this body, and the drop may be stored before it returns: what the list
+    // tells from here on is not for a page going away.
+    disconnect(m_list, nullptr, this, nullptr);
+    disconnect(m_list->controller(), nullptr, this, nullptr);
+    dropBlankNewNote();
+}
+
+namespace {
+
+bool isBlank(const Note &note)
+{
+    return note.title.trimmed().isEmpty() && note.content.trimmed().isEmpty();
+}
+
+} // namespace
+
+// A note that never held anything is deleted for good, not moved to the trash.
+void TimelineWidget::dropBlankNewNote()
+{
+    const std::optional<Note> blank = std::exchange(m_blankNew, std::nullopt);
+    if (!blank)
+        return;
+    qCInfo(lcDiary).noquote() << "drop blank new note = " + QString::number(blank->id);
+    m_list->controller()->dropNote(*blank);
 }
 
 void TimelineWidget::setNotes(const QList<Note> &notes)
@@ -96,6 +134,8 @@ void TimelineWidget::onNoteSelected(int index)
 
 void TimelineWidget::showNote(const Note &note, bool editable)
 {
+    if (m_blankNew && m_blankNew->id != note.id)
+        dropBlankNewNote();
     const int fetch = ++m_fetchToken;
     if (note.partial) {
         // The list holds the start of the text only: the editor gets the whole note, read by id.
@@ -138,11 +178,15 @@ void TimelineWidget::showNote(const Note &note, bool editable)
         m_editor->deleteLater();
     }
     m_editor = new MarkdownEditorWrapWidget(m_ui, note, this);
+    m_editor->setMinimumWidth(editorMinWidth);
     m_editor->setEditable(editable);
     connect(m_editor, &MarkdownEditorWrapWidget::noteChanged, this, [this](const Note &changed) {
         if (changed.id == m_selected.id)
             m_selected = changed;
-        m_list->model()->updateNote(changed);
+        // Once written in, the new note stays, whatever is left of it.
+        if (m_blankNew && m_blankNew->id == changed.id && !isBlank(changed))
+            m_blankNew.reset();
+        m_list->controller()->takeStoredNote(changed);
     });
     connect(m_editor, &MarkdownEditorWrapWidget::onChanged, this, qOverload<>(&QWidget::update));
     connect(m_editor, &MarkdownEditorWrapWidget::restoreRequested, m_list, &NoteListWidget::restoreNote);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class MarkdownEditorWrapWidget;
 class NoteListWidget;
@@ -21,10 +22,16 @@ public:
     // `onBack` (from the category page) returns to the category grid.
     TimelineWidget(const UiContext &ui, const NoteListWrap &wrap, QWidget *parent = nullptr,
                    std::function<void()> onBack = {});
+    // A new note still blank when the page goes (another page, the window closing) is removed.
+    ~TimelineWidget() override;
 
     // Shows `notes` in the list; when the editor shows none of them, it moves to the list's
     // highlighted (first) note.
     void setNotes(const QList<Note> &notes);
+
+    // The least room of the editor: its top row up to the date, with the window's corner ribbon
+    // beside it, not over it. The list narrows first.
+    static constexpr int editorMinWidth = 455;
 
     NoteListWidget *noteList() const { return m_list; }
     MarkdownEditorWrapWidget *editor() const { return m_editor; }
@@ -38,6 +45,8 @@ private:
     void onNoteSelected(int index);
     void showNote(const Note &note, bool editable);
     void onNotesChanged();
+    // Removes the note made by the add button when it is left never having held a title or text.
+    void dropBlankNewNote();
 
     NoteListWidget *m_list;
     MarkdownEditorWrapWidget *m_editor = nullptr;
@@ -45,6 +54,8 @@ private:
     Note m_selected;
     bool m_editable = false;
     int m_fetchToken = 0; // the latest choice of a note to show
+    // The note the add button made on this page while nothing has been written in it yet.
+    std::optional<Note> m_blankNew;
 
 public:
     // Shows the newest note of the local day `day` (or of the nearest earlier day with notes) in the

@@ -34,7 +34,7 @@ void HomeLeftPanel::addEntries(QBoxLayout *layout, bool wide, int spacing)
             layout->addSpacing(spacing);
         auto *button = new HomeNavButton(entry, wide, this);
         button->setSelected(entry.page == m_selected);
-        connect(button, &HomeNavButton::clicked, this, [this, page = entry.page] { choose(page); });
+        connect(button, &HomeNavButton::clicked, this, [this, page = entry.page] { Q_EMIT pageRequested(page); });
         layout->addWidget(button, 0, Qt::AlignHCenter);
         m_buttons.append(button);
     }
@@ -45,12 +45,6 @@ void HomeLeftPanel::setSelectedEntry(PageId page)
     m_selected = page;
     for (HomeNavButton *b : m_buttons)
         b->setSelected(b->entry().page == page);
-}
-
-void HomeLeftPanel::choose(PageId page)
-{
-    setSelectedEntry(page);
-    Q_EMIT pageRequested(page);
 }
 
 void HomeLeftPanel::setAccountSlot(QBoxLayout *layout, int index)

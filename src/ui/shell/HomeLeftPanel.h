@@ -13,13 +13,14 @@ class IconButton;
 class QBoxLayout;
 class UserProvider;
 
-// What the two navigation panels share: the entries with the highlighted one (starting at
-// "时光轴"), the page requests, and the account area that follows the signed-in account.
+// What the two navigation panels share: the entries with the highlighted one (the entry of the
+// page shown, starting at "时光轴"), the page requests, and the account area that follows the
+// signed-in account.
 class HomeLeftPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // The page whose entry is highlighted.
+    // The page shown; its entry, when it has one, is the highlighted one.
     PageId selectedEntry() const { return m_selected; }
     const QList<HomeNavButton *> &entryButtons() const { return m_buttons; }
     // The entry button titled `title`, or null.
@@ -29,7 +30,8 @@ public:
     QTimer *signInTimer() const { return m_signInTimer; }
     IconButton *helpButton() const { return m_help; }
     virtual bool isWide() const = 0;
-    // Highlights the entry of page `page` (when the page was opened from elsewhere).
+    // Marks `page` as the page shown (the home page tells it at every page switch): its entry is
+    // highlighted, and none is for a page without an entry.
     void setSelectedEntry(PageId page);
 
     // The least room between the last entry and the controls at the foot.
@@ -58,8 +60,6 @@ protected:
     IconButton *buildHelpButton(QWidget *parent);
 
 private:
-    void choose(PageId page);
-
     UiContext m_ui;
     UserProvider *m_user;
     PageId m_selected = PageId::Timeline;

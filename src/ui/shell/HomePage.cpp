@@ -123,9 +123,6 @@ void HomePage::rebuildPanel(bool force)
     const bool wide = m_settings->getHomePanelExpand() != 0;
     if (m_panel && m_panel->isWide() == wide && !force)
         return;
-    // The new panel highlights what the old one did: the entry of the page shown, or, while
-    // settings, feedback or the personal page is shown, the entry the user came from.
-    const PageId selected = m_panel ? m_panel->selectedEntry() : PageId::Timeline;
     if (m_panel) {
         m_row->removeWidget(m_panel);
         m_panel->hide();
@@ -135,7 +132,7 @@ void HomePage::rebuildPanel(bool force)
         m_panel = new HomeLeftExpandWidget(m_ui, m_user, this);
     else
         m_panel = new HomeLeftShrinkWidget(m_ui, m_user, this);
-    m_panel->setSelectedEntry(selected);
+    m_panel->setSelectedEntry(m_pageNumber);
     connect(m_panel, &HomeLeftPanel::pageRequested, this, &HomePage::getItemFunctions);
     m_row->insertWidget(0, m_panel);
     Q_EMIT panelChanged();
@@ -156,11 +153,6 @@ void HomePage::getItemFunctions(PageId page)
         update();
         return;
     }
-    // A page of the panel's entries opened from elsewhere (the command line) is highlighted too;
-    // the pages without an entry (settings, feedback, the personal page, the tutorials) leave the
-    // highlight alone.
-    if (entry->panelSlot >= 0 && m_panel->selectedEntry() != page)
-        m_panel->setSelectedEntry(page);
     if (page == PageId::Timeline) {
         if (m_pageNumber != PageId::Timeline)
             setPage(createPage(page), page);
@@ -192,6 +184,9 @@ void HomePage::setPage(QWidget *page, PageId number)
     }
     m_page = page;
     m_pageNumber = number;
+    // Every way to a page comes here, so the panel always marks the page shown: its entry, or
+    // none for a page without one.
+    m_panel->setSelectedEntry(number);
     m_row->addWidget(m_page, 1);
     if (isVisible())
         m_page->show();

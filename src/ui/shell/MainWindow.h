@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notes/NoteCardDelegate.h"
+#include "notes/TimelineWidget.h"
 #include "shell/PageTable.h"
 #include "state/UiContext.h"
 
@@ -23,9 +25,10 @@ public:
     HomePage *homePage() const { return m_home; }
     void showPage(PageId page);
 
-    // The least room right of the panel: the note list, and the editor's top row up to its date
-    // with the corner ribbon beside it, not over it.
-    static constexpr int minimumPageWidth = 850;
+    // The least room right of the panel: the note list at its narrowest, and the editor's top row
+    // up to its date with the corner ribbon beside it, not over it. With the wide panel the window
+    // still fits 1000 pixels.
+    static constexpr int minimumPageWidth = NoteCardDelegate::listMinWidth + TimelineWidget::editorMinWidth;
 
     // True once the person chose "退出" while a job ran: the window is hidden and closes for good
     // as soon as the job has stopped.
