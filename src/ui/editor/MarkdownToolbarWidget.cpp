@@ -212,8 +212,8 @@ constexpr Button kOrder[] = {Button::Heading,  Button::Bold,       Button::Itali
 constexpr Button kGroupStarts[] = {Button::Quote, Button::Link};
 constexpr int kButtonCount = int(Button::CodeBlock) + 1;
 static_assert(std::size(kOrder) == kButtonCount, "every button has its place in the row");
-constexpr int kGroupGap = 14;
-constexpr int kButtonGap = 2;
+constexpr int kGroupGap = 8;
+constexpr int kButtonGap = 1;
 } // namespace
 
 QWidget *MarkdownToolbarWidget::getDivider(QWidget *parent)
