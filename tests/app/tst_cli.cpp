@@ -288,10 +288,15 @@ void TestCli::listAndSearch_printTheNotesInListOrder_data()
     QTest::newRow("search in a year and month")
         << QStringList{QStringLiteral("search"), QStringLiteral("park"),    QStringLiteral("--year"),
                        QStringLiteral("2023"),   QStringLiteral("--month"), QStringLiteral("1")}
-        << QList<qint64>{1};
-    QTest::newRow("search is case-sensitive") << QStringList{QStringLiteral("search"), QStringLiteral("Park"),
-                                                             QStringLiteral("--year"), QStringLiteral("2023")}
-                                              << QList<qint64>{2};
+        << QList<qint64>{1, 2};
+    QTest::newRow("search reads Latin letters in either case")
+        << QStringList{QStringLiteral("search"), QStringLiteral("ＰARK"), QStringLiteral("--year"),
+                       QStringLiteral("2023")}
+        << QList<qint64>{1, 2};
+    QTest::newRow("search --case-sensitive")
+        << QStringList{QStringLiteral("search"), QStringLiteral("Park"), QStringLiteral("--year"),
+                       QStringLiteral("2023"), QStringLiteral("--case-sensitive")}
+        << QList<qint64>{2};
     QTest::newRow("search in a month of any year, oldest first")
         << QStringList{QStringLiteral("search"), QStringLiteral("ark"), QStringLiteral("--month"), QStringLiteral("1")}
         << QList<qint64>{1, 2};

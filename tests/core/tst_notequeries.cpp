@@ -28,6 +28,7 @@ QList<Note> searchNotes()
         Records::note(7, F::localMs(2024, 1, 15, 8), QString(), QStringLiteral("park"), 5),
         Records::note(8, F::localMs(2023, 3, 1), QString(), QStringLiteral("parking"), 6),
         Records::note(9, F::localMs(2023, 5, 5, 9), QStringLiteral("日记"), QStringLiteral("今天去公园散步😀")),
+        Records::note(10, F::localMs(2021, 5, 5, 9), QStringLiteral("ａｂ公园"), QString(), 6),
     };
 }
 
@@ -123,26 +124,35 @@ private slots:
         QTest::addColumn<std::optional<int>>("year");
         QTest::addColumn<std::optional<int>>("month");
         QTest::addColumn<Ids>("expected");
+        QTest::addColumn<bool>("exact");
         const std::optional<int> none;
-        QTest::addRow("keywords only") << "park" << none << none << Ids{1, 3, 4, 5, 7, 8};
-        QTest::addRow("empty keywords keep every live note") << "" << none << none << Ids{1, 2, 3, 4, 5, 7, 8, 9};
-        QTest::addRow("keywords in the title") << "bench" << none << none << Ids{3};
-        QTest::addRow("keywords in the content") << "walk" << none << none << Ids{1};
-        QTest::addRow("case differs") << "PARK" << none << none << Ids{};
-        QTest::addRow("exact case") << "Park" << none << none << Ids{2};
-        QTest::addRow("chinese keywords") << "公园" << none << none << Ids{9};
-        QTest::addRow("keywords outside the basic plane") << "😀" << none << none << Ids{9};
+        const Ids allParks{1, 2, 3, 4, 5, 7, 8};
+        QTest::addRow("keywords only") << "park" << none << none << allParks << false;
+        QTest::addRow("keywords only, exact") << "park" << none << none << Ids{1, 3, 4, 5, 7, 8} << true;
+        QTest::addRow("empty keywords keep every live note")
+            << "" << none << none << Ids{1, 2, 3, 4, 5, 7, 8, 9, 10} << true;
+        QTest::addRow("keywords in the title") << "bench" << none << none << Ids{3} << true;
+        QTest::addRow("keywords in the content") << "walk" << none << none << Ids{1} << true;
+        QTest::addRow("case differs, exact") << "PARK" << none << none << Ids{} << true;
+        QTest::addRow("case differs") << "PARK" << none << none << allParks << false;
+        QTest::addRow("full-width letters") << "ＰａＲｋ" << none << none << allParks << false;
+        QTest::addRow("full-width letters, exact") << "ＡＢ公园" << none << none << Ids{} << true;
+        QTest::addRow("exact case") << "Park" << none << none << Ids{2} << true;
+        QTest::addRow("chinese keywords, either rule") << "公园" << none << none << Ids{9, 10} << false;
+        QTest::addRow("latin beside chinese") << "AB公园" << none << none << Ids{10} << false;
+        QTest::addRow("chinese keywords") << "公园" << none << none << Ids{9, 10} << true;
+        QTest::addRow("keywords outside the basic plane") << "😀" << none << none << Ids{9} << true;
         QTest::addRow("a broken surrogate still compares characters")
-            << QString(QChar(0xD83D)) << none << none << Ids{9};
+            << QString(QChar(0xD83D)) << none << none << Ids{9} << true;
         QTest::addRow("year and month, first to last instant")
-            << "" << std::optional(2023) << std::optional(1) << Ids{1, 2, 3};
-        QTest::addRow("31 January 23:59 local") << "Park" << std::optional(2023) << std::optional(1) << Ids{2};
-        QTest::addRow("February ends before March") << "" << std::optional(2023) << std::optional(2) << Ids{4};
-        QTest::addRow("year alone") << "" << std::optional(2023) << none << Ids{1, 2, 3, 4, 8, 9};
-        QTest::addRow("month alone, every year") << "" << none << std::optional(1) << Ids{1, 2, 3, 7};
+            << "" << std::optional(2023) << std::optional(1) << Ids{1, 2, 3} << true;
+        QTest::addRow("31 January 23:59 local") << "Park" << std::optional(2023) << std::optional(1) << Ids{2} << true;
+        QTest::addRow("February ends before March") << "" << std::optional(2023) << std::optional(2) << Ids{4} << true;
+        QTest::addRow("year alone") << "" << std::optional(2023) << none << Ids{1, 2, 3, 4, 8, 9} << true;
+        QTest::addRow("month alone, every year") << "" << none << std::optional(1) << Ids{1, 2, 3, 7} << true;
         QTest::addRow("notes in the trash are never found")
-            << "park" << std::optional(2023) << std::optional(6) << Ids{};
-        QTest::addRow("month out of range") << "" << std::optional(2023) << std::optional(13) << Ids{};
+            << "park" << std::optional(2023) << std::optional(6) << Ids{} << true;
+        QTest::addRow("month out of range") << "" << std::optional(2023) << std::optional(13) << Ids{} << true;
     }
 
     void search()
@@ -151,9 +161,11 @@ private slots:
         QFETCH(std::optional<int>, year);
         QFETCH(std::optional<int>, month);
         QFETCH(Ids, expected);
+        QFETCH(bool, exact);
         PrivateDatabaseFixture f;
         f.add(searchNotes());
-        QCOMPARE(idsOf(f.notes().search(keywords, year, month).result()), expected);
+        const auto match = exact ? SearchText::Match::Exact : SearchText::Match::LatinCaseless;
+        QCOMPARE(idsOf(f.notes().search(keywords, year, month, match).result()), expected);
     }
 
     void searchCategory_data()
@@ -167,7 +179,7 @@ private slots:
         QTest::addRow("keywords only") << int64_t(5) << "park" << none << none << Ids{1, 3, 7};
         QTest::addRow("one month") << int64_t(5) << "" << std::optional(2023) << std::optional(1) << Ids{1, 3};
         QTest::addRow("trash excluded") << int64_t(5) << "" << none << std::optional(6) << Ids{};
-        QTest::addRow("no category") << int64_t(-1) << "park" << none << none << Ids{4, 5};
+        QTest::addRow("no category") << int64_t(-1) << "park" << none << none << Ids{2, 4, 5};
         QTest::addRow("other category, its month")
             << int64_t(6) << "park" << std::optional(2023) << std::optional(3) << Ids{8};
     }
@@ -184,10 +196,12 @@ private slots:
         QCOMPARE(idsOf(f.notes().searchCategory(categoryId, keywords, year, month).result()), expected);
     }
 
-    void filterByKeywords_matchesContentOrTitleExactly()
+    void filterByKeywords_matchesContentOrTitleByTheSearchRule()
     {
         const QList<Note> notes = searchNotes();
-        QCOMPARE(idsOf(NoteDao::filterByKeywords(notes, QStringLiteral("park"))), (Ids{1, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(idsOf(NoteDao::filterByKeywords(notes, QStringLiteral("park"), SearchText::Match::Exact)),
+                 (Ids{1, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(idsOf(NoteDao::filterByKeywords(notes, QStringLiteral("ＰＡＲＫ"))), (Ids{1, 2, 3, 4, 5, 6, 7, 8}));
         QCOMPARE(NoteDao::filterByKeywords(notes, QString()).size(), notes.size());
     }
 

@@ -72,7 +72,7 @@ QString usage()
         "Orvalen, a desktop diary.\n\nCommands (run without a window):\n"
         "  info [--json]                          where the data lives, counts, settings\n"
         "  list [--trash] [--category ID] [--json]\n"
-        "  search KEYWORDS [--year Y] [--month M] [--category ID] [--json]\n"
+        "  search KEYWORDS [--year Y] [--month M] [--category ID] [--case-sensitive] [--json]\n"
         "  stats [--json]                         the writing statistics\n"
         "  backup DIR                             write a backup archive into DIR\n"
         "  backup --webdav                        back up to the stored WebDAV account\n"

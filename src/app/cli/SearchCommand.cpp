@@ -9,7 +9,10 @@ namespace CliCommands {
 int search(AppContext &ctx, const QStringList &args)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("KEYWORDS"), QStringLiteral("Exact, case-sensitive text to find."));
+    parser.addPositionalArgument(
+        QStringLiteral("KEYWORDS"),
+        QStringLiteral("Text to find: Latin letters (also full-width) in either case, the rest exactly."));
+    parser.addOption({QStringLiteral("case-sensitive"), QStringLiteral("Match every character exactly as given.")});
     parser.addOption(
         {QStringLiteral("year"), QStringLiteral("Only notes of year Y (local time)."), QStringLiteral("Y")});
     parser.addOption(
@@ -46,8 +49,10 @@ int search(AppContext &ctx, const QStringList &args)
     const std::optional<int> y = year ? std::optional<int>(int(*year)) : std::nullopt;
     const std::optional<int> m = month ? std::optional<int>(int(*month)) : std::nullopt;
     NoteDao &dao = ctx.notes();
-    const QList<Note> notes =
-        category ? dao.searchCategory(*category, words[0], y, m).result() : dao.search(words[0], y, m).result();
+    const auto match =
+        parser.isSet(QStringLiteral("case-sensitive")) ? SearchText::Match::Exact : SearchText::Match::LatinCaseless;
+    const QList<Note> notes = category ? dao.searchCategory(*category, words[0], y, m, match).result()
+                                       : dao.search(words[0], y, m, match).result();
     return printNotes(notes, parser.isSet(QStringLiteral("json")));
 }
 

@@ -1,6 +1,7 @@
 #include "store/NoteDao.h"
 
 #include "base/StartupProfile.h"
+#include "notetext/SearchText.h"
 
 #include "base/Clock.h"
 #include "base/Errors.h"
@@ -22,14 +23,18 @@ void logDelete(int64_t id)
     qInfo().noquote() << "delete = " + QString::number(id);
 }
 
-// Matches keywords as an exact substring of a note's content or title. Valid UTF-8 texts hold a
-// keyword's UTF-8 bytes exactly when they hold its characters, so rows are matched without
-// being converted; keywords with broken surrogates are compared after conversion.
+// Matches keywords as a substring of a note's content or title, exactly or under the search's
+// reading of Latin letters (SearchText). Valid UTF-8 texts hold a keyword's UTF-8 bytes exactly when
+// they hold its characters, so rows are matched without being converted (folded first when the
+// keywords hold ASCII); keywords with broken surrogates are compared after conversion.
 class KeywordMatcher
 {
 public:
-    explicit KeywordMatcher(const QString &keywords)
-        : m_keywords(keywords), m_utf8(keywords.toUtf8()), m_bytesExact(keywords.isValidUtf16()),
+    KeywordMatcher(const QString &keywords, SearchText::Match match)
+        : m_keywords(keywords), m_match(match),
+          m_utf8(match == SearchText::Match::Exact ? keywords.toUtf8() : SearchText::foldUtf8(keywords.toUtf8())),
+          m_bytesExact(keywords.isValidUtf16()),
+          m_foldRows(match != SearchText::Match::Exact && SearchText::needsFoldedText(m_utf8)),
           m_searcher(m_utf8.cbegin(), m_utf8.cend())
     {
     }
@@ -45,13 +50,19 @@ private:
     bool matches(QByteArrayView text) const
     {
         if (!m_bytesExact)
-            return QString::fromUtf8(text).contains(m_keywords);
+            return SearchText::contains(QString::fromUtf8(text), m_keywords, m_match);
+        if (m_foldRows) {
+            const QByteArray folded = SearchText::foldUtf8(text);
+            return std::search(folded.cbegin(), folded.cend(), m_searcher) != folded.cend();
+        }
         return std::search(text.cbegin(), text.cend(), m_searcher) != text.cend();
     }
 
     QString m_keywords;
+    SearchText::Match m_match;
     QByteArray m_utf8;
     bool m_bytesExact;
+    bool m_foldRows;
     std::boyer_moore_horspool_searcher<QByteArray::const_iterator> m_searcher;
 };
 
@@ -255,17 +266,17 @@ QFuture<void> NoteDao::purgeAll(const QList<int64_t> &ids)
     });
 }
 
-QList<Note> NoteDao::filterByKeywords(const QList<Note> &notes, const QString &keywords)
+QList<Note> NoteDao::filterByKeywords(const QList<Note> &notes, const QString &keywords, SearchText::Match match)
 {
     QList<Note> out;
     for (const Note &n : notes)
-        if (n.content.contains(keywords) || n.title.contains(keywords))
+        if (SearchText::contains(n.content, keywords, match) || SearchText::contains(n.title, keywords, match))
             out.append(n);
     return out;
 }
 
 QList<Note> NoteDao::searchNow(std::optional<int64_t> categoryId, const QString &keywords, std::optional<int> year,
-                               std::optional<int> month, bool cards)
+                               std::optional<int> month, bool cards, SearchText::Match match)
 {
     const SearchWindow window = SearchWindow::of(year, month);
     if (year && month && !window.none)
@@ -273,7 +284,7 @@ QList<Note> NoteDao::searchNow(std::optional<int64_t> categoryId, const QString 
                                  ", startTime = " + QString::number(*window.start);
     if (window.none)
         return {};
-    const KeywordMatcher matcher(keywords);
+    const KeywordMatcher matcher(keywords, match);
     const auto keep = [&](const Statement &st) {
         return st.intAt(Col::IsRemove) == 0 && (!categoryId || st.intAt(Col::CategoryId) == *categoryId) &&
                window.contains(st.intAt(Col::Time)) && matcher.matches(st);
@@ -281,9 +292,11 @@ QList<Note> NoteDao::searchNow(std::optional<int64_t> categoryId, const QString 
     return cards ? m_repository->allNowWhere(keep, &NoteRowTraits::lightFromRow) : m_repository->allNowWhere(keep);
 }
 
-QFuture<QList<Note>> NoteDao::search(const QString &keywords, std::optional<int> year, std::optional<int> month)
+QFuture<QList<Note>> NoteDao::search(const QString &keywords, std::optional<int> year, std::optional<int> month,
+                                     SearchText::Match match)
 {
-    return m_worker->run([this, keywords, year, month] { return searchNow(std::nullopt, keywords, year, month); });
+    return m_worker->run(
+        [this, keywords, year, month, match] { return searchNow(std::nullopt, keywords, year, month, false, match); });
 }
 
 QFuture<QList<Note>> NoteDao::searchCards(const QString &keywords, std::optional<int> year, std::optional<int> month)
@@ -300,10 +313,11 @@ QFuture<QList<Note>> NoteDao::searchCategoryCards(int64_t categoryId, const QStr
 }
 
 QFuture<QList<Note>> NoteDao::searchCategory(int64_t categoryId, const QString &keywords, std::optional<int> year,
-                                             std::optional<int> month)
+                                             std::optional<int> month, SearchText::Match match)
 {
-    return m_worker->run(
-        [this, categoryId, keywords, year, month] { return searchNow(categoryId, keywords, year, month); });
+    return m_worker->run([this, categoryId, keywords, year, month, match] {
+        return searchNow(categoryId, keywords, year, month, false, match);
+    });
 }
 
 // Statistics: read the live notes on the worker, then aggregate there with "now" taken at the call.

@@ -2,6 +2,7 @@
 
 #include "model/Note.h"
 #include "model/NoteTitleInfo.h"
+#include "notetext/SearchText.h"
 #include "store/NoteRepositoryImpl.h"
 #include "store/NoteStatistics.h"
 
@@ -44,19 +45,23 @@ public:
     QFuture<QStringList> recentPlaces(int limit);
     QFuture<int64_t> countTrash();
 
-    // Live notes whose content or title holds `keywords` (exact, case-sensitive; empty keeps all), in
-    // stored order. With a year and a month: that local calendar month; a year alone: that calendar year;
-    // a month alone: that month of every year. A month outside 1..12 matches nothing.
-    QFuture<QList<Note>> search(const QString &keywords, std::optional<int> year, std::optional<int> month);
+    // Live notes whose content or title holds `keywords` (Latin letters and full-width forms of ASCII
+    // without regard to case, everything else exactly; `Match::Exact`: every character as written;
+    // empty keeps all), in stored order. With a year and a month: that local calendar month; a year alone: that
+    // calendar year; a month alone: that month of every year. A month outside 1..12 matches nothing.
+    QFuture<QList<Note>> search(const QString &keywords, std::optional<int> year, std::optional<int> month,
+                                SearchText::Match match = SearchText::Match::LatinCaseless);
     // `search`, restricted to one category.
     QFuture<QList<Note>> searchCategory(int64_t categoryId, const QString &keywords, std::optional<int> year,
-                                        std::optional<int> month);
+                                        std::optional<int> month,
+                                        SearchText::Match match = SearchText::Match::LatinCaseless);
     // `search` and `searchCategory` in the light form of a note list: the same notes, same order.
     QFuture<QList<Note>> searchCards(const QString &keywords, std::optional<int> year, std::optional<int> month);
     QFuture<QList<Note>> searchCategoryCards(int64_t categoryId, const QString &keywords, std::optional<int> year,
                                              std::optional<int> month);
-    // The notes of `notes` whose content, or else title, contains `keywords` (exact, case-sensitive).
-    static QList<Note> filterByKeywords(const QList<Note> &notes, const QString &keywords);
+    // The notes of `notes` whose content, or else title, contains `keywords` under `match`.
+    static QList<Note> filterByKeywords(const QList<Note> &notes, const QString &keywords,
+                                        SearchText::Match match = SearchText::Match::LatinCaseless);
 
     QFuture<int64_t> insert(const Note &note);
     // Writes the whole note. Updates issued back to back (nothing else issued on the worker between
@@ -113,7 +118,8 @@ private:
     QFuture<int> _getWeekWordCount(bool current);
     QFuture<void> setRemoved(int64_t id, int isRemove);
     QList<Note> searchNow(std::optional<int64_t> categoryId, const QString &keywords, std::optional<int> year,
-                          std::optional<int> month, bool cards = false);
+                          std::optional<int> month, bool cards = false,
+                          SearchText::Match match = SearchText::Match::LatinCaseless);
     template <typename F> auto statistics(F &&compute);
 
     DbWorker *m_worker;
