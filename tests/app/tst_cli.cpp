@@ -6,6 +6,7 @@
 #include "ApacheWebDav.h"
 #include "ProgramRun.h"
 #include "backup/AppArchive.h"
+#include "model/Category.h"
 #include "prefs/Box.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
@@ -123,9 +124,16 @@ private:
 
     // Runs orvalen with `args` on a pseudo terminal, writes `answer` once it asks "(y/N)", and returns
     // the exit code with everything it wrote to the terminal.
-    Run runOnTerminal(const QStringList &args, const QByteArray &answer)
+    // With `env` ("NAME=VALUE") set for the child.
+    Run runOnTerminal(const QStringList &args, const QByteArray &answer, const QStringList &env = {})
     {
-        QList<QByteArray> bytes{QFile::encodeName(m_binary)};
+        QList<QByteArray> bytes;
+        if (!env.isEmpty()) {
+            bytes << QByteArray("/usr/bin/env");
+            for (const QString &pair : env)
+                bytes << pair.toUtf8();
+        }
+        bytes << QFile::encodeName(m_binary);
         for (const QString &a : args)
             bytes << a.toUtf8();
         std::vector<char *> argv;
@@ -197,6 +205,60 @@ private slots:
     void webdav_login_passwordInTheUrl_isTakenOutAndSealed();
     void webdav_failures_exitNonZeroWithTheReason_data();
     void webdav_failures_exitNonZeroWithTheReason();
+    void addThenShow_storesEveryFieldGiven_data();
+    void addThenShow_storesEveryFieldGiven();
+    void edit_changesOnlyWhatIsGiven_andTrashRoundTrip();
+    void noteCommands_refused_changeNothing_data();
+    void noteCommands_refused_changeNothing();
+    void standardInput_dash_givesTheText();
+    void onATerminal_theEditorWritesTheNote_data();
+    void onATerminal_theEditorWritesTheNote();
+    void purge_onATerminal_asksFirst_data();
+    void purge_onATerminal_asksFirst();
+    void concurrentAdds_beside_aWriter_keepEveryNote();
+
+private:
+    // A diary made by the command line, with one category "工作" planted as a row; returns its folder.
+    QString diaryWithCategory(const QString &name)
+    {
+        const QString diary = path(name);
+        if (run(diary, {QStringLiteral("info")}).code != 0)
+            return QString();
+        AppDB db;
+        db.open(diary + QStringLiteral("/databases")).waitForFinished();
+        Category work;
+        work.id = 77;
+        work.categoryName = QStringLiteral("工作");
+        db.categoryDao().insert(work).waitForFinished();
+        db.close();
+        return diary;
+    }
+
+    QJsonObject shown(const QString &diary, const QString &id)
+    {
+        return QJsonDocument::fromJson(run(diary, {QStringLiteral("show"), id, QStringLiteral("--json")}).out.toUtf8())
+            .object();
+    }
+
+    // Everything the list commands print, live and trash: what a refused command must leave alone.
+    QString everyNote(const QString &diary)
+    {
+        return run(diary, {QStringLiteral("list"), QStringLiteral("--json")}).out +
+               run(diary, {QStringLiteral("list"), QStringLiteral("--trash"), QStringLiteral("--json")}).out;
+    }
+
+    // A shell script standing in for the person's editor: it runs `body` with the file as $1.
+    QString editorScript(const QString &name, const QString &body)
+    {
+        const QString file = path(name);
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly))
+            return QString();
+        f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return file;
+    }
 };
 
 void TestCli::initTestCase()
@@ -920,6 +982,271 @@ void TestCli::webdav_failures_exitNonZeroWithTheReason()
     QVERIFY(QDir(apache.storagePath(ApacheWebDav::Auth::Basic) + QStringLiteral("/orvalen"))
                 .entryList(QDir::Files)
                 .isEmpty());
+}
+
+void TestCli::addThenShow_storesEveryFieldGiven_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QJsonObject>("expected");
+    QTest::addRow("nothing but the text")
+        << QStringList{} << QJsonObject{{"title", ""}, {"mood", "MOOD_HAPPY"}, {"weather", 1}, {"categoryId", -1}};
+    QTest::addRow("every field, moods and weathers by name")
+        << QStringList{"--title", "周末",    "--date", "2024-05-01 08:30", "--mood", "难过", "--weather",
+                       "小雨",    "--place", "杭州",   "--category",       "工作"}
+        << QJsonObject{{"title", "周末"},       {"time", qint64(1714523400000)}, // 08:30 in Asia/Shanghai
+                       {"mood", "MOOD_SAD"},    {"moodLevel", "MID"},
+                       {"weather", 4},          {"weatherLevel", 0},
+                       {"location", "杭州"},    {"categoryId", 77},
+                       {"categoryName", "工作"}};
+    QTest::addRow("codes with levels") << QStringList{"--mood", "mood_angry:high", "--weather", "4:1"}
+                                       << QJsonObject{{"mood", "MOOD_ANGRY"},
+                                                      {"moodLevel", "HIGH"},
+                                                      {"weather", 4},
+                                                      {"weatherLevel", 1}};
+    QTest::addRow("codes alone take their lowest level")
+        << QStringList{"--mood", "gloomy", "--weather", "8"}
+        << QJsonObject{{"mood", "MOOD_GLOOMY"}, {"moodLevel", "LOW"}, {"weather", 8}, {"weatherLevel", 1}};
+    QTest::addRow("no weather") << QStringList{"--weather", "0"} << QJsonObject{{"weather", 0}, {"weatherLevel", 0}};
+}
+
+void TestCli::addThenShow_storesEveryFieldGiven()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QJsonObject, expected);
+    const QString diary = diaryWithCategory(QStringLiteral("add-") + QString::fromLatin1(QTest::currentDataTag()));
+    const Run added =
+        run(diary, QStringList{QStringLiteral("add")} + options + QStringList{QStringLiteral("写点什么")});
+    QVERIFY2(added.code == 0, qPrintable(added.err));
+    const QJsonObject note = shown(diary, added.out.trimmed());
+    QCOMPARE(note.value(QStringLiteral("id")).toInteger(), added.out.trimmed().toLongLong());
+    QCOMPARE(note.value(QStringLiteral("content")).toString(), QStringLiteral("写点什么"));
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QVERIFY2(note.value(it.key()) == it.value(),
+                 qPrintable(it.key() + QStringLiteral(": ") + QJsonDocument(note).toJson(QJsonDocument::Compact)));
+    // The readable form shows the text.
+    const Run readable = run(diary, {QStringLiteral("show"), added.out.trimmed()});
+    QCOMPARE(readable.code, 0);
+    QVERIFY(readable.out.contains(QStringLiteral("写点什么")));
+}
+
+void TestCli::edit_changesOnlyWhatIsGiven_andTrashRoundTrip()
+{
+    const QString diary = diaryWithCategory(QStringLiteral("edit"));
+    const QString id = run(diary, {QStringLiteral("add"), QStringLiteral("--title"), QStringLiteral("原标题"),
+                                   QStringLiteral("--place"), QStringLiteral("上海"), QStringLiteral("原文")})
+                           .out.trimmed();
+    const QJsonObject before = shown(diary, id);
+
+    QCOMPARE(run(diary, {QStringLiteral("edit"), id, QStringLiteral("--text"), QStringLiteral("新文"),
+                         QStringLiteral("--category"), QStringLiteral("工作")})
+                 .code,
+             0);
+    QJsonObject expected = before;
+    expected.insert(QStringLiteral("content"), QStringLiteral("新文"));
+    expected.insert(QStringLiteral("categoryId"), 77);
+    expected.insert(QStringLiteral("categoryName"), QStringLiteral("工作"));
+    QCOMPARE(shown(diary, id), expected);
+    // "" takes the note out of its category.
+    QCOMPARE(run(diary, {QStringLiteral("edit"), id, QStringLiteral("--category"), QString()}).code, 0);
+    QCOMPARE(shown(diary, id).value(QStringLiteral("categoryId")).toInteger(), -1);
+
+    QCOMPARE(run(diary, {QStringLiteral("trash"), id}).code, 0);
+    QCOMPARE(noteIds(run(diary, {QStringLiteral("list"), QStringLiteral("--trash"), QStringLiteral("--json")}).out),
+             QList<qint64>{id.toLongLong()});
+    QCOMPARE(run(diary, {QStringLiteral("untrash"), id}).code, 0);
+    QCOMPARE(noteIds(run(diary, {QStringLiteral("list"), QStringLiteral("--json")}).out),
+             QList<qint64>{id.toLongLong()});
+    QCOMPARE(run(diary, {QStringLiteral("purge"), id, QStringLiteral("--yes")}).code, 0);
+    QCOMPARE(everyNote(diary), QStringLiteral("[]\n[]\n"));
+}
+
+void TestCli::noteCommands_refused_changeNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QString unknown = QStringLiteral("没有编号为 999 的日记");
+    QTest::addRow("show an unknown id") << QStringList{"show", "999"} << unknown;
+    QTest::addRow("edit an unknown id") << QStringList{"edit", "999", "--title", "x"} << unknown;
+    QTest::addRow("trash an unknown id") << QStringList{"trash", "999"} << unknown;
+    QTest::addRow("untrash an unknown id") << QStringList{"untrash", "999"} << unknown;
+    QTest::addRow("purge an unknown id") << QStringList{"purge", "999", "--yes"} << unknown;
+    QTest::addRow("an id that is no number") << QStringList{"trash", "abc"} << QStringLiteral("需要日记的编号");
+    QTest::addRow("add: a date in no calendar")
+        << QStringList{"add", "--date", "2024-02-30 10:00", "x"} << QStringLiteral("无效的日期“2024-02-30 10:00”");
+    QTest::addRow("add: a date in another shape")
+        << QStringList{"add", "--date", "yesterday", "x"} << QStringLiteral("YYYY-MM-DD HH:MM");
+    QTest::addRow("add: an unknown mood, the choices named")
+        << QStringList{"add", "--mood", "joyful", "x"} << QStringLiteral("开心 (MOOD_HAPPY:MID)");
+    QTest::addRow("add: a mood level that does not exist")
+        << QStringList{"add", "--mood", "MOOD_SAD:EXTREME", "x"} << QStringLiteral("未知的心情");
+    QTest::addRow("add: an unknown weather, the choices named")
+        << QStringList{"add", "--weather", "7", "x"} << QStringLiteral("小雨 (4:0)");
+    QTest::addRow("add: a weather level that does not exist")
+        << QStringList{"add", "--weather", "5:1", "x"} << QStringLiteral("未知的天气");
+    QTest::addRow("add: an unknown category, the choices named")
+        << QStringList{"add", "--category", "生活", "x"} << QStringLiteral("“工作”");
+    QTest::addRow("add: no text and no terminal") << QStringList{"add"} << QStringLiteral("需要正文");
+    QTest::addRow("edit: a bad date among good fields")
+        << QStringList{"edit", "@note", "--title", "new", "--date", "2024-05-01"} << QStringLiteral("无效的日期");
+    QTest::addRow("edit: a bad mood among good fields")
+        << QStringList{"edit", "@note", "--text", "new", "--mood", "x"} << QStringLiteral("未知的心情");
+    QTest::addRow("edit: nothing to change, no terminal")
+        << QStringList{"edit", "@note"} << QStringLiteral("没有要修改");
+}
+
+void TestCli::noteCommands_refused_changeNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const QString diary = diaryWithCategory(QStringLiteral("refused-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QString id =
+        run(diary, {QStringLiteral("add"), QStringLiteral("--title"), QStringLiteral("t"), QStringLiteral("text")})
+            .out.trimmed();
+    args.replaceInStrings(QStringLiteral("@note"), id);
+    const QString before = everyNote(diary);
+    const Run r = run(diary, args);
+    QVERIFY(r.code != 0);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(everyNote(diary), before);
+}
+
+void TestCli::standardInput_dash_givesTheText()
+{
+    const QString diary = path(QStringLiteral("stdin"));
+    const Run added = runWith(diary, {QStringLiteral("add"), QStringLiteral("-")}, {}, "第一行\n第二行\n");
+    QCOMPARE(added.code, 0);
+    const QString id = added.out.trimmed();
+    QCOMPARE(shown(diary, id).value(QStringLiteral("content")).toString(), QStringLiteral("第一行\n第二行"));
+    const Run edited =
+        runWith(diary, {QStringLiteral("edit"), id, QStringLiteral("--text"), QStringLiteral("-")}, {}, "换掉了");
+    QCOMPARE(edited.code, 0);
+    QCOMPARE(shown(diary, id).value(QStringLiteral("content")).toString(), QStringLiteral("换掉了"));
+}
+
+void TestCli::onATerminal_theEditorWritesTheNote_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("content");
+    QTest::addRow("add: title and text written") << "add"
+                                                 << "printf '晚饭\\n\\n吃了面\\n' > \"$1\"" << 0 << "晚饭"
+                                                 << "吃了面";
+    QTest::addRow("add: the file emptied") << "add"
+                                           << ": > \"$1\"" << 1 << QString() << QString();
+    QTest::addRow("add: only the template saved") << "add"
+                                                  << "true" << 1 << QString() << QString();
+    QTest::addRow("add: the editor fails") << "add"
+                                           << "exit 3" << 1 << QString() << QString();
+    QTest::addRow("edit: a line appended to the text") << "edit"
+                                                       << "sed -i 's/^原文$/原文\\n加一行/' \"$1\"" << 0 << "原标题"
+                                                       << "原文\n加一行";
+    QTest::addRow("edit: the title line changed") << "edit"
+                                                  << "sed -i '1s/.*/新标题/' \"$1\"" << 0 << "新标题"
+                                                  << "原文";
+    QTest::addRow("edit: the file left as it was") << "edit"
+                                                   << "true" << 0 << "原标题"
+                                                   << "原文";
+}
+
+// On a terminal, without TEXT (add) or any option (edit), the command opens $EDITOR on the note.
+void TestCli::onATerminal_theEditorWritesTheNote()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, script);
+    QFETCH(int, code);
+    QFETCH(QString, title);
+    QFETCH(QString, content);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]"), "-");
+    const QString diary = path(QStringLiteral("editor-") + tag);
+    const QString id =
+        run(diary, {QStringLiteral("add"), QStringLiteral("--title"), QStringLiteral("原标题"), QStringLiteral("原文")})
+            .out.trimmed();
+    const QString editor = editorScript(QStringLiteral("editor-") + tag + QStringLiteral(".sh"), script);
+    QStringList args{QStringLiteral("--data-dir"), diary, command};
+    if (command == QLatin1String("edit"))
+        args << id;
+    const Run r = runOnTerminal(args, {}, {QStringLiteral("EDITOR=") + editor, QStringLiteral("VISUAL=")});
+    QVERIFY2(r.code == code, qPrintable(r.out));
+    QList<qint64> ids = noteIds(run(diary, {QStringLiteral("list"), QStringLiteral("--json")}).out);
+    ids.removeAll(id.toLongLong());
+    if (command == QLatin1String("edit")) {
+        QVERIFY(ids.isEmpty());
+        QCOMPARE(shown(diary, id).value(QStringLiteral("title")).toString(), title);
+        QCOMPARE(shown(diary, id).value(QStringLiteral("content")).toString(), content);
+        return;
+    }
+    QCOMPARE(ids.size(), code == 0 ? 1 : 0);
+    if (code == 0) {
+        QVERIFY(r.out.contains(QString::number(ids.first())));
+        QCOMPARE(shown(diary, QString::number(ids.first())).value(QStringLiteral("title")).toString(), title);
+        QCOMPARE(shown(diary, QString::number(ids.first())).value(QStringLiteral("content")).toString(), content);
+    }
+}
+
+void TestCli::purge_onATerminal_asksFirst_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("purged");
+    QTest::newRow("no") << QByteArray("n\n") << false;
+    QTest::newRow("yes") << QByteArray("y\n") << true;
+}
+
+void TestCli::purge_onATerminal_asksFirst()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, purged);
+    const QString diary = path(QStringLiteral("purge-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QString id = run(diary, {QStringLiteral("add"), QStringLiteral("x")}).out.trimmed();
+    const Run r = runOnTerminal({QStringLiteral("--data-dir"), diary, QStringLiteral("purge"), id}, answer);
+    QVERIFY(r.out.contains(QStringLiteral("(y/N)")));
+    QCOMPARE(r.code == 0, purged);
+    QCOMPARE(noteCount(diary), purged ? 0 : 1);
+}
+
+// Commands started together while another connection keeps writing, as the window's autosave does:
+// every note of every command and the last write of the other connection are stored.
+void TestCli::concurrentAdds_beside_aWriter_keepEveryNote()
+{
+    const QString diary = path(QStringLiteral("concurrent"));
+    QCOMPARE(run(diary, {QStringLiteral("info")}).code, 0);
+    AppDB window;
+    window.open(diary + QStringLiteral("/databases")).waitForFinished();
+    Note open;
+    open.id = 1;
+    open.content.clear();
+    window.noteDao().insert(open).waitForFinished();
+
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 4; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(m_binary, {QStringLiteral("--data-dir"), diary, QStringLiteral("add"), QStringLiteral("n%1").arg(i)});
+        runs.push_back(std::move(p));
+    }
+    const auto running = [&runs] {
+        return std::any_of(runs.begin(), runs.end(), [](const auto &p) { return p->state() != QProcess::NotRunning; });
+    };
+    for (int writes = 0; running() && writes < 100000; ++writes) {
+        open.content += QLatin1Char('x');
+        window.noteDao().update(open).waitForFinished();
+        QCoreApplication::processEvents();
+    }
+    for (auto &p : runs) {
+        QVERIFY(p->state() == QProcess::NotRunning || p->waitForFinished(120000));
+        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+    }
+    window.close();
+    QStringList texts;
+    const QJsonArray notes =
+        QJsonDocument::fromJson(run(diary, {QStringLiteral("list"), QStringLiteral("--json")}).out.toUtf8()).array();
+    for (const QJsonValue &n : notes)
+        texts << n.toObject().value(QStringLiteral("content")).toString();
+    texts.sort();
+    QStringList expected{QStringLiteral("n0"), QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3"),
+                         open.content};
+    expected.sort();
+    QCOMPARE(texts, expected);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,6 +1,6 @@
 // The autosave of the note being edited, over a real database: every change stored as the whole
-// note, the last of a burst winning, a change made elsewhere never written back over, a failed
-// write reported.
+// note, the last of a burst winning, a card-menu change never written back over, a write made
+// elsewhere taken rather than replaced, a failed write reported.
 #include "PrivateDatabaseFixture.h"
 
 #include "base/Errors.h"
@@ -42,7 +42,7 @@ private Q_SLOTS:
     void outsideChange_isNeverWrittenBack();
     void spliceThatDoesNotFit_leavesTheTextAlone_data();
     void spliceThatDoesNotFit_leavesTheTextAlone();
-    void rewrite_replacesAWriteMadeElsewhere();
+    void rewrite_afterAWriteMadeElsewhere_takesTheStoredRow();
     void moveToDay_keepsTheTimeOfDay_andTellsOnceStored();
     void notWritable_holdsChangesButWritesNothing();
     void failedWrite_isReported_evenAfterTheAutosaveHasGone();
@@ -193,8 +193,9 @@ void TestNoteAutosave::spliceThatDoesNotFit_leavesTheTextAlone()
     QCOMPARE(autosave.note().content, QStringLiteral("hello"));
 }
 
-// A move of the cursor stores the note again: what another writer put there meanwhile is replaced.
-void TestNoteAutosave::rewrite_replacesAWriteMadeElsewhere()
+// A move of the cursor stores the note again; when another writer changed it meanwhile and nothing
+// was changed here, that write is kept and the autosave takes it instead of writing its old copy back.
+void TestNoteAutosave::rewrite_afterAWriteMadeElsewhere_takesTheStoredRow()
 {
     const Note start = storedNote(5);
     m_db->add(start);
@@ -203,8 +204,11 @@ void TestNoteAutosave::rewrite_replacesAWriteMadeElsewhere()
     other.content = QStringLiteral("changed elsewhere");
     m_db->notes().update(other).waitForFinished();
     QSignalSpy changed(&autosave, &NoteAutosave::changed);
+    QSignalSpy taken(&autosave, &NoteAutosave::storedTaken);
     autosave.rewrite();
-    QCOMPARE(row(5), std::optional<Note>(start));
+    QVERIFY(taken.wait());
+    QCOMPARE(autosave.note(), other);
+    QCOMPARE(row(5), std::optional<Note>(other));
     QCOMPARE(changed.size(), 0);
 }
 

@@ -178,7 +178,7 @@ private Q_SLOTS:
 
     void typingIntoContent_storesTheRow();
     void typingTitle_storesTheRow_andTellsTheHost();
-    void movingTheCursorAlone_storesTheNote();
+    void movingTheCursorAlone_afterAWriteElsewhere_showsThatWrite();
     void setNote_sameId_keepsTypedText_takesAttributes();
     void setNote_otherId_startsFreshInWritingMode();
     void notEditable_nothingCanBeTypedOrStored();
@@ -286,19 +286,20 @@ void TestEditor::typingTitle_storesTheRow_andTellsTheHost()
     QCOMPARE(rowOf(m_store->db(), 1002)->title, QString());
 }
 
-void TestEditor::movingTheCursorAlone_storesTheNote()
+void TestEditor::movingTheCursorAlone_afterAWriteElsewhere_showsThatWrite()
 {
     auto *page = makePage(storedNote(1003, QStringLiteral("t"), QStringLiteral("abc def")));
-    // Someone else's write: the page's next store puts its own note back.
+    // Someone else's write, while nothing was typed on the page: the page's next store keeps it and
+    // the page shows it, rather than putting its own unchanged note back.
     Note other = page->note();
     other.content = QStringLiteral("changed elsewhere");
     m_store->db().noteDao().update(other).waitForFinished();
 
-    QSignalSpy changed(page, &MarkdownEditorWrapWidget::noteChanged);
     page->contentField()->setFocus();
     QTest::keyClick(page->contentField(), Qt::Key_Right);
-    QCOMPARE(rowOf(m_store->db(), 1003)->content, QStringLiteral("abc def"));
-    QCOMPARE(changed.count(), 0); // nothing the card shows has changed
+    QTRY_COMPARE(page->contentField()->toPlainText(), QStringLiteral("changed elsewhere"));
+    QCOMPARE(rowOf(m_store->db(), 1003)->content, QStringLiteral("changed elsewhere"));
+    QCOMPARE(page->note(), other);
 }
 
 void TestEditor::setNote_sameId_keepsTypedText_takesAttributes()
@@ -1033,8 +1034,8 @@ QTEST_MAIN(TestEditor)
 #include "tst_editor.moc"
 
 // Every button of the input row acts on the content field's selection, keeps the focus there, is
-// one undo step, and stores the note: a write made elsewhere just before is replaced by the page's
-// text, also by the buttons that only move the cursor.
+// one undo step, and stores the note: a write made elsewhere just before does not take the place of
+// the page's changed text.
 void TestEditor::inputToolbar_buttonStoresTheNote_data()
 {
     QTest::addColumn<Input>("action");
@@ -1074,9 +1075,14 @@ void TestEditor::inputToolbar_buttonStoresTheNote()
     c.setPosition(position, QTextCursor::KeepAnchor);
     field->setTextCursor(c);
 
-    Note other = page->note();
-    other.content = QStringLiteral("changed elsewhere");
-    m_store->db().noteDao().update(other).waitForFinished();
+    // A write made elsewhere is stored beside the page's changed text. The buttons that only move the
+    // cursor change nothing, and a write elsewhere would be taken by the page (see
+    // movingTheCursorAlone_afterAWriteElsewhere_showsThatWrite).
+    if (expected != content) {
+        Note other = page->note();
+        other.content = QStringLiteral("changed elsewhere");
+        m_store->db().noteDao().update(other).waitForFinished();
+    }
 
     QToolButton *button = page->toolbar()->inputButton(action);
     QVERIFY(button);

@@ -52,6 +52,20 @@ int search(AppContext &ctx, const QStringList &args);
 // Today's and the two weeks' counts, the top moods and the four series.
 int stats(AppContext &ctx, const QStringList &args);
 
+// The commands that write notes, beside a running window as well. Each checks every value before it
+// writes, writes in one transaction, and on an unknown id or a refused value changes nothing.
+// A new note from TEXT, standard input (-) or, on a terminal, the person's editor; prints its id.
+int add(AppContext &ctx, const QStringList &args);
+// Every field of one note; with --json its map form and its category's name.
+int show(AppContext &ctx, const QStringList &args);
+// Changes only the fields given; with none on a terminal, opens the editor on the title and text.
+int edit(AppContext &ctx, const QStringList &args);
+// Into the trash and out of it.
+int trash(AppContext &ctx, const QStringList &args);
+int untrash(AppContext &ctx, const QStringList &args);
+// Deletes the note for good; asks first on a terminal unless --yes is given.
+int purge(AppContext &ctx, const QStringList &args);
+
 // One readable line for a note: id, local time, mood, title and the start of the text.
 QString noteLine(const Note &note);
 // The notes as lines, or with `json` as one array of their map forms; returns the exit status.

@@ -15,7 +15,8 @@ struct Command
 {
     std::function<int(AppContext &, const QStringList &)> run;
     // Commands that only read the diary open it read-only, so they work beside a running window;
-    // commands that change it take the locks and are refused while another copy holds them.
+    // commands that write notes open the database beside it; restore takes the locks and is
+    // refused while another copy holds them.
     OpenMode mode;
 };
 
@@ -29,6 +30,12 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("backup"), {backup, OpenMode::ReadOnly}},
         {QStringLiteral("restore"), {restore, OpenMode::ReadWrite}},
         {QStringLiteral("webdav"), {webdav, OpenMode::ReadOnly}},
+        {QStringLiteral("add"), {add, OpenMode::BesideWindow}},
+        {QStringLiteral("show"), {show, OpenMode::ReadOnly}},
+        {QStringLiteral("edit"), {edit, OpenMode::BesideWindow}},
+        {QStringLiteral("trash"), {trash, OpenMode::BesideWindow}},
+        {QStringLiteral("untrash"), {untrash, OpenMode::BesideWindow}},
+        {QStringLiteral("purge"), {purge, OpenMode::BesideWindow}},
     };
     return table;
 }
@@ -81,9 +88,20 @@ QString usage()
         "  restore --webdav [NAME] [--yes]        restore from the WebDAV archive NAME, or the newest one\n"
         "  webdav login URL USER                  store the WebDAV account; the password is read from\n"
         "                                         ORVALEN_WEBDAV_PASSWORD or standard input (not echoed)\n"
-        "  webdav list [--json]                   the archives of the WebDAV account, newest first\n\n"
-        "info, list, search, stats, backup and webdav list only read the diary and also work while the window\n"
-        "is open. Every command takes --data-dir DIR (or ORVALEN_DATA_DIR) to keep the whole diary under DIR.");
+        "  webdav list [--json]                   the archives of the WebDAV account, newest first\n"
+        "  add [--title T] [--date \"YYYY-MM-DD HH:MM\"] [--mood MOOD] [--weather WEATHER] [--place P]\n"
+        "      [--category NAME] [TEXT | -]       a new note from TEXT, standard input (-) or, on a terminal,\n"
+        "                                         $VISUAL / $EDITOR; prints its id\n"
+        "  show ID [--json]                       every field of a note\n"
+        "  edit ID [--title T] [--text TEXT | -] [--date …] [--mood …] [--weather …] [--place …]\n"
+        "      [--category NAME]                  change only what is given; with nothing given on a\n"
+        "                                         terminal, edit the title and text in $VISUAL / $EDITOR\n"
+        "  trash ID | untrash ID                  move a note into the trash or out of it\n"
+        "  purge ID [--yes]                       delete a note for good; asks first on a terminal\n\n"
+        "MOOD is a name (开心) or CODE[:LEVEL] (MOOD_HAPPY:MID, sad); WEATHER a name (小雨) or CODE[:LEVEL] (4:0).\n"
+        "All but restore and webdav login also work while the window is open; the window shows what add,\n"
+        "edit, trash, untrash and purge change. Every command takes --data-dir DIR (or ORVALEN_DATA_DIR) to\n"
+        "keep the whole diary under DIR.");
 }
 
 int unknownCommand(const QString &word)

@@ -83,10 +83,13 @@ void CoreStartup::startBlocking(AppDB &db, NoteHive &hive, OpenMode mode)
     // Also for the reading commands: a backup must never pack the tables of one diary with the
     // pictures of another.
     finishInterruptedRestore();
-    initPreferenceStore(hive, mode);
+    // Beside a window the boxes stay the window's: they are read as a read-only open reads them.
+    const OpenMode boxMode = mode == OpenMode::BesideWindow ? OpenMode::ReadOnly : mode;
+    const OpenMode dbMode = mode == OpenMode::BesideWindow ? OpenMode::ReadWrite : mode;
+    initPreferenceStore(hive, boxMode);
     const QString dbDir = AppPath::getDatabaseDir();
     try {
-        db.open(dbDir, mode).waitForFinished(); // rethrows the worker's error
+        db.open(dbDir, dbMode).waitForFinished(); // rethrows the worker's error
     } catch (const std::exception &e) {
         throw StartupError(QStringLiteral("Opening the database"), QDir(dbDir).filePath(QStringLiteral("note.db")),
                            errorMessage(e));

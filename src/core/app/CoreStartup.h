@@ -46,6 +46,7 @@ public:
     // Each step waits for the one before, on the calling thread; the storage work is small and happens
     // once, before anything is shown. Fails with a StartupError naming the step, the path and the reason.
     // Read-only opens the database and the boxes as one more reader beside a running copy: no lock
-    // is taken and nothing is written (see AppDB::open and NoteHive::open).
+    // is taken and nothing is written (see AppDB::open and NoteHive::open). Beside a window the
+    // database is opened for writing and the boxes as a read-only open opens them.
     static void startBlocking(AppDB &db, NoteHive &hive, OpenMode mode = OpenMode::ReadWrite);
 };

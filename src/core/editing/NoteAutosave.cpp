@@ -1,7 +1,10 @@
 #include "editing/NoteAutosave.h"
 
 #include "base/DiaryLog.h"
+#include "base/Errors.h"
 #include "notetext/EditorDateUtil.h"
+#include "store/DbWorker.h"
+#include "store/DiaryChanges.h"
 #include "store/NoteDao.h"
 
 #include <QCoreApplication>
@@ -20,13 +23,15 @@ QString clip(const QString &text)
 } // namespace
 
 NoteAutosave::NoteAutosave(NoteDao &notes, const Note &note, QObject *parent)
-    : QObject(parent), m_notes(notes), m_note(note)
+    : QObject(parent), m_notes(notes), m_note(note), m_base(std::make_shared<ChangedUnderneath::Base>(note))
 {
 }
 
 void NoteAutosave::reset(const Note &note)
 {
     m_note = note;
+    // Writes still queued for the note before keep its base.
+    m_base = std::make_shared<ChangedUnderneath::Base>(note);
 }
 
 void NoteAutosave::takeOutsideChange(const Note &note)
@@ -36,6 +41,48 @@ void NoteAutosave::takeOutsideChange(const Note &note)
     m_note = note;
     m_note.title = title;
     m_note.content = content;
+    // The page that changed the note writes those fields next: they are no change underneath.
+    m_notes.worker()->run([base = m_base, note] {
+        Note taken = note;
+        taken.title = base->note.title;
+        taken.content = base->note.content;
+        base->note = taken;
+    });
+}
+
+void NoteAutosave::settleUnderneath()
+{
+    if (!m_writable)
+        return;
+    const Note sent = m_note;
+    m_notes.settle(sent, m_base)
+        .then(this, [this, sent](const ChangedUnderneath::Outcome &outcome) { settled(outcome, sent); })
+        .onFailed(this, [](const std::exception &e) {
+            // Nothing was written; the next write checks again.
+            qWarning().noquote() << "settle error = " + errorMessage(e);
+        });
+}
+
+void NoteAutosave::settled(const ChangedUnderneath::Outcome &outcome, const Note &sent)
+{
+    switch (outcome.step) {
+    case ChangedUnderneath::Step::TakeStored:
+        // Changed here since: the write of that change settles it.
+        if (!outcome.stored || !ChangedUnderneath::sameStored(m_note, sent) || outcome.stored->id != m_note.id)
+            return;
+        m_note = *outcome.stored;
+        m_notes.worker()->run([base = m_base, stored = *outcome.stored] { base->note = stored; });
+        Q_EMIT storedTaken(m_note);
+        return;
+    case ChangedUnderneath::Step::KeepBoth:
+    case ChangedUnderneath::Step::WriteBack:
+        // A note came into the lists without any page's doing.
+        if (m_notes.changes())
+            m_notes.changes()->announce();
+        return;
+    default:
+        return;
+    }
 }
 
 void NoteAutosave::setTitle(const QString &title)
@@ -132,11 +179,19 @@ QFuture<void> NoteAutosave::write()
         if (report)
             report(e);
     };
+    const Note sent = m_note;
+    QPointer<NoteAutosave> self(this);
     try {
-        return m_notes.update(m_note).onFailed(QCoreApplication::instance(), [failed](const std::exception &e) {
-            failed(e);
-            throw;
-        });
+        return m_notes.updateChecked(sent, m_base)
+            .then(QCoreApplication::instance(),
+                  [self, sent](const ChangedUnderneath::Outcome &outcome) {
+                      if (self)
+                          self->settled(outcome, sent);
+                  })
+            .onFailed(QCoreApplication::instance(), [failed](const std::exception &e) {
+                failed(e);
+                throw;
+            });
     } catch (const std::exception &e) {
         failed(e);
         return QtFuture::makeExceptionalFuture<void>(std::current_exception());

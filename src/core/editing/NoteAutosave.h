@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Note.h"
+#include "store/ChangedUnderneath.h"
 
 #include <QDate>
 #include <QFuture>
@@ -8,13 +9,18 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class NoteDao;
 
 // The note being edited and the one road by which it reaches the database. Every change of the
-// title, the text or an attribute is written at once as the whole note (NoteDao::update), in the
-// order made, so the last change is the one stored. While not writable (no stored note to write
+// title, the text or an attribute is written at once as the whole note (NoteDao::updateChecked), in
+// the order made, so the last change is the one stored. While not writable (no stored note to write
 // into, or a note in the trash) changes are held but never written.
+// Each write is checked against the note as last loaded or stored here: when another writer changed
+// the row meanwhile, ChangedUnderneath settles it (the other version becomes a conflict copy, or the
+// row is taken when nothing changed here); settleUnderneath() does the same when the diary changed
+// elsewhere.
 class NoteAutosave final : public QObject
 {
     Q_OBJECT
@@ -38,6 +44,9 @@ public:
     // taken at once, so that no later write puts an old one back; the title and the text being
     // edited here stay.
     void takeOutsideChange(const Note &note);
+    // The diary changed elsewhere: the stored row is compared with what was last loaded or stored
+    // here and settled (storedTaken() when the row is taken). Does nothing while not writable.
+    void settleUnderneath();
 
     void setTitle(const QString &title);
     void setContent(const QString &content);
@@ -66,13 +75,19 @@ Q_SIGNALS:
     void changed(const Note &note);
     // A moved date reached the database.
     void timeStored();
+    // The note was taken from its stored row, written elsewhere: the page shows it afresh.
+    void storedTaken(const Note &note);
 
 private:
     void store(bool tell);
     QFuture<void> write();
+    // Carries out what a checked write or a settling of `sent` found.
+    void settled(const ChangedUnderneath::Outcome &outcome, const Note &sent);
 
     NoteDao &m_notes;
     Note m_note;
+    // What was last loaded or stored here, as the database worker knows it.
+    std::shared_ptr<ChangedUnderneath::Base> m_base;
     bool m_writable = true;
     FailureReport m_report;
 };

@@ -6,7 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-AppDB::AppDB() : m_worker(std::make_unique<DbWorker>()), m_db(std::make_unique<SqliteDb>()) {}
+AppDB::AppDB()
+    : m_changes(std::make_unique<DiaryChanges>()), m_worker(std::make_unique<DbWorker>()),
+      m_db(std::make_unique<SqliteDb>())
+{
+}
 
 AppDB::~AppDB()
 {
@@ -64,6 +68,10 @@ QFuture<void> AppDB::open(const QString &databaseDir, OpenMode mode)
                 m_checkpointer = std::make_unique<WalCheckpointer>(m_worker.get(), m_db.get());
                 m_worker->setIdleTask([cp = m_checkpointer.get()] { cp->checkpoint(); },
                                       std::chrono::milliseconds(WalCheckpointer::quietMs));
+                m_dataVersion.reset();
+                checkDataVersion();
+                m_worker->setPeriodicTask([this] { checkDataVersion(); },
+                                          std::chrono::milliseconds(DiaryChanges::checkEveryMs));
             }
         } catch (const OrvalenError &e) {
             m_db->close();
@@ -71,7 +79,7 @@ QFuture<void> AppDB::open(const QString &databaseDir, OpenMode mode)
         }
         m_noteRepository = std::make_unique<NoteRepositoryImpl>(m_worker.get(), m_db.get());
         m_categoryRepository = std::make_unique<CategoryRepositoryImpl>(m_worker.get(), m_db.get());
-        m_noteDao = std::make_unique<NoteDao>(m_worker.get(), m_noteRepository.get());
+        m_noteDao = std::make_unique<NoteDao>(m_worker.get(), m_noteRepository.get(), m_changes.get());
         m_categoryDao = std::make_unique<CategoryDao>(m_worker.get(), m_categoryRepository.get());
     });
 }
@@ -81,12 +89,25 @@ void AppDB::close()
     m_worker->waitForDone();
     // Returns once a checkpoint under way has ended: nothing uses the connection after this.
     m_worker->setIdleTask({});
+    m_worker->setPeriodicTask({});
     m_checkpointer.reset();
     m_noteDao.reset();
     m_categoryDao.reset();
     m_noteRepository.reset();
     m_categoryRepository.reset();
     m_db->close();
+}
+
+void AppDB::checkDataVersion()
+{
+    // The number changes only when another connection commits; this connection's own writes keep it.
+    Statement st = m_db->prepare(QStringLiteral("PRAGMA data_version"));
+    if (!st.step())
+        return;
+    const int64_t version = st.intAt(0);
+    if (m_dataVersion && *m_dataVersion != version)
+        m_changes->announce();
+    m_dataVersion = version;
 }
 
 SqliteDb &AppDB::getDB()

@@ -3,6 +3,7 @@
 #include "store/CategoryDao.h"
 #include "store/CategoryRepositoryImpl.h"
 #include "store/DbWorker.h"
+#include "store/DiaryChanges.h"
 #include "store/NoteDao.h"
 #include "store/NoteRepositoryImpl.h"
 #include "store/SqliteDb.h"
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // Owns the one SQLite database "note.db" with the tables `note` and `category`.
 // The application context owns the application's one; tests may make their own.
@@ -45,8 +47,16 @@ public:
     DbWorker &worker() { return *m_worker; }
     // The worker's idle task that copies the write-ahead log into the database; null when read-only.
     WalCheckpointer *checkpointer() const { return m_checkpointer.get(); }
+    // Tells the pages when another connection committed to the database (opened read-write, the
+    // worker compares `PRAGMA data_version` every DiaryChanges::checkEveryMs), or a writer announced it.
+    DiaryChanges &changes() { return *m_changes; }
 
 private:
+    // On the worker: announces a commit made by another connection since the last look.
+    void checkDataVersion();
+
+    std::unique_ptr<DiaryChanges> m_changes;
+    std::optional<int64_t> m_dataVersion; // used on the worker only
     std::unique_ptr<DbWorker> m_worker;
     std::unique_ptr<SqliteDb> m_db;
     std::unique_ptr<WalCheckpointer> m_checkpointer;

@@ -111,6 +111,9 @@ public:
         m_db->transaction([&] { replaceAllNow(records); });
     }
 
+    // The connection, for work on the database worker that spans several statements.
+    SqliteDb &database() const { return *m_db; }
+
     // Deletes every row and inserts the records; the caller holds the transaction.
     void replaceAllNow(const QList<T> &records)
     {

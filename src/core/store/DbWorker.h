@@ -89,7 +89,47 @@ public:
         m_quiet = quiet;
     }
 
+    // Work the worker does on its own thread every `every` while it lives: between two tasks once it
+    // is due, or while it waits for one. It is not a task: it neither counts as issued or pending nor
+    // delays the idle task's quiet time. An empty function stops it; when called off the worker
+    // thread this returns only after a running one has ended, so nothing it uses is still in use.
+    void setPeriodicTask(std::function<void()> task, std::chrono::milliseconds every = {})
+    {
+        std::unique_lock lock(m_mutex);
+        if (std::this_thread::get_id() != m_thread.get_id())
+            m_done.wait(lock, [this] { return !m_periodicRunning; });
+        m_periodicTask = std::move(task);
+        m_every = every;
+        m_nextPeriodic = std::chrono::steady_clock::now() + every;
+        m_wake.notify_all();
+    }
+
 private:
+    // Runs the periodic task when it is due.
+    void runPeriodicTask(std::unique_lock<std::mutex> &lock)
+    {
+        if (!m_periodicTask || m_stop || std::chrono::steady_clock::now() < m_nextPeriodic)
+            return;
+        runUnlocked(lock, m_periodicTask, m_periodicRunning);
+        m_nextPeriodic = std::chrono::steady_clock::now() + m_every;
+    }
+
+    // Runs a copy of `work` without the lock, with `running` set meanwhile; its failure is dropped
+    // (work between tasks is a courtesy: the next time tries again).
+    void runUnlocked(std::unique_lock<std::mutex> &lock, const std::function<void()> &work, bool &running)
+    {
+        const std::function<void()> copy = work;
+        running = true;
+        lock.unlock();
+        try {
+            copy();
+        } catch (...) {
+        }
+        lock.lock();
+        running = false;
+        m_done.notify_all();
+    }
+
     void enqueue(std::function<void()> task)
     {
         {
@@ -106,17 +146,7 @@ private:
             return false;
         if (m_wake.wait_for(lock, m_quiet, [this] { return m_stop || !m_queue.empty(); }) || !m_idleTask)
             return false;
-        const std::function<void()> idle = m_idleTask;
-        m_idleRunning = true;
-        lock.unlock();
-        try {
-            idle();
-        } catch (...) {
-            // Idle work is a courtesy; the next idle time tries again.
-        }
-        lock.lock();
-        m_idleRunning = false;
-        m_done.notify_all();
+        runUnlocked(lock, m_idleTask, m_idleRunning);
         return true;
     }
 
@@ -124,15 +154,25 @@ private:
     {
         std::unique_lock lock(m_mutex);
         bool idleDue = false;
+        const auto ready = [this] { return m_stop || !m_queue.empty(); };
         for (;;) {
+            runPeriodicTask(lock);
             if (idleDue) {
                 idleDue = false;
                 if (runIdleTask(lock))
                     continue;
             }
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_queue.empty())
-                return; // stopped, and every task issued has run
+            if (m_periodicTask) {
+                if (!m_wake.wait_until(lock, m_nextPeriodic, ready))
+                    continue; // the periodic task is due
+            } else {
+                m_wake.wait(lock, [this, &ready] { return ready() || m_periodicTask; });
+            }
+            if (m_queue.empty()) {
+                if (m_stop)
+                    return; // stopped, and every task issued has run
+                continue;
+            }
             const std::function<void()> task = std::move(m_queue.front());
             m_queue.pop_front();
             lock.unlock();
@@ -154,5 +194,9 @@ private:
     std::function<void()> m_idleTask;
     std::chrono::milliseconds m_quiet{0};
     bool m_idleRunning = false;
+    std::function<void()> m_periodicTask;
+    std::chrono::milliseconds m_every{0};
+    std::chrono::steady_clock::time_point m_nextPeriodic;
+    bool m_periodicRunning = false;
     std::thread m_thread; // last: starts once everything above is made
 };

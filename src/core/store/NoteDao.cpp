@@ -18,6 +18,11 @@ namespace {
 
 using Col = NoteRowTraits::Column;
 
+TypeError partialWrite(const Note &note)
+{
+    return TypeError(QStringLiteral("note %1 holds only the start of its text and cannot be written").arg(note.id));
+}
+
 void logDelete(int64_t id)
 {
     qInfo().noquote() << "delete = " + QString::number(id);
@@ -107,7 +112,10 @@ struct SearchWindow
 
 } // namespace
 
-NoteDao::NoteDao(DbWorker *worker, NoteRepositoryImpl *repository) : m_worker(worker), m_repository(repository) {}
+NoteDao::NoteDao(DbWorker *worker, NoteRepositoryImpl *repository, DiaryChanges *changes)
+    : m_worker(worker), m_repository(repository), m_changes(changes)
+{
+}
 
 bool NoteDao::isNewer(const Note &a, const Note &b)
 {
@@ -198,27 +206,77 @@ QFuture<int64_t> NoteDao::insert(const Note &note)
     return m_repository->insert(note);
 }
 
-QFuture<void> NoteDao::update(const Note &note)
+QFuture<int64_t> NoteDao::insertFresh(const Note &note)
 {
-    if (note.partial)
-        return QtFuture::makeExceptionalFuture<void>(
-            TypeError(QStringLiteral("note %1 holds only the start of its text and cannot be written").arg(note.id)));
+    return m_worker->run([repo = m_repository, note] {
+        Note fresh = note;
+        repo->database().transaction([&] {
+            fresh.id = repo->freeIdNow(note.id);
+            repo->insertNow(fresh);
+        });
+        return fresh.id;
+    });
+}
+
+QFuture<std::optional<Note>> NoteDao::change(int64_t id, std::function<void(Note &)> change)
+{
+    return m_worker->run([repo = m_repository, id, change = std::move(change)] {
+        std::optional<Note> note;
+        repo->database().transaction([&] {
+            note = repo->getByIdNow(id);
+            if (!note)
+                return;
+            change(*note);
+            note->id = id;
+            repo->updateNow(*note);
+        });
+        return note;
+    });
+}
+
+template <typename W> auto NoteDao::coalesced(int64_t id, W &&write)
+{
     QMutexLocker lock(&m_updateMutex);
     auto superseded = std::make_shared<std::atomic<bool>>(false);
     const uint64_t before = m_worker->issued();
-    QFuture<void> done = m_worker->run([repo = m_repository, note, superseded] {
-        if (!superseded->load())
-            repo->updateNow(note);
-    });
+    auto done = m_worker->run([superseded, write = std::forward<W>(write)] { return write(superseded->load()); });
     const uint64_t after = m_worker->issued();
     // Coalesce only when this update directly follows the run's last one in the worker's queue.
     if (before != m_runEnd || after != before + 1)
         m_updateRun.clear();
-    else if (const auto previous = m_updateRun.value(note.id))
+    else if (const auto previous = m_updateRun.value(id))
         previous->store(true);
-    m_updateRun.insert(note.id, superseded);
+    m_updateRun.insert(id, superseded);
     m_runEnd = after;
     return done;
+}
+
+QFuture<void> NoteDao::update(const Note &note)
+{
+    if (note.partial)
+        return QtFuture::makeExceptionalFuture<void>(partialWrite(note));
+    return coalesced(note.id, [repo = m_repository, note](bool skip) {
+        if (!skip)
+            repo->updateNow(note);
+    });
+}
+
+QFuture<ChangedUnderneath::Outcome> NoteDao::updateChecked(const Note &note,
+                                                           std::shared_ptr<ChangedUnderneath::Base> base)
+{
+    if (note.partial)
+        return QtFuture::makeExceptionalFuture<ChangedUnderneath::Outcome>(partialWrite(note));
+    return coalesced(note.id, [repo = m_repository, note, base](bool skip) {
+        if (skip)
+            return ChangedUnderneath::Outcome{ChangedUnderneath::Step::Superseded, std::nullopt, std::nullopt};
+        return ChangedUnderneath::applyNow(*repo, *base, note);
+    });
+}
+
+QFuture<ChangedUnderneath::Outcome> NoteDao::settle(const Note &note, std::shared_ptr<ChangedUnderneath::Base> base)
+{
+    return m_worker->run(
+        [repo = m_repository, note, base] { return ChangedUnderneath::applyNow(*repo, *base, note, false); });
 }
 
 QFuture<int> NoteDao::remove(int64_t id)

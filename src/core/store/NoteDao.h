@@ -3,6 +3,7 @@
 #include "model/Note.h"
 #include "model/NoteTitleInfo.h"
 #include "notetext/SearchText.h"
+#include "store/ChangedUnderneath.h"
 #include "store/NoteRepositoryImpl.h"
 #include "store/NoteStatistics.h"
 
@@ -18,13 +19,15 @@
 #include <optional>
 
 class DbWorker;
+class DiaryChanges;
 
 // The note operations the pages use. List queries read the whole table and filter and sort
 // on the database worker, never on the caller's thread.
 class NoteDao final
 {
 public:
-    NoteDao(DbWorker *worker, NoteRepositoryImpl *repository);
+    // `changes`, when given, is where writers that bypass the pages announce what they wrote.
+    NoteDao(DbWorker *worker, NoteRepositoryImpl *repository, DiaryChanges *changes = nullptr);
     Q_DISABLE_COPY_MOVE(NoteDao)
 
     // Live notes, newest `time` first (equal times: larger id first).
@@ -64,11 +67,27 @@ public:
                                         SearchText::Match match = SearchText::Match::LatinCaseless);
 
     QFuture<int64_t> insert(const Note &note);
+    // Inserts `note` in one transaction under its own id, or under one past the largest id when a
+    // note already has it (one made elsewhere at the same moment); yields the id stored.
+    QFuture<int64_t> insertFresh(const Note &note);
+    // Reads the note `id`, lets `change` alter it and writes it back, all in one transaction, so a
+    // write made elsewhere between the read and the write cannot be undone by it. Yields the note
+    // as stored, or nothing (and nothing written) when there is no note `id`.
+    QFuture<std::optional<Note>> change(int64_t id, std::function<void(Note &)> change);
     // Writes the whole note. Updates issued back to back (nothing else issued on the worker between
     // them) are coalesced per note: an update whose note has a newer one waiting completes without
     // writing, so a burst of edits writes only the latest state. Every read still sees every update
     // issued before it. The light form of a note is refused with a TypeError: it would cut the text.
     QFuture<void> update(const Note &note);
+    // update() for the note open in the editor: the write is checked against what the editor last
+    // loaded or stored (`base`) and settled by the rule of ChangedUnderneath when the row was changed
+    // underneath it. Coalesced like update(); a write skipped for a newer one yields Step::Superseded.
+    QFuture<ChangedUnderneath::Outcome> updateChecked(const Note &note, std::shared_ptr<ChangedUnderneath::Base> base);
+    // The same check without writing a row that still holds the base: what the editor does when the
+    // diary changed elsewhere.
+    QFuture<ChangedUnderneath::Outcome> settle(const Note &note, std::shared_ptr<ChangedUnderneath::Base> base);
+    // Where the note changes made past the pages are announced; null when none was given.
+    DiaryChanges *changes() const { return m_changes; }
     // Writes only the category of the note `id`; its other columns stay as stored.
     QFuture<void> setCategory(int64_t id, int64_t categoryId);
     // `delete` in the note API; writes "delete = <id>" to the console.
@@ -121,9 +140,13 @@ private:
                           std::optional<int> month, bool cards = false,
                           SearchText::Match match = SearchText::Match::LatinCaseless);
     template <typename F> auto statistics(F &&compute);
+    // Runs `write(skip)` on the worker as one of a run of back-to-back updates of note `id`; `skip`
+    // is true when a newer update of the same note waits behind it.
+    template <typename W> auto coalesced(int64_t id, W &&write);
 
     DbWorker *m_worker;
     NoteRepositoryImpl *m_repository;
+    DiaryChanges *m_changes;
 
     // The current run of back-to-back updates: per note id, the flag that tells its waiting update
     // to skip; m_runEnd is the worker's issue count right after the run's last update.

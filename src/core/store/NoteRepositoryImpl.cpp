@@ -164,6 +164,17 @@ std::optional<Note> NoteRepositoryImpl::getByIdNow(int64_t id)
     return NoteRowTraits::fromRow(st);
 }
 
+int64_t NoteRepositoryImpl::freeIdNow(int64_t preferred)
+{
+    Statement taken = m_db->prepare(QStringLiteral("SELECT 1 FROM `note` WHERE id = ?"));
+    taken.bind(1, preferred);
+    if (!taken.step())
+        return preferred;
+    Statement largest = m_db->prepare(QStringLiteral("SELECT max(id) FROM `note`"));
+    largest.step();
+    return largest.intAt(0) + 1;
+}
+
 void NoteRepositoryImpl::setRemovedNow(int64_t id, int isRemove)
 {
     Statement st = m_db->prepare(QStringLiteral("UPDATE OR FAIL `note` SET `isRemove` = ? WHERE id = ?"));

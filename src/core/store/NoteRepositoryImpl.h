@@ -73,6 +73,9 @@ public:
     void forEachNoteNow(const std::function<void(const Note &)> &each);
     // The note with `id`, whole, or nothing when there is none.
     std::optional<Note> getByIdNow(int64_t id);
+    // `preferred` when no note has that id, else one past the largest id: a note made elsewhere in
+    // the same millisecond never takes another's id.
+    int64_t freeIdNow(int64_t preferred);
     // Write one column of the note `id` (no row: nothing happens).
     void setRemovedNow(int64_t id, int isRemove);
     void setCategoryNow(int64_t id, int64_t categoryId);

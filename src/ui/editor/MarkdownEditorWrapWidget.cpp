@@ -16,6 +16,7 @@
 #include "notetext/PictureUtil.h"
 #include "notetext/PreviewText.h"
 #include "paths/AppPath.h"
+#include "store/AppDB.h"
 #include "store/NoteDao.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
@@ -158,6 +159,12 @@ MarkdownEditorWrapWidget::MarkdownEditorWrapWidget(const UiContext &ui, const No
     });
     connect(m_autosave, &NoteAutosave::changed, this, &MarkdownEditorWrapWidget::noteChanged);
     connect(m_autosave, &NoteAutosave::timeStored, this, &MarkdownEditorWrapWidget::onChanged);
+    // Written elsewhere: the autosave settles the open note; a row it takes is shown afresh.
+    connect(&m_ui.app.db().changes(), &DiaryChanges::changedElsewhere, m_autosave, &NoteAutosave::settleUnderneath);
+    connect(m_autosave, &NoteAutosave::storedTaken, this, [this](const Note &note) {
+        fillFromNote();
+        Q_EMIT noteChanged(note);
+    });
 
     const auto shortcut = [this](QKeySequence keys, auto slot) {
         auto *s = new QShortcut(keys, this);

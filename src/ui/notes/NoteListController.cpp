@@ -6,6 +6,7 @@
 #include "editor/NoteWeatherFill.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteTrash.h"
+#include "store/AppDB.h"
 #include "store/CategoryDao.h"
 #include "store/NoteDao.h"
 #include "store/NoteStatistics.h"
@@ -33,6 +34,19 @@ NoteListController::NoteListController(const UiContext &ui, const NoteListWrap &
     connect(m_model, &QAbstractItemModel::modelReset, this, &NoteListController::notesChanged);
     connect(&m_ui.trash, &NoteTrash::noteMoved, this, &NoteListController::onNoteMoved);
     connect(&m_ui.trash, &NoteTrash::notePurged, this, &NoteListController::removeNote);
+    connect(&m_ui.app.db().changes(), &DiaryChanges::changedElsewhere, this, &NoteListController::reloadHome);
+}
+
+void NoteListController::reloadHome()
+{
+    if (m_titleInfo.type != m_initType)
+        return; // a search shows what was asked for until it is left
+    if (m_initType == NoteTitleInfo::All)
+        restoreAll();
+    else if (m_initType == NoteTitleInfo::CategoryList)
+        restoreCategory();
+    else if (isTrash())
+        reload(m_ui.app.notes().getTrash(), "reloadTrash");
 }
 
 void NoteListController::report(const char *what, const std::exception &e) const

@@ -57,6 +57,8 @@ public:
     void cancelSearch();
     void restoreAll();
     void restoreCategory();
+    // The list's own notes read again (not while a search is shown): the diary changed elsewhere.
+    void reloadHome();
     // Purges every listed note (the trash's "清空").
     void cleanAll();
     // Moves the note at `row` to the trash (purges it in the trash list); its card goes once that is

@@ -14,6 +14,7 @@
 #include "stats/DayGoalUtil.h"
 #include "stats/StatisticsDataUtil.h"
 #include "stats/WordCloudUtil.h"
+#include "store/AppDB.h"
 #include "store/CategoryDao.h"
 #include "store/NoteDao.h"
 #include "store/NoteStatistics.h"
@@ -74,6 +75,11 @@ StatisticsWidget::StatisticsWidget(const UiContext &ui, QWidget *parent)
     setStyleSheet(Theme::qss(QStringLiteral("#StatisticsWidget { background: @pageBackground; }")));
     // A note moved out of the trash or into it (a move undone from the message bar) changes the figures.
     connect(&m_ui.trash, &NoteTrash::noteMoved, this, [this] {
+        if (m_started)
+            load();
+    });
+    // So do notes written elsewhere (a command beside the window).
+    connect(&m_ui.app.db().changes(), &DiaryChanges::changedElsewhere, this, [this] {
         if (m_started)
             load();
     });
