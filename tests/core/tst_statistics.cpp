@@ -348,7 +348,11 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addRow("plain Chinese") << "今天去公园" << 5;
         QTest::addRow("spaces, tabs, line breaks, full-width space") << " a b\tc\n\n d\u3000e \r\n" << 5;
+        QTest::addRow("no-break and full-width spaces before a marker") << "\u3000\u00a0- 一\n\u3000---" << 1;
         QTest::addRow("an emoji of two UTF-16 units is one") << "好😀" << 2;
+        QTest::addRow("long runs with quotes, a full-width and a no-break space")
+            << "今天天气很好我们一起去公园散步吧\u3000然后“回家”吃饭\u00a0好。" << 26;
+        QTest::addRow("long run of emoji and hanzi") << "😀😀😀😀好好好好😀😀😀😀好好好好" << 16;
         QTest::addRow("headings") << "# 标题\n### 小标题 ###" << 5;
         QTest::addRow("bold, italic, strike, code") << "**粗** *斜* __粗__ _斜_ ~~删~~ `码`" << 6;
         QTest::addRow("quotes, nested") << "> 引用\n> > 再引用" << 5;
@@ -375,6 +379,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, count);
         QCOMPARE(WritingCount::count(text), count);
+        // The store counts its UTF-8 rows without converting them: the same count.
+        QCOMPARE(WritingCount::countUtf8(text.toUtf8()), count);
         // A title counts by the same rule, added to the text.
         QCOMPARE(WritingCount::count(text, text), 2 * count);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QStringView>
 
 // How much a note holds of the user's own writing: the one count behind every figure of the statistics.
@@ -18,6 +19,8 @@ class WritingCount final
 {
 public:
     static int count(QStringView text);
+    // The same count of UTF-8 text, read without converting it (the store's rows).
+    static int countUtf8(QByteArrayView text);
     // The title and the text of a note together.
     static int count(QStringView title, QStringView content) { return count(title) + count(content); }
 };

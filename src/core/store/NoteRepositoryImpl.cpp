@@ -145,6 +145,8 @@ QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing)
         }
         return it->second;
     };
+    static const QByteArray welcomeTitle = FirstRunNote::title().toUtf8();
+    static const QByteArray welcomeContent = FirstRunNote::content().toUtf8();
     Statement st = m_db->prepare(m_selectSql);
     while (st.step()) {
         NoteRowTraits::checkRow(st);
@@ -159,11 +161,11 @@ QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing)
                         shared(st.textView(NoteRowTraits::Mood)),
                         shared(st.textView(NoteRowTraits::MoodLevel))};
         if (writing) {
-            const QString titleText = QString::fromUtf8(title);
-            const QString contentText = QString::fromUtf8(content);
-            if (FirstRunNote::isUnchanged(titleText, contentText))
+            // Only a row of the welcome note's byte lengths is worth decoding to compare.
+            if (title.size() == welcomeTitle.size() && content.size() == welcomeContent.size() &&
+                FirstRunNote::isUnchanged(QString::fromUtf8(title), QString::fromUtf8(content)))
                 continue;
-            row.written = WritingCount::count(titleText, contentText);
+            row.written = WritingCount::countUtf8(title) + WritingCount::countUtf8(content);
         }
         out.append(row);
     }
