@@ -7,6 +7,8 @@
 #include "stats/StatisticsDataUtil.h"
 #include "stats/WordCloudUtil.h"
 #include "store/AppDB.h"
+#include "store/DbWorker.h"
+#include "store/NoteRepositoryImpl.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,8 +25,9 @@ struct PageTimes
     double drawnMs;
 };
 
-// From opening the statistics page to the page drawn with every result: the five requests, the
-// word cloud (its read, segmentation and layout) and a full paint of the page. The wait sleeps in
+// From opening the statistics page to the page drawn with every result: its snapshot (the cards, the
+// chart, the streaks and the heat map), the word cloud (its read, segmentation and layout) and a full
+// paint of the page. The wait sleeps in
 // the event loop, so the benchmark does not take a core from the workers it is timing.
 PageTimes openPage(const UiContext &ui)
 {
@@ -57,6 +60,18 @@ void runStatistics(BenchContext &ctx)
         days.waitForFinished();
         moods.waitForFinished();
     });
+    // What the page and `orvalen stats` read: every figure from one read of the live notes, each note's
+    // text decoded and counted (WritingCount) on the worker, with the streaks and the heat map's days.
+    int days = 0;
+    ctx.measure(QStringLiteral("statistics: one snapshot, every figure"), 7,
+                [&] { days = int(dao.getStatisticsSnapshot().result().writtenDays.size()); });
+    ctx.note(QStringLiteral("statistics: %1 days written").arg(days));
+    // The read alone, with and without each note's text decoded and counted.
+    NoteRepositoryImpl *repo = dao.noteRepository();
+    ctx.measure(QStringLiteral("statistics: live rows, lengths only"), 7,
+                [&] { dao.worker()->run([repo] { return repo->liveStatRowsNow(false).size(); }).waitForFinished(); });
+    ctx.measure(QStringLiteral("statistics: live rows, writing counted"), 7,
+                [&] { dao.worker()->run([repo] { return repo->liveStatRowsNow(true).size(); }).waitForFinished(); });
     int words = 0;
     ctx.measure(QStringLiteral("statistics: word cloud of the last 30 days"), 7,
                 [&] { words = int(WordCloudUtil::load(dao).result().size()); });

@@ -405,13 +405,15 @@ void TestCli::stats_printsTheCountsAndTheFourSeries()
     const QList<std::pair<QString, int>> series{{QStringLiteral("days"), 30},
                                                 {QStringLiteral("weeks"), 10},
                                                 {QStringLiteral("months"), 12},
-                                                {QStringLiteral("years"), 10}};
+                                                // from the year of the oldest live note, 2023
+                                                {QStringLiteral("years"), QDate::currentDate().year() - 2022}};
     for (const auto &[key, length] : series) {
         const QJsonArray bars = j.value(key).toArray();
         QVERIFY2(bars.size() == length, qPrintable(key + QStringLiteral(": ") + r.out));
         QVERIFY2(!bars.at(0).toObject().value(QStringLiteral("label")).toString().isEmpty(), qPrintable(key));
     }
-    for (const QString &key : {QStringLiteral("today"), QStringLiteral("currentWeek"), QStringLiteral("previousWeek")})
+    for (const QString &key : {QStringLiteral("today"), QStringLiteral("currentWeek"), QStringLiteral("previousWeek"),
+                               QStringLiteral("currentStreak"), QStringLiteral("longestStreak")})
         QVERIFY2(j.value(key).isDouble(), qPrintable(key + QStringLiteral(": ") + r.out));
     QVERIFY2(j.value(QStringLiteral("topMoods")).isArray(), qPrintable(r.out));
 }

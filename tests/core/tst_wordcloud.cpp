@@ -277,7 +277,7 @@ private slots:
     {
         QTest::addColumn<int>("view");
         QTest::addColumn<int>("bars");
-        QTest::addRow("years") << 0 << 10;
+        QTest::addRow("years: this one alone") << 0 << 1;
         QTest::addRow("months") << 1 << 12;
         QTest::addRow("weeks") << 2 << 10;
         QTest::addRow("days") << 3 << 30;

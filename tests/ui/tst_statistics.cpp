@@ -1,18 +1,30 @@
 // The statistics page over a real diary: the cards before and after the results, the goal dialog,
-// the mood card and its switch, the chart's four views, and the word cloud.
+// the mood card and its switch, the chart's four views and its hover text, the word cloud, the
+// streaks and the heat map with its jump to the timeline.
 #include "AppInstanceFixture.h"
 #include "Records.h"
 #include "WorkerHold.h"
 
+#include "app/FirstRunNote.h"
 #include "base/Clock.h"
+#include "model/AssetImages.h"
+#include "notes/NoteListWidget.h"
 #include "notes/NoteTrash.h"
+#include "notes/TimelineWidget.h"
 #include "prefs/NoteHive.h"
+#include "shell/HomeLeftPanel.h"
+#include "shell/HomePage.h"
+#include "shell/MainWindow.h"
+#include "state/SettingProvider.h"
+#include "state/UserProvider.h"
 #include "statistics/CircleProgressWidget.h"
 #include "statistics/StatisticsChartWidget.h"
 #include "statistics/StatisticsDialogUtil.h"
 #include "statistics/StatisticsWidget.h"
 #include "statistics/WordCloudWidget.h"
+#include "statistics/WritingHeatMapWidget.h"
 #include "store/AppDB.h"
+#include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
 #include <QDialog>
@@ -33,12 +45,22 @@ const int64_t kNow = QDateTime(QDate(2024, 6, 12), QTime(12, 0)).toMSecsSinceEpo
 
 // A live note `daysAgo` days before now with `length` characters of content and no title.
 void addNote(AppInstanceFixture &store, int64_t id, double daysAgo, int length,
-             const QString &mood = QStringLiteral("MOOD_HAPPY"), const QString &content = {})
+             const QString &mood = QStringLiteral("MOOD_HAPPY"), const QString &content = {},
+             const QString &level = QStringLiteral("LOW"))
 {
     Note note = Records::note(id, kNow - int64_t(daysAgo * kDay), QString(),
                               content.isEmpty() ? QString(length, QLatin1Char('x')) : content);
     note.mood = mood;
+    note.moodLevel = level;
     store.insert(note);
+}
+
+QStringList moodIcons(QWidget *page)
+{
+    QStringList icons;
+    for (QLabel *icon : page->findChildren<QLabel *>(QStringLiteral("moodIcon")))
+        icons << icon->property("icon").toString();
+    return icons;
 }
 
 QString text(QWidget *page, const char *name)
@@ -84,6 +106,13 @@ bool ringLit(CircleProgressWidget *ring, QPoint at)
 {
     const QImage image = ring->grab().toImage();
     return image.pixelColor(at).rgb() == Theme::palette().accent.rgb();
+}
+
+// Whether the ring paints its track (the unfilled part of the circle) at a point of its stroke.
+bool ringTrack(CircleProgressWidget *ring, QPoint at)
+{
+    const QImage image = ring->grab().toImage();
+    return image.pixelColor(at).rgb() == Theme::palette().accentTintStrong.rgb();
 }
 
 } // namespace
@@ -240,6 +269,14 @@ private slots:
         const int middle = CircleProgressWidget::side / 2;
         QCOMPARE(ringLit(ring, QPoint(CircleProgressWidget::side - 5, middle)), rightLit);
         QCOMPARE(ringLit(ring, QPoint(4, middle)), leftLit);
+        // What is not filled shows the track, in both looks.
+        for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Night}) {
+            Theme::setMode(mode);
+            QCOMPARE(ringTrack(ring, QPoint(CircleProgressWidget::side - 5, middle)), !rightLit);
+            QCOMPARE(ringTrack(ring, QPoint(4, middle)), !leftLit);
+            QVERIFY(Theme::palette().accentTintStrong.rgb() != Theme::palette().card.rgb());
+        }
+        Theme::setMode(ThemeMode::Light);
     }
 
     void goalDialog_acceptsOnlyWholeNumbersFromOneToAMillion_data()
@@ -313,15 +350,16 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("icons");
         QTest::addRow("one") << QStringList{"MOOD_SAD", "MOOD_SAD"} << QStringList{"MOOD_SAD"}
-                             << QStringList{"assets/images/emojiSad.svg"};
-        QTest::addRow("two") << QStringList{"MOOD_NORMAL", "MOOD_ANGRY", "MOOD_ANGRY"}
-                             << QStringList{"MOOD_ANGRY", "MOOD_NORMAL"}
-                             << QStringList{"assets/images/ic_emoji_angry.svg", "assets/images/ic_emoji_amazing.svg"};
+                             << QStringList{"assets/images/ic_emoji_sad_low.svg"};
+        QTest::addRow("two, one of them unknown")
+            << QStringList{"MOOD_NORMAL", "MOOD_ANGRY", "MOOD_ANGRY"} << QStringList{"MOOD_ANGRY", "MOOD_NORMAL"}
+            << QStringList{"assets/images/ic_emoji_angry_low.svg", "assets/images/ic_emoji_happy_low.svg"};
         QTest::addRow("three of four") << QStringList{"MOOD_GLOOMY", "MOOD_HAPPY", "MOOD_SAD",  "MOOD_HAPPY",
                                                       "MOOD_SAD",    "MOOD_HAPPY", "MOOD_ANGRY"}
                                        << QStringList{"MOOD_HAPPY", "MOOD_SAD", "MOOD_GLOOMY"}
-                                       << QStringList{"assets/images/ic_emoji_smile.svg", "assets/images/emojiSad.svg",
-                                                      "assets/images/ic_emoji_smile.svg"};
+                                       << QStringList{"assets/images/ic_emoji_happy_low.svg",
+                                                      "assets/images/ic_emoji_sad_low.svg",
+                                                      "assets/images/ic_emoji_gloomy_low.svg"};
     }
     void moodCard_showsRecordedMoodsMostFrequentFirst()
     {
@@ -333,12 +371,60 @@ private slots:
         auto page = openLoadedPage();
         QVERIFY(page);
         QCOMPARE(moodsShown(page.get()), shown);
-        QStringList iconPaths;
-        for (QLabel *icon : page->findChildren<QLabel *>(QStringLiteral("moodIcon")))
-            iconPaths << icon->property("icon").toString();
-        QCOMPARE(iconPaths, icons);
+        QCOMPARE(moodIcons(page.get()), icons);
         QVERIFY(page->findChild<QLabel *>(QStringLiteral("moodEmpty"))->isHidden());
         QCOMPARE(text(page.get(), "moodPeriod"), QStringLiteral("本月"));
+    }
+
+    // Every mood and level the editor offers is drawn with its own face on the mood card.
+    void moodCard_drawsEachMoodWithItsOwnFace_data()
+    {
+        QTest::addColumn<QString>("mood");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("icon");
+        for (const char *mood : {"happy", "angry", "gloomy", "sad"}) {
+            for (const char *level : {"high", "mid", "low"}) {
+                const QString code = QStringLiteral("MOOD_") + QString::fromLatin1(mood).toUpper();
+                QTest::addRow("%s %s", mood, level) << code << QString::fromLatin1(level).toUpper()
+                                                    << QStringLiteral("assets/images/ic_emoji_%1_%2.svg")
+                                                           .arg(QLatin1String(mood), QLatin1String(level));
+            }
+        }
+        QTest::addRow("unknown") << "MOOD_UNKNOWN"
+                                 << "LOW"
+                                 << "assets/images/ic_emoji_happy_low.svg";
+        QTest::addRow("a known mood with an unknown level") << "MOOD_GLOOMY"
+                                                            << ""
+                                                            << "assets/images/ic_emoji_gloomy_low.svg";
+    }
+    void moodCard_drawsEachMoodWithItsOwnFace()
+    {
+        QFETCH(QString, mood);
+        QFETCH(QString, level);
+        QFETCH(QString, icon);
+        // An older note of the same mood at another level: the face follows the newest note.
+        addNote(*m_store, 1, 0.1, 10, mood, {}, level);
+        addNote(*m_store, 2, 1, 10, mood, {}, level == QLatin1String("HIGH") ? "MID" : "HIGH");
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        QCOMPARE(moodsShown(page.get()), QStringList{mood});
+        QCOMPARE(moodIcons(page.get()), QStringList{icon});
+        // The face drawn is that picture, in its own colours.
+        auto *label = page->findChild<QLabel *>(QStringLiteral("moodIcon"));
+        const QSize size = label->size();
+        QCOMPARE(label->pixmap().toImage(), IconUtil::pixmap(icon, size, label->devicePixelRatioF()).toImage());
+    }
+
+    // "本月" counts the calendar month: a mood of the last day of May is not this month's in June.
+    void moodCard_monthIsTheCalendarMonth()
+    {
+        addNote(*m_store, 1, 12, 10, QStringLiteral("MOOD_GLOOMY")); // 31 May
+        addNote(*m_store, 2, 13, 10, QStringLiteral("MOOD_GLOOMY")); // 30 May
+        addNote(*m_store, 3, 11, 10, QStringLiteral("MOOD_SAD"));    // 1 June
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        QCOMPARE(text(page.get(), "moodPeriod"), QStringLiteral("本月"));
+        QCOMPARE(moodsShown(page.get()), QStringList{QStringLiteral("MOOD_SAD")});
     }
 
     void moodCard_switchesBetweenMonthAndWeekWhenTheMoodsArrive()
@@ -376,12 +462,12 @@ private slots:
         QTest::addColumn<int>("bars");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
-        QTest::addRow("年视图") << 0 << 10 << "2015年"
+        QTest::addRow("年视图") << 0 << 1 << "2024年"
                                 << "2024年";
         QTest::addRow("月视图") << 1 << 12 << "7月"
                                 << "6月";
-        QTest::addRow("周视图") << 2 << 10 << "第1周"
-                                << "第10周";
+        QTest::addRow("周视图") << 2 << 10 << "04/08–04/14"
+                                << "06/10–06/16";
         QTest::addRow("日视图") << 3 << 30 << "14"
                                 << "12";
     }
@@ -496,6 +582,132 @@ private slots:
         QCOMPARE(highlighted(page.get()), QList<int>{StatisticsWidget::DayView});
         QCOMPARE(page->chart()->categories().size(), 30);
         QCOMPARE(page->chart()->bars().first().at(27), 100.0);
+    }
+
+    // A brand-new diary holds only the welcome note: nothing of it counts as the user's writing.
+    void brandNewDiary_welcomeNoteCountsNowhere()
+    {
+        Note welcome = FirstRunNote::build();
+        welcome.id = 1;
+        welcome.time = kNow - 60000;
+        m_store->insert(welcome);
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        QCOMPARE(text(page.get(), "todayCountValue"), QStringLiteral("0"));
+        QCOMPARE(page->findChild<CircleProgressWidget *>()->caption(), QStringLiteral("完成了0%"));
+        QCOMPARE(text(page.get(), "weekCount"), QStringLiteral("0"));
+        QVERIFY(moodsShown(page.get()).isEmpty());
+        QCOMPARE(page->wordCloud()->message(), WordCloudWidget::emptyText());
+        QCOMPARE(text(page.get(), "currentStreak"), QStringLiteral("当前连续 0 天"));
+    }
+
+    // The pointer over a bar shows its dates and exact value.
+    void chart_hoverShowsTheDateAndValue_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("bar"); // counted from the last
+        QTest::addColumn<QString>("hover");
+        QTest::addRow("day") << 3 << 2 << "2024年6月10日：1234 字";
+        QTest::addRow("week") << 2 << 0 << "2024年6月10日–6月16日：1334 字";
+        QTest::addRow("month") << 1 << 0 << "2024年6月：1334 字";
+        QTest::addRow("year") << 0 << 0 << "2024年：1334 字";
+    }
+    void chart_hoverShowsTheDateAndValue()
+    {
+        QFETCH(int, view);
+        QFETCH(int, bar);
+        QFETCH(QString, hover);
+        addNote(*m_store, 1, 2, 1234); // Monday 10 June
+        addNote(*m_store, 2, 1, 100);
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        page->selectView(view);
+        QVERIFY(QTest::qWaitFor([&] { return page->selectedView() == view; }));
+        StatisticsChartWidget *chart = page->chart();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        const int index = int(chart->categories().size()) - 1 - bar;
+        QTest::mouseMove(chart->viewport(), chart->barCentre(index));
+        QTRY_COMPARE(chart->hoverText(), hover);
+    }
+
+    // Streaks and the heat map: this year's days shaded by their counts, the year changed with the
+    // arrows, from the first year with notes to this one.
+    void heatMap_streaksYearsAndHoverText()
+    {
+        addNote(*m_store, 1, 0.1, 1500);    // today, 12 June 2024
+        addNote(*m_store, 2, 1, 300);       // 11 June
+        addNote(*m_store, 3, 1.1, 300);     // 11 June again
+        addNote(*m_store, 4, 3, 10);        // 9 June
+        addNote(*m_store, 5, 4, 10);        // 8 June
+        addNote(*m_store, 6, 5, 10);        // 7 June
+        addNote(*m_store, 7, 366 + 30, 50); // 13 May 2023
+        auto page = openLoadedPage();
+        QVERIFY(page);
+        QCOMPARE(text(page.get(), "currentStreak"), QStringLiteral("当前连续 2 天"));
+        QCOMPARE(text(page.get(), "longestStreak"), QStringLiteral("最长连续 3 天"));
+        QCOMPARE(text(page.get(), "heatYear"), QStringLiteral("2024年"));
+        WritingHeatMapWidget *map = page->heatMap();
+        QCOMPARE(map->year(), 2024);
+        QCOMPARE(map->hoverText(QDate(2024, 6, 11)), QStringLiteral("2024年6月11日：600 字"));
+        QCOMPARE(map->hoverText(QDate(2024, 6, 10)), QStringLiteral("2024年6月10日：没有日记"));
+
+        // The squares are drawn in their shades.
+        const QImage image = map->grab().toImage();
+        auto shadeAt = [&](QDate day) { return image.pixelColor(map->cellRect(day).center()).rgb(); };
+        QCOMPARE(shadeAt(QDate(2024, 6, 12)), WritingHeatMapWidget::shade(4).rgb());
+        QCOMPARE(shadeAt(QDate(2024, 6, 11)), WritingHeatMapWidget::shade(3).rgb());
+        QCOMPARE(shadeAt(QDate(2024, 6, 9)), WritingHeatMapWidget::shade(1).rgb());
+        QCOMPARE(shadeAt(QDate(2024, 6, 10)), WritingHeatMapWidget::shade(0).rgb());
+        // Monday-first columns: Sunday 9 June sits under Monday 3 June, left of Monday 10 June.
+        QCOMPARE(map->cellRect(QDate(2024, 6, 9)).x(), map->cellRect(QDate(2024, 6, 3)).x());
+        QVERIFY(map->cellRect(QDate(2024, 6, 9)).x() < map->cellRect(QDate(2024, 6, 10)).x());
+        QCOMPARE(map->dayAt(map->cellRect(QDate(2024, 6, 11)).center()), QDate(2024, 6, 11));
+
+        auto *previous = page->findChild<QPushButton *>(QStringLiteral("heatPreviousYear"));
+        auto *next = page->findChild<QPushButton *>(QStringLiteral("heatNextYear"));
+        QVERIFY(previous->isEnabled());
+        QVERIFY(!next->isEnabled());
+        QTest::mouseClick(previous, Qt::LeftButton);
+        QCOMPARE(map->year(), 2023);
+        QCOMPARE(text(page.get(), "heatYear"), QStringLiteral("2023年"));
+        QVERIFY(!previous->isEnabled());
+        QVERIFY(next->isEnabled());
+        QCOMPARE(map->hoverText(QDate(2023, 5, 13)), QStringLiteral("2023年5月13日：50 字"));
+        QVERIFY(map->cellRect(QDate(2024, 6, 12)).isEmpty());
+        QTest::mouseClick(previous, Qt::LeftButton); // no year before the first note
+        QCOMPARE(map->year(), 2023);
+    }
+
+    // A click on a written day opens the timeline on that day's newest note.
+    void heatMapClick_opensTheTimelineOnThatDay()
+    {
+        addNote(*m_store, 1, 0.1, 10);
+        addNote(*m_store, 2, 3.2, 20); // 9 June, the later of two
+        addNote(*m_store, 3, 3.4, 30); // 9 June
+        addNote(*m_store, 4, 5, 40);
+        SettingProvider settings(m_store->hive());
+        UserProvider user(m_store->hive());
+        {
+            MainWindow window(m_store->ui(), &settings, &user);
+            window.resize(1280, 800);
+            window.show();
+            HomePage *home = window.homePage();
+            QTRY_VERIFY(home->isFirstLoadDone());
+            home->getItemFunctions(PageId::Statistics);
+            auto *page = qobject_cast<StatisticsWidget *>(home->currentPage());
+            QVERIFY(page);
+            QTRY_VERIFY(page->isLoaded());
+            WritingHeatMapWidget *map = page->heatMap();
+            // A day without notes goes nowhere.
+            QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(QDate(2024, 6, 10)).center());
+            QCOMPARE(home->currentPageNumber(), PageId::Statistics);
+
+            QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(QDate(2024, 6, 9)).center());
+            QTRY_VERIFY(qobject_cast<TimelineWidget *>(home->currentPage()));
+            QCOMPARE(home->panel()->selectedEntry(), PageId::Timeline);
+            QTRY_COMPARE(qobject_cast<TimelineWidget *>(home->currentPage())->selectedNote().id, int64_t(2));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void closedPage_dropsLateResults()

@@ -52,9 +52,11 @@ int stats(AppContext &ctx, const QStringList &args)
         j["currentWeek"] = s.currentWeek;
         j["previousWeek"] = s.previousWeek;
         Json top = Json::array();
-        for (const QString &m : s.monthMoods)
-            top.push_back(toStd(m));
+        for (const MoodFace &m : s.monthMoods)
+            top.push_back(toStd(m.mood));
         j["topMoods"] = top;
+        j["currentStreak"] = s.currentStreak;
+        j["longestStreak"] = s.longestStreak;
         j["days"] = seriesJson(s.days);
         j["weeks"] = seriesJson(s.weeks);
         j["months"] = seriesJson(s.months);
@@ -65,8 +67,12 @@ int stats(AppContext &ctx, const QStringList &args)
     out(QStringLiteral("Today:          %1").arg(s.today));
     out(QStringLiteral("This week:      %1").arg(s.currentWeek));
     out(QStringLiteral("Previous week:  %1").arg(s.previousWeek));
-    const QStringList &top = s.monthMoods;
+    QStringList top;
+    for (const MoodFace &m : s.monthMoods)
+        top << m.mood;
     out(QStringLiteral("Top moods:      %1").arg(top.isEmpty() ? QStringLiteral("-") : top.join(QStringLiteral(", "))));
+    out(QStringLiteral("Current streak: %1").arg(s.currentStreak));
+    out(QStringLiteral("Longest streak: %1").arg(s.longestStreak));
     out(QStringLiteral("Days:           %1").arg(seriesLine(s.days)));
     out(QStringLiteral("Weeks:          %1").arg(seriesLine(s.weeks)));
     out(QStringLiteral("Months:         %1").arg(seriesLine(s.months)));

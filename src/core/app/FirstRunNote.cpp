@@ -35,6 +35,13 @@ Note FirstRunNote::build()
     return note;
 }
 
+bool FirstRunNote::isUnchanged(QStringView title, QStringView content)
+{
+    static const QString welcomeTitle = FirstRunNote::title();
+    static const QString welcomeContent = FirstRunNote::content();
+    return title == welcomeTitle && content == welcomeContent;
+}
+
 bool FirstRunNote::initFirstData(NoteHive &hive, NoteDao &dao)
 {
     if (!hive.getFirst())

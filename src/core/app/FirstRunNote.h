@@ -18,6 +18,8 @@ public:
     static QString content();
     // A note with every default, the two texts above, and its id and time now.
     static Note build();
+    // True while a note still holds exactly the welcome texts: it is not yet the user's own writing.
+    static bool isUnchanged(QStringView title, QStringView content);
 
     // Writes the note once in the diary's life: when the flag "first" of `hive` is still set, the flag
     // is cleared before anything else and the insert is issued on `dao` without waiting for it. A

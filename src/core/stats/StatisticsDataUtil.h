@@ -25,8 +25,10 @@ public:
 
     // The loader of a chart view: 0 years, 1 months, 2 weeks, 3 days (the 30-day view).
     static QFuture<QList<ChartSeries>> load(NoteDao &dao, int view);
-    // The chart of a view, from a snapshot already read.
+    // The chart of a view, from a snapshot already read; each bar carries its dates in full.
     static QList<ChartSeries> chart(const StatisticsSnapshot &snapshot, int view);
+    // The full dates of bar `k` of a view's series of `bars` bars ending on `today`.
+    static QString bucketDates(int view, QDate today, int k, int bars);
 
     // Appends to `out` one series made of `entries` in their order; an entry without a value becomes
     // a bar of 0, and its value is set to 0 as well.

@@ -1,5 +1,6 @@
 #include "stats/WordCloudUtil.h"
 
+#include "app/FirstRunNote.h"
 #include "base/Clock.h"
 #include "model/Note.h"
 #include "stats/WordSegmenter.h"
@@ -45,7 +46,8 @@ QStringList WordCloudUtil::textsInWindow(const QList<Note> &notes, int64_t nowMs
     const auto [start, end] = window(nowMs);
     QStringList texts;
     for (const Note &note : notes) {
-        if (note.isRemove == 0 && note.time >= start && note.time < end) {
+        if (note.isRemove == 0 && note.time >= start && note.time < end &&
+            !FirstRunNote::isUnchanged(note.title, note.content)) {
             texts.append(note.title);
             texts.append(note.content);
         }

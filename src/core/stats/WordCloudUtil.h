@@ -24,7 +24,8 @@ public:
     // The window of the cloud at `nowMs`: from the local midnight 29 days before today up to the
     // next local midnight.
     static QPair<int64_t, int64_t> window(int64_t nowMs);
-    // The titles and contents of the live `notes` inside the window at `nowMs`.
+    // The titles and contents of the live `notes` inside the window at `nowMs`; the welcome note, while
+    // it holds its first texts, is not the user's writing and is left out.
     static QStringList textsInWindow(const QList<Note> &notes, int64_t nowMs);
 
     // Reads the window's notes through `dao` and counts their words on a pool thread (neither the

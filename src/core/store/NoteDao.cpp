@@ -396,7 +396,7 @@ template <typename F> auto NoteDao::statistics(F &&compute)
             run = *slot;
         }
         if (!run->rows)
-            run->rows = m_repository->liveStatRowsNow();
+            run->rows = m_repository->liveStatRowsNow(true);
         auto result = compute(*run->rows, now);
         // The last waiting request of the run lets its rows go; a later request reads again.
         QMutexLocker runLock(&m_statMutex);
@@ -450,7 +450,7 @@ QFuture<StatSeries> NoteDao::get12Month()
 
 QFuture<StatSeries> NoteDao::get10Year()
 {
-    return statistics(&NoteStatistics::tenYears);
+    return statistics(&NoteStatistics::years);
 }
 
 QFuture<StatSeries> NoteDao::getFunctionList(const QList<int64_t> &bounds, std::function<QString(int, int64_t)> label)

@@ -105,7 +105,8 @@ public:
     // first failure, which the future carries; the notes purged before it stay purged.
     QFuture<void> purgeAll(const QList<int64_t> &ids);
 
-    // The writing statistics over the live notes, "now" read from Clock when called; windows are
+    // The writing statistics over the live notes (the unchanged welcome note left out), each note
+    // counted by WritingCount, "now" read from Clock when called; windows are
     // whole local days (see NoteStatistics). Requests issued back to back (nothing else issued on the
     // worker between them) while the earlier ones still wait share one read of the live notes.
     QFuture<int> getTodayWordCount();
@@ -114,8 +115,9 @@ public:
     QFuture<StatSeries> getLast30WordCount();
     QFuture<StatSeries> get10Week();
     QFuture<StatSeries> get12Month();
+    // The years from the first with notes to this one (NoteStatistics::years).
     QFuture<StatSeries> get10Year();
-    // Content totals per bucket [bounds[k], bounds[k+1]), labelled by `label(k, bounds[k])`.
+    // Writing totals per bucket [bounds[k], bounds[k+1]), labelled by `label(k, bounds[k])`.
     QFuture<StatSeries> getFunctionList(const QList<int64_t> &bounds, std::function<QString(int, int64_t)> label);
     // Notes per mood over the local days of `spanMs` (whole days) ending today, first-met order.
     QFuture<MoodCounts> getEmoji(int64_t spanMs);

@@ -1,7 +1,9 @@
 #include "store/NoteRepositoryImpl.h"
 
+#include "app/FirstRunNote.h"
 #include "base/Errors.h"
 #include "notetext/NoteImageUtil.h"
+#include "stats/WritingCount.h"
 
 #include <QHash>
 
@@ -129,25 +131,43 @@ int NoteRepositoryImpl::utf16Length(QByteArrayView utf8)
     return units;
 }
 
-QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow()
+QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing)
 {
     m_statReads.fetch_add(1);
     QList<NoteStatRow> out;
-    QList<QPair<QByteArray, QString>> moods; // the few mood codes, shared between rows
+    // The few mood codes and levels, each decoded once and shared between rows.
+    QList<QPair<QByteArray, QString>> words;
+    auto shared = [&words](QByteArrayView bytes) -> const QString & {
+        auto it = std::find_if(words.cbegin(), words.cend(), [&](const auto &w) { return w.first == bytes; });
+        if (it == words.cend()) {
+            words.append({bytes.toByteArray(), QString::fromUtf8(bytes)});
+            it = words.cend() - 1;
+        }
+        return it->second;
+    };
+    static const QByteArray welcomeTitle = FirstRunNote::title().toUtf8();
+    static const QByteArray welcomeContent = FirstRunNote::content().toUtf8();
     Statement st = m_db->prepare(m_selectSql);
     while (st.step()) {
         NoteRowTraits::checkRow(st);
         if (st.intAt(NoteRowTraits::IsRemove) != 0)
             continue;
-        const QByteArrayView moodBytes = st.textView(NoteRowTraits::Mood);
-        auto it = std::find_if(moods.cbegin(), moods.cend(), [&](const auto &m) { return m.first == moodBytes; });
-        if (it == moods.cend()) {
-            moods.append({moodBytes.toByteArray(), QString::fromUtf8(moodBytes)});
-            it = moods.cend() - 1;
+        const QByteArrayView title = st.textView(NoteRowTraits::Title);
+        const QByteArrayView content = st.textView(NoteRowTraits::Content);
+        NoteStatRow row{st.intAt(NoteRowTraits::Id),
+                        st.intAt(NoteRowTraits::Time),
+                        utf16Length(content),
+                        utf16Length(title),
+                        shared(st.textView(NoteRowTraits::Mood)),
+                        shared(st.textView(NoteRowTraits::MoodLevel))};
+        if (writing) {
+            // Only a row of the welcome note's byte lengths is worth decoding to compare.
+            if (title.size() == welcomeTitle.size() && content.size() == welcomeContent.size() &&
+                FirstRunNote::isUnchanged(QString::fromUtf8(title), QString::fromUtf8(content)))
+                continue;
+            row.written = WritingCount::countUtf8(title) + WritingCount::countUtf8(content);
         }
-        out.append({st.intAt(NoteRowTraits::Id), st.intAt(NoteRowTraits::Time),
-                    utf16Length(st.textView(NoteRowTraits::Content)), utf16Length(st.textView(NoteRowTraits::Title)),
-                    it->second});
+        out.append(row);
     }
     std::sort(out.begin(), out.end(), [](const NoteStatRow &a, const NoteStatRow &b) {
         return a.time != b.time ? a.time > b.time : a.id > b.id;

@@ -81,7 +81,9 @@ public:
     void setCategoryNow(int64_t id, int64_t categoryId);
 
     // The live notes as the statistics need them, newest first (equal times: larger id first).
-    QList<NoteStatRow> liveStatRowsNow();
+    // With `writing` each row carries its WritingCount and the welcome note, while it still holds its
+    // first texts, is left out: it is not the user's writing.
+    QList<NoteStatRow> liveStatRowsNow(bool writing = false);
     // How many times liveStatRowsNow has read the table.
     int statReads() const { return m_statReads.load(); }
 

@@ -1,6 +1,7 @@
 #include "store/NoteStatistics.h"
 
 #include "base/DateUtil.h"
+#include "stats/WritingDays.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -21,19 +22,19 @@ QDate NoteStatistics::today(int64_t nowMs)
     return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
 }
 
-int64_t NoteStatistics::sum(const QList<NoteStatRow> &rows, int64_t start, int64_t end, bool withTitles)
+int64_t NoteStatistics::sum(const QList<NoteStatRow> &rows, int64_t start, int64_t end)
 {
     int64_t total = 0;
     for (const NoteStatRow &r : rows)
         if (r.time >= start && r.time < end)
-            total += r.contentLength + (withTitles ? r.titleLength : 0);
+            total += r.written;
     return total;
 }
 
 int NoteStatistics::todayWordCount(const QList<NoteStatRow> &rows, int64_t nowMs)
 {
     const QDate d = today(nowMs);
-    return int(sum(rows, dayStart(d), dayStart(d.addDays(1)), true));
+    return int(sum(rows, dayStart(d), dayStart(d.addDays(1))));
 }
 
 int NoteStatistics::curWeekWordCount(const QList<NoteStatRow> &rows, int64_t nowMs)
@@ -69,7 +70,7 @@ void bucketTotals(const QList<NoteStatRow> &rows, const QList<int64_t> &bounds, 
         if (r.time < bounds.front() || r.time >= bounds.back())
             continue;
         const auto k = std::upper_bound(bounds.begin(), bounds.end(), r.time) - bounds.begin() - 1;
-        totals[k] += r.contentLength;
+        totals[k] += r.written;
         seen[k] = true;
     }
 }
@@ -120,9 +121,13 @@ StatSeries NoteStatistics::tenWeeks(const QList<NoteStatRow> &rows, int64_t nowM
     for (int k = 0; k <= 10; ++k)
         bounds.append(dayStart(first.addDays(7 * k)));
     endToday(bounds, nowMs);
-    return functionList(rows, bounds, [](int k, int64_t) {
-        return QStringLiteral("第") + QString::number(k + 1) + QStringLiteral("周");
-    });
+    return functionList(rows, bounds, [first](int k, int64_t) { return weekLabel(first.addDays(7 * k)); });
+}
+
+QString NoteStatistics::weekLabel(QDate monday)
+{
+    const QString pattern = QStringLiteral("MM/dd");
+    return monday.toString(pattern) + QChar(0x2013) + monday.addDays(6).toString(pattern);
 }
 
 StatSeries NoteStatistics::twelveMonths(const QList<NoteStatRow> &rows, int64_t nowMs)
@@ -137,12 +142,22 @@ StatSeries NoteStatistics::twelveMonths(const QList<NoteStatRow> &rows, int64_t 
                         [](int, int64_t start) { return DateUtil::getMonth(start) + QStringLiteral("月"); });
 }
 
-StatSeries NoteStatistics::tenYears(const QList<NoteStatRow> &rows, int64_t nowMs)
+StatSeries NoteStatistics::years(const QList<NoteStatRow> &rows, int64_t nowMs)
 {
     const int year = today(nowMs).year();
+    const int64_t end = dayStart(today(nowMs).addDays(1));
+    // Rows come newest first: the oldest note is the last one dated up to today.
+    int first = year;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        if (it->time < end) {
+            first = QDateTime::fromMSecsSinceEpoch(it->time, Qt::LocalTime).date().year();
+            break;
+        }
+    }
+    first = std::clamp(first, year - maxYears + 1, year);
     QList<int64_t> bounds;
-    for (int k = 0; k <= 10; ++k)
-        bounds.append(dayStart(QDate(year - 9 + k, 1, 1)));
+    for (int y = first; y <= year + 1; ++y)
+        bounds.append(dayStart(QDate(y, 1, 1)));
     endToday(bounds, nowMs);
     return functionList(rows, bounds,
                         [](int, int64_t start) { return DateUtil::getYear(start) + QStringLiteral("年"); });
@@ -184,17 +199,36 @@ int NoteStatistics::spanDays(int64_t spanMs)
     return int(std::max<int64_t>(1, spanMs / kDayMs));
 }
 
+MoodFaces NoteStatistics::topMoods(const QList<NoteStatRow> &rows, int64_t nowMs, int days)
+{
+    const int64_t start = dayStart(today(nowMs).addDays(1 - std::max(1, days)));
+    const int64_t end = dayStart(today(nowMs).addDays(1));
+    MoodFaces faces;
+    for (const QString &mood : top3(emoji(rows, nowMs, days))) {
+        const auto newest = std::find_if(rows.cbegin(), rows.cend(), [&](const NoteStatRow &r) {
+            return r.time >= start && r.time < end && r.mood == mood;
+        });
+        faces.append({mood, newest->moodLevel});
+    }
+    return faces;
+}
+
 StatisticsSnapshot NoteStatistics::snapshot(const QList<NoteStatRow> &rows, int64_t nowMs)
 {
     StatisticsSnapshot s;
+    s.day = today(nowMs);
     s.today = todayWordCount(rows, nowMs);
     s.currentWeek = curWeekWordCount(rows, nowMs);
     s.previousWeek = preWeekWordCount(rows, nowMs);
     s.days = last30(rows, nowMs);
     s.weeks = tenWeeks(rows, nowMs);
     s.months = twelveMonths(rows, nowMs);
-    s.years = tenYears(rows, nowMs);
-    s.weekMoods = top3(emoji(rows, nowMs, today(nowMs).dayOfWeek()));
-    s.monthMoods = top3(emoji(rows, nowMs, monthDays));
+    s.years = years(rows, nowMs);
+    s.weekMoods = topMoods(rows, nowMs, s.day.dayOfWeek());
+    s.monthMoods = topMoods(rows, nowMs, s.day.day());
+    s.writtenDays = WritingDays::collect(rows, s.day);
+    const WritingDays::Streaks streaks = WritingDays::streaks(s.writtenDays, s.day);
+    s.currentStreak = streaks.current;
+    s.longestStreak = streaks.longest;
     return s;
 }

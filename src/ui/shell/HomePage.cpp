@@ -88,15 +88,27 @@ void HomePage::loadOrRefresh()
                   m_firstLoadDone = true;
                   m_allNotes.noteList = notes;
                   // Only the timeline takes the notes: a page chosen meanwhile stays.
-                  if (m_pageNumber == PageId::Timeline)
-                      setPage(new TimelineWidget(m_ui, m_allNotes, this), PageId::Timeline);
+                  const QDate day = std::exchange(m_dayToShow, QDate());
+                  if (m_pageNumber == PageId::Timeline) {
+                      auto *timeline = new TimelineWidget(m_ui, m_allNotes, this);
+                      setPage(timeline, PageId::Timeline);
+                      if (day.isValid())
+                          timeline->jumpToDay(day);
+                  }
               })
         .onFailed(this, [this](const std::exception &e) {
             m_firstLoadDone = true;
+            m_dayToShow = QDate();
             qInfo().noquote() << "loadOrRefresh error = " + errorMessage(e);
             if (auto *timeline = qobject_cast<TimelineWidget *>(m_page))
                 timeline->noteList()->setLoading(false);
         });
+}
+
+void HomePage::showDay(QDate day)
+{
+    m_dayToShow = day;
+    getItemFunctions(PageId::Timeline);
 }
 
 void HomePage::showEvent(QShowEvent *event)

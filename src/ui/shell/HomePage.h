@@ -4,6 +4,7 @@
 #include "shell/PageTable.h"
 #include "state/UiContext.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +28,8 @@ public:
     void getItemFunctions(PageId page);
     // Writes the first-run note when due, then reloads the timeline's notes.
     void loadOrRefresh();
+    // Opens the timeline on the newest note of `day` (TimelineWidget::jumpToDay) once its notes are loaded.
+    void showDay(QDate day);
     // Starts the timeline's first load before the window is built; the first home page takes it
     // instead of starting its own, so the read runs while the window is being made.
     static void startFirstLoad(AppContext &app);
@@ -70,4 +73,5 @@ private:
     bool m_styleLoaded = false;
     bool m_firstLoadDone = false;
     int m_loadToken = 0;
+    QDate m_dayToShow; // asked for by showDay, until the timeline's notes arrive
 };

@@ -9,6 +9,7 @@
 #include "notes/TimelineWidget.h"
 #include "notes/TrashWidget.h"
 #include "settings/SettingWrapWidget.h"
+#include "shell/HomePage.h"
 #include "statistics/StatisticsWidget.h"
 #include "tutorial/TutorialWidget.h"
 
@@ -47,7 +48,13 @@ const QList<PageEntry> &pages()
          [](const PageSite &site) -> QWidget * { return new PersonalWidget(site.ui.images, site.user, site.parent); }},
         {PageId::Statistics, QStringLiteral("statistics"), QStringLiteral("统计"), 2,
          QStringLiteral("assets/images/ic_statistics.svg"),
-         [](const PageSite &site) -> QWidget * { return new StatisticsWidget(site.ui, site.parent); }},
+         [](const PageSite &site) -> QWidget * {
+             auto *statistics = new StatisticsWidget(site.ui, site.parent);
+             // A day chosen on the heat map opens on the timeline.
+             if (auto *home = qobject_cast<HomePage *>(site.parent))
+                 QObject::connect(statistics, &StatisticsWidget::daySelected, home, &HomePage::showDay);
+             return statistics;
+         }},
         {PageId::Tutorial, QStringLiteral("tutorials"), QStringLiteral("教程"), -1, QString(),
          [](const PageSite &site) -> QWidget * {
              return new TutorialWidget(site.ui.images, site.ui.math, site.parent);

@@ -10,18 +10,23 @@
 
 void CircleProgressPainter::paint(QPainter &painter, const QSizeF &size) const
 {
-    if (m_percentage <= 0)
-        return;
     const qreal r = std::min(size.width(), size.height()) / 2;
     // The stroke stays inside the area: its middle runs half a stroke inside the circle.
     const qreal inset = strokeWidth / 2.0;
     const QRectF circle(inset, inset, 2 * r - strokeWidth, 2 * r - strokeWidth);
-    QPen pen(Theme::palette().accent, strokeWidth);
-    pen.setCapStyle(m_percentage >= 100 ? Qt::FlatCap : Qt::RoundCap);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
+    // The track: the whole circle, under the arc.
+    painter.setPen(QPen(Theme::palette().accentTintStrong, strokeWidth));
+    painter.drawEllipse(circle);
+    if (m_percentage <= 0) {
+        painter.restore();
+        return;
+    }
+    QPen pen(Theme::palette().accent, strokeWidth);
+    pen.setCapStyle(m_percentage >= 100 ? Qt::FlatCap : Qt::RoundCap);
+    painter.setPen(pen);
     if (m_percentage >= 100) {
         painter.drawEllipse(circle);
     } else {

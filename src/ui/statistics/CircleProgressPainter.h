@@ -3,10 +3,10 @@
 class QPainter;
 class QSizeF;
 
-// Draws the progress ring: one open arc, 9 wide, in the accent colour, from the top of the circle
-// clockwise by percentage × 3.6 degrees (100 % and more close the ring), on the circle of radius
-// half the smaller side whose centre lies that radius from the left and top edges. Nothing is
-// drawn under the arc.
+// Draws the progress ring: the track, a whole circle 9 wide in the accent's tint, and over it one open
+// arc in the accent colour from the top of the circle clockwise by percentage × 3.6 degrees (100 % and
+// more close the ring), on the circle of radius half the smaller side whose centre lies that radius
+// from the left and top edges.
 class CircleProgressPainter final
 {
 public:

@@ -7,8 +7,10 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCursor>
 #include <QLabel>
 #include <QStackedLayout>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -33,6 +35,8 @@ StatisticsChartWidget::StatisticsChartWidget(QWidget *parent) : QWidget(parent)
 
 void StatisticsChartWidget::setSeries(const QList<ChartSeries> &series)
 {
+    m_points = series.isEmpty() ? QList<OrdinalSales>() : series.first().data;
+    m_hoverText.clear();
     if (series.isEmpty()) {
         replaceChart(new QChart);
         m_stack->setCurrentWidget(m_noData);
@@ -57,6 +61,19 @@ void StatisticsChartWidget::setSeries(const QList<ChartSeries> &series)
             top = std::max(top, qreal(point.count));
         }
         bars->append(set);
+        if (set == bars->barSets().first()) {
+            connect(set, &QBarSet::hovered, this, [this](bool over, int index) {
+                if (!over || index < 0 || index >= m_points.size()) {
+                    m_hoverText.clear();
+                    QToolTip::hideText();
+                    return;
+                }
+                const OrdinalSales &point = m_points[index];
+                m_hoverText = (point.dates.isEmpty() ? point.label : point.dates) + QStringLiteral("：") +
+                              QString::number(point.count) + QStringLiteral(" 字");
+                QToolTip::showText(QCursor::pos(), m_hoverText, m_view);
+            });
+        }
         // Categories in data order; a repeated label (two buckets in one month) stays a category of its own.
         if (labels.isEmpty()) {
             for (const OrdinalSales &point : s.data) {
@@ -97,6 +114,20 @@ void StatisticsChartWidget::replaceChart(QChart *chart)
     QChart *previous = m_view->chart();
     m_view->setChart(chart);
     delete previous;
+}
+
+QPoint StatisticsChartWidget::barCentre(int index) const
+{
+    const auto all = m_view->chart()->series();
+    if (all.isEmpty() || index < 0 || index >= m_points.size())
+        return {};
+    const QPointF scene = m_view->chart()->mapToPosition(QPointF(index, qreal(m_points[index].count) / 2), all.first());
+    return m_view->mapFromScene(scene);
+}
+
+QWidget *StatisticsChartWidget::viewport() const
+{
+    return m_view->viewport();
 }
 
 bool StatisticsChartWidget::showsNoData() const

@@ -1,9 +1,12 @@
 #include "statistics/StatisticsWidget.h"
 
 #include "app/AppContext.h"
+#include "base/Clock.h"
 #include "base/Errors.h"
 #include "controls/IconButton.h"
 #include "controls/SaveFailureUtil.h"
+#include "model/AssetImages.h"
+#include "model/Emoji.h"
 #include "notes/NoteTrash.h"
 #include "prefs/NoteHive.h"
 #include "statistics/CardFlowLayout.h"
@@ -11,13 +14,13 @@
 #include "statistics/StatisticsChartWidget.h"
 #include "statistics/StatisticsDialogUtil.h"
 #include "statistics/WordCloudWidget.h"
+#include "statistics/WritingHeatMapWidget.h"
 #include "stats/DayGoalUtil.h"
 #include "stats/StatisticsDataUtil.h"
 #include "stats/WordCloudUtil.h"
 #include "store/AppDB.h"
 #include "store/CategoryDao.h"
 #include "store/NoteDao.h"
-#include "store/NoteStatistics.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
@@ -68,7 +71,8 @@ QLabel *label(const QString &text, const QString &name, QWidget *parent, int pix
 } // namespace
 
 StatisticsWidget::StatisticsWidget(const UiContext &ui, QWidget *parent)
-    : QWidget(parent), m_ui(ui), m_dayGoal(DayGoalUtil::defaultGoal)
+    : QWidget(parent), m_ui(ui), m_dayGoal(DayGoalUtil::defaultGoal),
+      m_firstYear(NoteStatistics::today(Clock::nowMs()).year()), m_lastYear(m_firstYear), m_heatYear(m_firstYear)
 {
     setObjectName(QStringLiteral("StatisticsWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -110,6 +114,8 @@ StatisticsWidget::StatisticsWidget(const UiContext &ui, QWidget *parent)
     flow->addWidget(buildMoodCard());
     flow->addWidget(buildCloudCard());
     column->addWidget(cards);
+    column->addSpacing(kCardGap);
+    column->addWidget(buildHeatCard());
     column->addSpacing(32);
     column->addWidget(label(QStringLiteral("字数统计"), QStringLiteral("chartHeading"), content, Theme::fontTitle,
                             "@text", QFont::DemiBold));
@@ -237,6 +243,51 @@ QWidget *StatisticsWidget::buildCloudCard()
     return cloud;
 }
 
+QWidget *StatisticsWidget::buildHeatCard()
+{
+    QFrame *heat = card(QStringLiteral("heatCard"), this);
+    auto *column = new QVBoxLayout(heat);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(10);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(16);
+    top->addWidget(label(QStringLiteral("写作日历"), QStringLiteral("heatTitle"), heat, Theme::fontBody, "@text",
+                         QFont::DemiBold));
+    m_currentStreakLabel =
+        label(QString(), QStringLiteral("currentStreak"), heat, Theme::fontBody, "@accent", QFont::DemiBold);
+    m_longestStreakLabel = label(QString(), QStringLiteral("longestStreak"), heat, Theme::fontBody, "@secondaryText");
+    top->addWidget(m_currentStreakLabel);
+    top->addWidget(m_longestStreakLabel);
+    top->addStretch(1);
+    auto yearButton = [heat](const QString &text, const QString &name, const QString &tip) {
+        auto *b = new QPushButton(text, heat);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFixedSize(28, 24);
+        b->setStyleSheet(Theme::qss(
+            QStringLiteral("QPushButton { color: @text; background: transparent; border: none; font-size: 16px; }"
+                           "QPushButton:hover { background: @hoverRow; }"
+                           "QPushButton:disabled { color: @hintText; }")));
+        return b;
+    };
+    m_heatPrevious = yearButton(QStringLiteral("‹"), QStringLiteral("heatPreviousYear"), QStringLiteral("上一年"));
+    m_heatYearLabel = label(QString(), QStringLiteral("heatYear"), heat, Theme::fontBody, "@text");
+    m_heatNext = yearButton(QStringLiteral("›"), QStringLiteral("heatNextYear"), QStringLiteral("下一年"));
+    connect(m_heatPrevious, &QPushButton::clicked, this, [this] { stepHeatYear(-1); });
+    connect(m_heatNext, &QPushButton::clicked, this, [this] { stepHeatYear(1); });
+    top->addWidget(m_heatPrevious);
+    top->addWidget(m_heatYearLabel);
+    top->addWidget(m_heatNext);
+    column->addLayout(top);
+
+    m_heatMap = new WritingHeatMapWidget(heat);
+    connect(m_heatMap, &WritingHeatMapWidget::daySelected, this, &StatisticsWidget::daySelected);
+    column->addWidget(m_heatMap, 0, Qt::AlignLeft);
+    return heat;
+}
+
 QWidget *StatisticsWidget::buildChartTable()
 {
     auto *table = new QWidget(this);
@@ -303,6 +354,14 @@ void StatisticsWidget::load()
                   m_todayCount = snapshot.today;
                   m_curWeekCount = snapshot.currentWeek;
                   m_preWeekCount = snapshot.previousWeek;
+                  m_currentStreak = snapshot.currentStreak;
+                  m_longestStreak = snapshot.longestStreak;
+                  m_writtenDays = snapshot.writtenDays;
+                  // The heat map's years: from the first with notes (as the years chart) to this one.
+                  m_lastYear = snapshot.day.year();
+                  m_firstYear = snapshot.years.isEmpty() ? m_lastYear : m_lastYear - int(snapshot.years.size()) + 1;
+                  m_heatYear = std::clamp(m_heatYear, m_firstYear, m_lastYear);
+                  m_heatMap->setDays(m_writtenDays);
                   try {
                       m_dayGoal = DayGoalUtil::effective(m_ui.app.hive().getDayGoal());
                   } catch (const std::exception &e) {
@@ -363,7 +422,7 @@ void StatisticsWidget::loadMoods(bool week)
 
 void StatisticsWidget::showMoods(const StatisticsSnapshot &snapshot, bool week)
 {
-    // This week is the store's week: from Monday to today; the month is the 30 days ending today.
+    // This week runs from Monday to today, this month from its first day to today.
     m_moods = week ? snapshot.weekMoods : snapshot.monthMoods;
     m_moodsLoaded = true;
     m_weekMoods = week;
@@ -395,15 +454,20 @@ void StatisticsWidget::editGoal()
     });
 }
 
-QString StatisticsWidget::moodIcon(const QString &mood)
+void StatisticsWidget::stepHeatYear(int step)
 {
-    if (mood == QLatin1String("MOOD_ANGRY"))
-        return QStringLiteral("assets/images/ic_emoji_angry.svg");
-    if (mood == QLatin1String("MOOD_NORMAL"))
-        return QStringLiteral("assets/images/ic_emoji_amazing.svg");
-    if (mood == QLatin1String("MOOD_SAD"))
-        return QStringLiteral("assets/images/emojiSad.svg");
-    return QStringLiteral("assets/images/ic_emoji_smile.svg");
+    m_heatYear = std::clamp(m_heatYear + step, m_firstYear, m_lastYear);
+    redrawHeatMap();
+}
+
+void StatisticsWidget::redrawHeatMap()
+{
+    m_currentStreakLabel->setText(QStringLiteral("当前连续 %1 天").arg(m_currentStreak));
+    m_longestStreakLabel->setText(QStringLiteral("最长连续 %1 天").arg(m_longestStreak));
+    m_heatYearLabel->setText(QString::number(m_heatYear) + QStringLiteral("年"));
+    m_heatPrevious->setEnabled(m_heatYear > m_firstYear);
+    m_heatNext->setEnabled(m_heatYear < m_lastYear);
+    m_heatMap->setYear(m_heatYear);
 }
 
 void StatisticsWidget::redraw()
@@ -427,6 +491,7 @@ void StatisticsWidget::redraw()
                                                  " font-size: 14px; } QPushButton:hover { background: @hoverRow; }")));
     }
     redrawMoods();
+    redrawHeatMap();
 }
 
 void StatisticsWidget::redrawMoods()
@@ -436,14 +501,16 @@ void StatisticsWidget::redrawMoods()
         delete item->widget();
         delete item;
     }
-    for (const QString &mood : std::as_const(m_moods)) {
+    for (const MoodFace &mood : std::as_const(m_moods)) {
+        // Each mood with its own face, as the editor and the note cards show it (in its own colours).
+        const QString face = AssetImages::emoji().getEmojiByMood(mood.mood, mood.level);
         auto *icon = new QLabel(m_moodRow);
         icon->setObjectName(QStringLiteral("moodIcon"));
-        icon->setProperty("mood", mood);
-        icon->setProperty("icon", moodIcon(mood));
+        icon->setProperty("mood", mood.mood);
+        icon->setProperty("level", mood.level);
+        icon->setProperty("icon", face);
         icon->setFixedSize(kMoodIcon, kMoodIcon);
-        icon->setPixmap(IconUtil::pixmap(moodIcon(mood), QSize(kMoodIcon, kMoodIcon), devicePixelRatioF(),
-                                         Theme::palette().onAccent));
+        icon->setPixmap(IconUtil::pixmap(face, QSize(kMoodIcon, kMoodIcon), devicePixelRatioF()));
         icons->addWidget(icon);
     }
     m_moodRow->setVisible(!m_moods.isEmpty());

@@ -2,8 +2,11 @@
 
 #include "state/UiContext.h"
 #include "stats/ChartSeries.h"
+#include "store/NoteStatistics.h"
 
+#include <QDate>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
@@ -11,13 +14,15 @@ class CircleProgressWidget;
 class QLabel;
 class QPushButton;
 class StatisticsChartWidget;
-struct StatisticsSnapshot;
 class WordCloudWidget;
+class WritingHeatMapWidget;
 
 // The statistics page: today's goal and progress, this week against last week, the most frequent
-// moods, the word cloud of the last 30 days, and the writing chart with its four views. It loads
-// when first shown and again whenever a note moves into or out of the trash; each result is applied
-// when it arrives and a failing one leaves the values shown.
+// moods of this month or week, the word cloud of the last 30 days, the writing streaks and a year's
+// heat map of the days written, and the writing chart with its four views. It loads when first shown
+// and again whenever a note moves into or out of the trash; each result is applied when it arrives
+// and a failing one leaves the values shown. A click on a written day of the heat map asks for that
+// day (daySelected).
 class StatisticsWidget final : public QWidget
 {
     Q_OBJECT
@@ -34,17 +39,18 @@ public:
     bool showsWeekMoods() const { return m_weekMoods; }
     StatisticsChartWidget *chart() const { return m_chart; }
     WordCloudWidget *wordCloud() const { return m_cloud; }
+    WritingHeatMapWidget *heatMap() const { return m_heatMap; }
 
-    // Taps of the page: a chart view, the mood card's switch, the goal's edit icon.
+    // Taps of the page: a chart view, the mood card's switch, the goal's edit icon, the heat map's
+    // year before or after (within the years from the first note to this one).
     void selectView(int view);
     void switchMoods();
     void editGoal();
-
-    // The icon of a mood code on the mood card.
-    static QString moodIcon(const QString &mood);
+    void stepHeatYear(int step);
 
 Q_SIGNALS:
     void loaded();
+    void daySelected(QDate day);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,13 +70,15 @@ private:
     QWidget *buildMoodCard();
     QWidget *buildCloudCard();
     QWidget *buildChartTable();
+    QWidget *buildHeatCard();
+    void redrawHeatMap();
 
     int m_dayGoal;
     int m_todayCount = 5000;
     int m_curWeekCount = 5000;
     int m_preWeekCount = 5000;
     // Empty until the moods arrive; then only the moods recorded.
-    QStringList m_moods;
+    MoodFaces m_moods;
     bool m_moodsLoaded = false;
     bool m_weekMoods = false;
     int m_selectedView = DayView;
@@ -78,6 +86,12 @@ private:
     int m_moodToken = 0;
     int m_pending = 0;
     bool m_started = false;
+    int m_currentStreak = 0;
+    int m_longestStreak = 0;
+    QMap<QDate, int64_t> m_writtenDays;
+    int m_firstYear;
+    int m_lastYear;
+    int m_heatYear;
 
     CircleProgressWidget *m_ring;
     QLabel *m_goalValue;
@@ -92,4 +106,10 @@ private:
     WordCloudWidget *m_cloud;
     StatisticsChartWidget *m_chart;
     QList<QPushButton *> m_viewItems;
+    QLabel *m_currentStreakLabel;
+    QLabel *m_longestStreakLabel;
+    QLabel *m_heatYearLabel;
+    QPushButton *m_heatPrevious;
+    QPushButton *m_heatNext;
+    WritingHeatMapWidget *m_heatMap;
 };
