@@ -226,8 +226,8 @@ void TestNoteAutosave::moveToDay_keepsTheTimeOfDay_andTellsOnceStored()
 
     autosave.moveToDay(QDate(2023, 5, 1));
     QCOMPARE(changed.size(), 1);
-    QVERIFY(stored.wait());
-    QCOMPARE(stored.size(), 1);
+    // The write may be done before its continuation is attached, which then tells at once.
+    QTRY_COMPARE(stored.size(), 1);
     const QDateTime moved = QDateTime::fromMSecsSinceEpoch(row(6)->time);
     QCOMPARE(moved.date(), QDate(2023, 5, 1));
     QCOMPARE(moved.time(), QTime(21, 40, 10));

@@ -3,6 +3,7 @@
 #include "DiaryFiles.h"
 #include "LocalHttpServer.h"
 #include "PngBytes.h"
+#include "WorkerHold.h"
 
 #include "base/Clock.h"
 #include "category/CategoryCardWidget.h"
@@ -161,6 +162,9 @@ private Q_SLOTS:
 
     void firstVisit_showsSpinnerThenCreatesDefaultCategoryOnce()
     {
+        // The store is held until the spinner has been seen: a load quicker than the test must not
+        // skip it.
+        WorkerHold hold(m_store->db());
         m_router = std::make_unique<CategoryRouterWidget>(m_store->ui());
         m_router->resize(1280, 800);
         m_router->show();
@@ -168,6 +172,7 @@ private Q_SLOTS:
         QVERIFY(grid);
         QVERIFY(!grid->isLoaded());
         QVERIFY(grid->findChild<SpinnerWidget *>()->isVisible());
+        hold.release();
 
         QTRY_VERIFY(grid->isLoaded());
         QVERIFY(!grid->findChild<SpinnerWidget *>()->isVisible());

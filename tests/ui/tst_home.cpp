@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <memory>
@@ -546,7 +547,17 @@ void TestHome::widePanel_windowOf1000By700_showsEveryControlWhole()
         const QRect own(control->mapTo(window, QPoint(0, 0)), control->size());
         const QWidget *holder = control->parentWidget();
         const QRect held(holder->mapTo(window, QPoint(0, 0)), holder->size());
-        QVERIFY2(whole.contains(own) && held.contains(own),
+        // A page that scrolls up and down shows the rest when scrolled: there only the width counts.
+        bool cut = !whole.contains(own) || !held.contains(own);
+        for (QWidget *up = control->parentWidget(); up; up = up->parentWidget()) {
+            auto *scroll = qobject_cast<QScrollArea *>(up);
+            if (!scroll || scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                continue;
+            const QRect view(scroll->viewport()->mapTo(window, QPoint(0, 0)), scroll->viewport()->size());
+            cut = own.left() < view.left() || own.right() > view.right() || !held.contains(own);
+            break;
+        }
+        QVERIFY2(!cut,
                  qPrintable(QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 is cut")
                                 .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName())
                                 .arg(own.x())

@@ -13,8 +13,8 @@ class WritingHeatMapWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int cell = 12;
-    static constexpr int gap = 3;
+    static constexpr int cell = 9;
+    static constexpr int gap = 2;
 
     explicit WritingHeatMapWidget(QWidget *parent = nullptr);
 
