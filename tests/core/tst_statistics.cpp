@@ -5,9 +5,9 @@
 #include "base/Clock.h"
 #include "stats/StatisticsDataUtil.h"
 #include "stats/WordCloudUtil.h"
-#include "stats/WritingCount.h"
-#include "stats/WritingDays.h"
 #include "store/DbWorker.h"
+#include "store/WritingCount.h"
+#include "store/WritingDays.h"
 
 #include <QSemaphore>
 #include <QTest>

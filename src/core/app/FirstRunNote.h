@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Note.h"
+#include "model/WelcomeNote.h"
 
 #include <QFuture>
 #include <QList>
@@ -13,13 +14,13 @@ class NoteHive;
 class FirstRunNote final
 {
 public:
-    static QString title();
+    static QString title() { return WelcomeNote::title(); }
     // Ten lines of Markdown, shown exactly as written (the indentation included).
-    static QString content();
+    static QString content() { return WelcomeNote::content(); }
     // A note with every default, the two texts above, and its id and time now.
     static Note build();
     // True while a note still holds exactly the welcome texts: it is not yet the user's own writing.
-    static bool isUnchanged(QStringView title, QStringView content);
+    static bool isUnchanged(QStringView title, QStringView content) { return WelcomeNote::isUnchanged(title, content); }
 
     // Writes the note once in the diary's life: when the flag "first" of `hive` is still set, the flag
     // is cleared before anything else and the insert is issued on `dao` without waiting for it. A

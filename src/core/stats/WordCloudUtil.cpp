@@ -1,8 +1,8 @@
 #include "stats/WordCloudUtil.h"
 
-#include "app/FirstRunNote.h"
 #include "base/Clock.h"
 #include "model/Note.h"
+#include "model/WelcomeNote.h"
 #include "stats/WordSegmenter.h"
 #include "store/NoteDao.h"
 #include "store/NoteStatistics.h"
@@ -47,7 +47,7 @@ QStringList WordCloudUtil::textsInWindow(const QList<Note> &notes, int64_t nowMs
     QStringList texts;
     for (const Note &note : notes) {
         if (note.isRemove == 0 && note.time >= start && note.time < end &&
-            !FirstRunNote::isUnchanged(note.title, note.content)) {
+            !WelcomeNote::isUnchanged(note.title, note.content)) {
             texts.append(note.title);
             texts.append(note.content);
         }

@@ -1,9 +1,9 @@
 #include "store/NoteRepositoryImpl.h"
 
-#include "app/FirstRunNote.h"
 #include "base/Errors.h"
+#include "model/WelcomeNote.h"
 #include "notetext/NoteImageUtil.h"
-#include "stats/WritingCount.h"
+#include "store/WritingCount.h"
 
 #include <QHash>
 
@@ -145,8 +145,8 @@ QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing)
         }
         return it->second;
     };
-    static const QByteArray welcomeTitle = FirstRunNote::title().toUtf8();
-    static const QByteArray welcomeContent = FirstRunNote::content().toUtf8();
+    static const QByteArray welcomeTitle = WelcomeNote::title().toUtf8();
+    static const QByteArray welcomeContent = WelcomeNote::content().toUtf8();
     Statement st = m_db->prepare(m_selectSql);
     while (st.step()) {
         NoteRowTraits::checkRow(st);
@@ -163,7 +163,7 @@ QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing)
         if (writing) {
             // Only a row of the welcome note's byte lengths is worth decoding to compare.
             if (title.size() == welcomeTitle.size() && content.size() == welcomeContent.size() &&
-                FirstRunNote::isUnchanged(QString::fromUtf8(title), QString::fromUtf8(content)))
+                WelcomeNote::isUnchanged(QString::fromUtf8(title), QString::fromUtf8(content)))
                 continue;
             row.written = WritingCount::countUtf8(title) + WritingCount::countUtf8(content);
         }

@@ -1,7 +1,7 @@
 #include "store/NoteStatistics.h"
 
 #include "base/DateUtil.h"
-#include "stats/WritingDays.h"
+#include "store/WritingDays.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "statistics/WritingHeatMapWidget.h"
 
-#include "stats/WritingDays.h"
+#include "store/WritingDays.h"
 #include "theme/Theme.h"
 
 #include <QHelpEvent>

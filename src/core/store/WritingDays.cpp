@@ -1,4 +1,4 @@
-#include "stats/WritingDays.h"
+#include "store/WritingDays.h"
 
 #include "store/NoteStatistics.h"
 

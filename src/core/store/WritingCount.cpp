@@ -1,4 +1,4 @@
-#include "stats/WritingCount.h"
+#include "store/WritingCount.h"
 
 #include <QChar>
 #include <QList>
