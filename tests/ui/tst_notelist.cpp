@@ -65,7 +65,7 @@ private Q_SLOTS:
     void emptyTrash_asksFirst();
     void searchBar_offersCurrentYearAndTheEightBefore();
     void searchBar_submitSearchesAndCancelRestores();
-    void searchBar_dropdownsOnlyCountOnSubmit();
+    void searchBar_dropdownsApplyAtOnce();
     void keys_addSearchEscapeArrowsAndDelete();
     void deleteKeyInTrash_asksBeforePurging_data();
     void deleteKeyInTrash_asksBeforePurging();
@@ -585,6 +585,15 @@ void TestNoteList::searchBar_submitSearchesAndCancelRestores()
     QVERIFY(!titles(m_list).contains(QStringLiteral("夏天")));
     QCOMPARE(m_list->titleRoute()->bar(), bar);
 
+    // A year chosen applies at once, with the words in the field; no year brings them back.
+    QComboBox *years = bar->yearDropdown()->comboBox();
+    years->setCurrentIndex(2); // last year: none of the notes
+    Q_EMIT years->activated(2);
+    QTRY_COMPARE(m_list->model()->rowCount(), 0);
+    years->setCurrentIndex(0);
+    Q_EMIT years->activated(0);
+    QTRY_COMPARE(m_list->model()->rowCount(), 2);
+
     bar->field()->setText(QStringLiteral("没有这个词"));
     QTest::keyClick(bar->field(), Qt::Key_Enter);
     QTRY_VERIFY(m_list->emptyLabel()->isVisible());
@@ -650,7 +659,7 @@ void TestNoteList::failedInsert_takesTheCardBackAndSaysSo()
     QVERIFY(MessageBar::lastMessage().contains(QStringLiteral("no such table")));
 }
 
-void TestNoteList::searchBar_dropdownsOnlyCountOnSubmit()
+void TestNoteList::searchBar_dropdownsApplyAtOnce()
 {
     Clock::setFixed(QDateTime(QDate(2024, 8, 20), QTime(9, 0)).toMSecsSinceEpoch(), true);
     QList<Note> notes{m_store->addNote(QStringLiteral("a"), 1)};
@@ -664,8 +673,7 @@ void TestNoteList::searchBar_dropdownsOnlyCountOnSubmit()
     bar->yearDropdown()->choose(2);  // "2023"
     bar->monthDropdown()->choose(7); // "7月"
     QCOMPARE(bar->yearDropdown()->selectedIndex(), 2);
-    QTest::qWait(30);
-    QCOMPARE(m_list->model()->rowCount(), 1); // choosing alone changes nothing
+    QTRY_VERIFY(m_list->emptyLabel()->isVisible()); // a choice applies at once: 2023/7 has nothing of 2024
     const SearchInfo info = bar->searchInfo();
     QCOMPARE(info.keywords, QString());
     QCOMPARE(info.year, std::optional<int>(2023));
@@ -678,9 +686,10 @@ void TestNoteList::searchBar_dropdownsOnlyCountOnSubmit()
     again.choose(1);
     QCOMPARE(changes, 1);
 
-    // Submitting with 2023/7 finds nothing from 2024.
-    QTest::keyClick(bar->field(), Qt::Key_Return);
-    QTRY_VERIFY(m_list->emptyLabel()->isVisible());
+    // Back to every year and month: the note of 2024 again.
+    bar->yearDropdown()->choose(0);
+    bar->monthDropdown()->choose(0);
+    QTRY_COMPARE(m_list->model()->rowCount(), 1);
 }
 
 void TestNoteList::keys_addSearchEscapeArrowsAndDelete()

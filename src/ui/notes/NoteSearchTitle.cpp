@@ -65,10 +65,21 @@ NoteSearchTitle::NoteSearchTitle(NoteAction action, QWidget *parent)
 
     auto *dates = new QHBoxLayout;
     dates->setSpacing(20);
+    // A year or month chosen applies at once, with the words in the field.
     m_year = new DesignDropdownButton(
-        m_years, 108, 0, [this](const DropdownItem &item) { m_yearIndex = item.value.value_or(0); }, this);
+        m_years, 108, 0,
+        [this](const DropdownItem &item) {
+            m_yearIndex = item.value.value_or(0);
+            m_action(searchInfo(), NoteActionId::Search);
+        },
+        this);
     m_month = new DesignDropdownButton(
-        monthItems(), 108, 0, [this](const DropdownItem &item) { m_monthValue = item.value.value_or(0); }, this);
+        monthItems(), 108, 0,
+        [this](const DropdownItem &item) {
+            m_monthValue = item.value.value_or(0);
+            m_action(searchInfo(), NoteActionId::Search);
+        },
+        this);
     dates->addWidget(m_year);
     dates->addWidget(m_month);
     dates->addStretch(1);
