@@ -1,5 +1,6 @@
 #include "AppInstanceFixture.h"
 #include "Records.h"
+#include "WorkerHold.h"
 
 #include "base/Clock.h"
 #include "controls/CircleButton.h"
@@ -583,6 +584,8 @@ void TestNoteList::searchBar_submitSearchesAndCancelRestores()
     QTest::keyClick(bar->field(), Qt::Key_Return);
     QTRY_COMPARE(m_list->model()->rowCount(), 2);
     QVERIFY(!titles(m_list).contains(QStringLiteral("夏天")));
+    QTRY_COMPARE(bar->hitCountLabel()->text(), QStringLiteral("找到 2 篇"));
+    QVERIFY(!bar->hitCountLabel()->isHidden());
     QCOMPARE(m_list->titleRoute()->bar(), bar);
 
     // A year chosen applies at once, with the words in the field; no year brings them back.
@@ -590,6 +593,7 @@ void TestNoteList::searchBar_submitSearchesAndCancelRestores()
     years->setCurrentIndex(2); // last year: none of the notes
     Q_EMIT years->activated(2);
     QTRY_COMPARE(m_list->model()->rowCount(), 0);
+    QTRY_COMPARE(bar->hitCountLabel()->text(), QStringLiteral("找到 0 篇"));
     years->setCurrentIndex(0);
     Q_EMIT years->activated(0);
     QTRY_COMPARE(m_list->model()->rowCount(), 2);
@@ -648,8 +652,12 @@ void TestNoteList::failedInsert_takesTheCardBackAndSaysSo()
     m_store->dropNoteTable();
     QSignalSpy selected(m_list, &NoteListWidget::onNoteSelected);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^insert error = .*note")));
-    m_list->actionCallback(SearchInfo{}, NoteActionId::Add);
-    QCOMPARE(m_list->model()->rowCount(), 2);
+    {
+        // The store waits until the new card has been seen: a failure quicker than the test must not skip it.
+        WorkerHold hold(m_store->db());
+        m_list->actionCallback(SearchInfo{}, NoteActionId::Add);
+        QCOMPARE(m_list->model()->rowCount(), 2);
+    }
     QTRY_COMPARE(m_list->model()->rowCount(), 1);
     QCOMPARE(m_list->model()->noteAt(0).id, old.id);
     QCOMPARE(m_list->selectedIndex(), 0);

@@ -183,7 +183,11 @@ void NoteListController::searchWith(QFuture<QList<Note>> query, const char *what
             NoteDao::sortByTimeDesc(notes);
             return notes;
         })
-        .then(this, [this](const QList<Note> &notes) { setNotes(notes); })
+        .then(this,
+              [this](const QList<Note> &notes) {
+                  setNotes(notes);
+                  Q_EMIT searchFound(int(notes.size()));
+              })
         .onFailed(this, [what](const std::exception &e) { logFailure(what, e); });
 }
 

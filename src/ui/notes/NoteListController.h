@@ -90,6 +90,8 @@ Q_SIGNALS:
     void notesChanged();
     // A search or reload left no notes: the host shows no note.
     void selectionCleared();
+    // A search's results are shown: `count` notes.
+    void searchFound(int count);
     // The list changed a field of this note (card menu) before storing it; a host that shows the
     // note takes the change, so that its own later saves carry it.
     void noteAltered(const Note &note);

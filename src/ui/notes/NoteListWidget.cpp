@@ -11,6 +11,7 @@
 #include "notes/NoteListController.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteMenuUtil.h"
+#include "notes/NoteSearchTitle.h"
 #include "notes/NoteTitleRoute.h"
 #include "notes/NoteTrash.h"
 #include "theme/Theme.h"
@@ -104,6 +105,10 @@ NoteListWidget::NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, st
     connect(m_controller, &NoteListController::noteAltered, this, &NoteListWidget::noteAltered);
     connect(m_controller, &NoteListController::stateChanged, this, &NoteListWidget::redraw);
     connect(m_controller, &NoteListController::scrollRequested, this, &NoteListWidget::scrollToRow);
+    connect(m_controller, &NoteListController::searchFound, this, [this](int count) {
+        if (auto *bar = qobject_cast<NoteSearchTitle *>(m_title->bar()))
+            bar->showHitCount(count);
+    });
     connect(m_controller, &NoteListController::movedToTrash, this, &NoteListWidget::offerUndo);
 
     // Keys: add and search wherever the page has the focus; Escape leaves the search.

@@ -83,11 +83,22 @@ NoteSearchTitle::NoteSearchTitle(NoteAction action, QWidget *parent)
     dates->addWidget(m_year);
     dates->addWidget(m_month);
     dates->addStretch(1);
+    m_hitCount = new QLabel(this);
+    m_hitCount->setObjectName(QStringLiteral("hitCount"));
+    m_hitCount->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(grey));
+    m_hitCount->hide();
+    dates->addWidget(m_hitCount);
     column->addLayout(dates);
 
     connect(m_field, &QLineEdit::returnPressed, this, [this] { m_action(searchInfo(), NoteActionId::Search); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_action(SearchInfo{}, NoteActionId::CancelSearch); });
     QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(Qt::ShortcutFocusReason); });
+}
+
+void NoteSearchTitle::showHitCount(int count)
+{
+    m_hitCount->setText(QStringLiteral("找到 %1 篇").arg(count));
+    m_hitCount->show();
 }
 
 SearchInfo NoteSearchTitle::searchInfo() const

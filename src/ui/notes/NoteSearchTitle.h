@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -26,6 +27,9 @@ public:
 
     QLineEdit *field() const { return m_field; }
     QPushButton *cancelButton() const { return m_cancel; }
+    // "找到 N 篇" beside the date choices, once a search has shown its results.
+    void showHitCount(int count);
+    QLabel *hitCountLabel() const { return m_hitCount; }
     DesignDropdownButton *yearDropdown() const { return m_year; }
     DesignDropdownButton *monthDropdown() const { return m_month; }
 
@@ -36,6 +40,7 @@ private:
     int m_monthValue = 0;
     QLineEdit *m_field;
     QPushButton *m_cancel;
+    QLabel *m_hitCount = nullptr;
     DesignDropdownButton *m_year;
     DesignDropdownButton *m_month;
 };
