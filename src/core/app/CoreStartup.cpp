@@ -2,6 +2,7 @@
 
 #include "backup/RestoreInterceptor.h"
 #include "paths/AppPath.h"
+#include "paths/PrivateDir.h"
 #include "prefs/BoxLock.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace {
@@ -57,6 +59,33 @@ void openBoxes(NoteHive &hive)
     }
 }
 
+// A diary made before its files were created private may still hold folders and files others can
+// read. Everything the diary owns is narrowed again at each start: the whole data folder when one was
+// given; otherwise the application's own data and cache folders, the pictures, and the preference
+// boxes, their locks and the password key beside them in the documents folder, whose other files are
+// the user's and left alone. Cheap when nothing needs to change (one lstat per entry).
+void narrowDiaryFiles()
+{
+    int narrowed = 0;
+    const QString root = AppPath::dataRoot();
+    if (!root.isEmpty()) {
+        narrowed += PrivateDir::narrowTree(root);
+    } else {
+        narrowed += PrivateDir::narrowTree(QFileInfo(AppPath::getDatabaseDir()).absolutePath());
+        narrowed += PrivateDir::narrowTree(QFileInfo(AppPath::getTempDir()).absolutePath());
+        const QString docs = AppPath::getDocumentDir();
+        narrowed += PrivateDir::narrowTree(AppPath::getAssetsDir());
+        QDirIterator it(
+            docs,
+            {QStringLiteral("*.box"), QStringLiteral("*.box.*"), QStringLiteral("*.lock"), QStringLiteral("*.key")},
+            QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        while (it.hasNext())
+            narrowed += PrivateDir::narrowTree(it.next());
+    }
+    if (narrowed > 0)
+        qInfo().noquote() << QStringLiteral("Made %1 files and folders of the diary private").arg(narrowed);
+}
+
 } // namespace
 
 bool StartupError::heldByAnotherCopy() const
@@ -86,6 +115,8 @@ void CoreStartup::startBlocking(AppDB &db, NoteHive &hive, OpenMode mode)
     // Beside a window the boxes stay the window's: they are read as a read-only open reads them.
     const OpenMode boxMode = mode == OpenMode::BesideWindow ? OpenMode::ReadOnly : mode;
     const OpenMode dbMode = mode == OpenMode::BesideWindow ? OpenMode::ReadWrite : mode;
+    if (mode != OpenMode::ReadOnly)
+        narrowDiaryFiles();
     initPreferenceStore(hive, boxMode);
     const QString dbDir = AppPath::getDatabaseDir();
     try {

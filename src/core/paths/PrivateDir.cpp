@@ -9,6 +9,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -66,6 +67,26 @@ void makeOne(const QString &path)
     checkOwnFolder(path);
 }
 
+#ifdef Q_OS_UNIX
+thread_local int t_narrowed = 0;
+
+int narrowOne(const char *path, const struct stat *st, int type, struct FTW *)
+{
+    if (st->st_uid != ::geteuid())
+        return FTW_CONTINUE;
+    mode_t wanted = 0;
+    if (type == FTW_D)
+        wanted = 0700;
+    else if (type == FTW_F && S_ISREG(st->st_mode))
+        wanted = 0600;
+    else
+        return FTW_CONTINUE; // links, sockets, folders that cannot be read
+    if ((st->st_mode & 07777) != wanted && ::chmod(path, wanted) == 0)
+        ++t_narrowed;
+    return FTW_CONTINUE;
+}
+#endif
+
 } // namespace
 
 void PrivateDir::refuseLink(const QString &path)
@@ -120,4 +141,23 @@ void PrivateDir::ownerOnly(const QString &file)
 {
     if (!QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw FileError(QStringLiteral("cannot make %1 private").arg(file));
+}
+
+int PrivateDir::narrowTree(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(clean(path));
+    struct stat st
+    {
+    };
+    if (::lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return 0;
+    t_narrowed = 0;
+    // FTW_PHYS: a link is reported as a link and never followed; FTW_MOUNT: stay on one file system.
+    ::nftw(native.constData(), narrowOne, 16, FTW_PHYS | FTW_MOUNT | FTW_ACTIONRETVAL);
+    return t_narrowed;
+#else
+    Q_UNUSED(path)
+    return 0;
+#endif
 }

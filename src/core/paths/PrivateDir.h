@@ -21,4 +21,9 @@ public:
     static void ownerOnly(const QString &file);
     // Throws FileError when `path` is a symbolic link.
     static void refuseLink(const QString &path);
+    // Narrows what a diary made before files were created private still holds: below `path` (and
+    // `path` itself) every folder owned by this user becomes 0700 and every regular file 0600.
+    // Links are neither followed nor changed; what cannot be changed is left as it is. Returns how
+    // many entries were narrowed; a missing path narrows nothing.
+    static int narrowTree(const QString &path);
 };
