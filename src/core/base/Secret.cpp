@@ -7,6 +7,14 @@ Secret::Secret(const QString &text) : m_buffer(std::make_shared<Buffer>())
     m_buffer->bytes = text.toUtf8();
 }
 
+Secret Secret::fromBytes(QByteArray &&bytes)
+{
+    Secret s;
+    s.m_buffer = std::make_shared<Buffer>();
+    s.m_buffer->bytes = std::move(bytes);
+    return s;
+}
+
 const QByteArray &Secret::bytes() const
 {
     static const QByteArray none;

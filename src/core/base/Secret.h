@@ -12,6 +12,8 @@ class Secret final
 public:
     Secret() = default;
     explicit Secret(const QString &text);
+    // Takes raw bytes (a key): `bytes` is moved in, so no other copy is left behind.
+    static Secret fromBytes(QByteArray &&bytes);
 
     const QByteArray &bytes() const;
     bool isEmpty() const { return bytes().isEmpty(); }
