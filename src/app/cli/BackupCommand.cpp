@@ -6,6 +6,7 @@
 #include "backup/LocalManager.h"
 #include "backup/WebdavUploadInterceptor.h"
 #include "backup/ZipInterceptor.h"
+#include "prefs/NoteHive.h"
 
 #include <QFileInfo>
 
@@ -17,7 +18,8 @@ int backup(AppContext &ctx, const QStringList &args)
         WebdavManager manager = webdavManager(ctx);
         if (!loginStored(ctx, manager, QStringLiteral("backup")))
             return 1;
-        const AssetItem item = WebdavManager::backupItem();
+        AssetItem item = WebdavManager::backupItem();
+        item.cipherKey = ctx.hive().getArchiveKey();
         const InterceptorResp done = awaitRemote(manager.backup(item), QStringLiteral("备份失败"));
         out(done.data.value(WebdavUploadInterceptor::remoteKey()).toString());
         return 0;
@@ -32,6 +34,7 @@ int backup(AppContext &ctx, const QStringList &args)
         return 1;
     }
     AssetItem item;
+    item.cipherKey = ctx.hive().getArchiveKey();
     item.backupInfo.backupZipPath = LocalManager::zipPathIn(folder.absoluteFilePath());
     LocalManager manager(ctx.jobs(), DiaryTables(ctx.db()));
     const InterceptorResp done = waitFor(manager.backup(item)); // rethrows the failing stage's error

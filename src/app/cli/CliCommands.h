@@ -43,6 +43,9 @@ int restore(AppContext &ctx, const QStringList &args);
 // `webdav login URL USER` stores the account (the password from ORVALEN_WEBDAV_PASSWORD or stdin,
 // not echoed on a terminal); `webdav list [--json]` prints the remote archives, newest first.
 int webdav(AppContext &ctx, const QStringList &args);
+// `encryption set` derives and stores the key of encrypted backups from a passphrase; `encryption off`
+// forgets it; `encryption status` says whether backups are encrypted.
+int encryption(AppContext &ctx, const QStringList &args);
 // Whether `word` is one of the words after `webdav` ("login", "list").
 bool isWebdavWord(const QString &word);
 // The notes of the timeline, the trash (--trash) or a category (--category ID), in list order.
@@ -79,6 +82,10 @@ void out(const QString &line);
 void err(const QString &line);
 // Whether standard input is a terminal that can answer a question.
 bool canAsk();
+// One line from standard input; on a terminal it asks `prompt` on stderr and does not echo the typing.
+QString readSecret(const QString &prompt);
+// The encryption passphrase: from ORVALEN_PASSPHRASE (taken out of the environment) or read as readSecret.
+QString readPassphrase(const QString &prompt);
 // Writes `question` and " (y/N) " to stderr and reads one line from stdin: true only for "y" or "yes".
 bool confirm(const QString &question);
 

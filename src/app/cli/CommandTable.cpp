@@ -30,6 +30,7 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("backup"), {backup, OpenMode::ReadOnly}},
         {QStringLiteral("restore"), {restore, OpenMode::ReadWrite}},
         {QStringLiteral("webdav"), {webdav, OpenMode::ReadOnly}},
+        {QStringLiteral("encryption"), {encryption, OpenMode::ReadOnly}},
         {QStringLiteral("add"), {add, OpenMode::BesideWindow}},
         {QStringLiteral("show"), {show, OpenMode::ReadOnly}},
         {QStringLiteral("edit"), {edit, OpenMode::BesideWindow}},
@@ -56,7 +57,8 @@ int run(const QString &name, const QStringList &args, const QString &dataDir)
         if (name == QLatin1String("webdav") && !isWebdavWord(args.value(0)))
             return webdav(ctx, args); // the usage, before any diary is opened
         // Storing a WebDAV account writes the preference boxes; listing only reads them.
-        const bool storesAccount = name == QLatin1String("webdav") && args.value(0) == QLatin1String("login");
+        const bool storesAccount = (name == QLatin1String("webdav") && args.value(0) == QLatin1String("login")) ||
+                                   (name == QLatin1String("encryption") && args.value(0) != QLatin1String("status"));
         ctx.open(storesAccount ? OpenMode::ReadWrite : command.mode);
         return command.run(ctx, args);
     } catch (const std::exception &e) {
@@ -89,6 +91,9 @@ QString usage()
         "  webdav login URL USER                  store the WebDAV account; the password is read from\n"
         "                                         ORVALEN_WEBDAV_PASSWORD or standard input (not echoed)\n"
         "  webdav list [--json]                   the archives of the WebDAV account, newest first\n"
+        "  encryption set|off|status              encrypt the backups made from now on with a passphrase read\n"
+        "                                         from ORVALEN_PASSPHRASE or standard input (not echoed);\n"
+        "                                         restoring an encrypted archive asks for it the same way\n"
         "  add [--title T] [--date \"YYYY-MM-DD HH:MM\"] [--mood MOOD] [--weather WEATHER] [--place P]\n"
         "      [--category NAME] [TEXT | -]       a new note from TEXT, standard input (-) or, on a terminal,\n"
         "                                         $VISUAL / $EDITOR; prints its id\n"
@@ -99,7 +104,8 @@ QString usage()
         "  trash ID | untrash ID                  move a note into the trash or out of it\n"
         "  purge ID [--yes]                       delete a note for good; asks first on a terminal\n\n"
         "MOOD is a name (开心) or CODE[:LEVEL] (MOOD_HAPPY:MID, sad); WEATHER a name (小雨) or CODE[:LEVEL] (4:0).\n"
-        "All but restore and webdav login also work while the window is open; the window shows what add,\n"
+        "All but restore, webdav login and encryption set|off also work while the window is open; the window shows "
+        "what add,\n"
         "edit, trash, untrash and purge change. Every command takes --data-dir DIR (or ORVALEN_DATA_DIR) to\n"
         "keep the whole diary under DIR.");
 }

@@ -8,7 +8,9 @@
 #include "backup/BackupError.h"
 #include "backup/BackupName.h"
 #include "backup/LocalManager.h"
+#include "backup/SealedArchive.h"
 #include "paths/AppPath.h"
+#include "prefs/NoteHive.h"
 #include "store/AppDB.h"
 
 #include <QCommandLineParser>
@@ -62,9 +64,25 @@ int restoreWebdav(AppContext &ctx, const QString &name, bool yes)
     ConfirmInterceptor::Ask ask;
     if (!yes && canAsk())
         ask = askReplacing;
+    AssetItem item = *found;
+    item.cipherKey = ctx.hive().getArchiveKey();
     try {
-        waitFor(manager.restore(*found, ask));
+        waitFor(manager.restore(item, ask));
     } catch (const std::exception &e) {
+        const std::optional<CipherError> cipher = CipherError::carriedBy(e);
+        if (cipher && cipher->kind() == CipherError::Kind::NoPassphrase) {
+            // Encrypted with another key: downloaded once more and opened with the passphrase.
+            item.passphrase = Secret(readPassphrase(QStringLiteral("加密密码: ")));
+            try {
+                waitFor(manager.restore(item, ask));
+            } catch (const std::exception &again) {
+                throw OrvalenError(QStringLiteral("还原失败: ") + WebdavManager::describe(again));
+            }
+            printCounts(ctx, found->cloudPath);
+            return 0;
+        }
+        if (cipher)
+            throw OrvalenError(QStringLiteral("还原失败: ") + cipher->userText());
         if (!BackupError::isCancelled(e))
             throw OrvalenError(QStringLiteral("还原失败: ") + WebdavManager::describe(e));
         err(QStringLiteral("orvalen restore: cancelled, nothing was changed"));
@@ -100,17 +118,38 @@ int restore(AppContext &ctx, const QStringList &args)
         err(QStringLiteral("orvalen restore: %1 (a .zip archive or a .json dump)").arg(refusal));
         return 1;
     }
-    if (!parser.isSet(QStringLiteral("yes")) && canAsk() &&
-        !confirmReplacing(
-            ArchiveSummary::sentence(ArchiveSummary::read(file.absoluteFilePath()),
-                                     ArchiveSummary::current(DiaryTables(ctx.db()), AppPath::getAssetsDir())))) {
-        err(QStringLiteral("orvalen restore: cancelled, nothing was changed"));
-        return 1;
-    }
     AssetItem item;
     item.localPath = file.absoluteFilePath();
-    LocalManager manager(ctx.jobs(), DiaryTables(ctx.db()));
-    waitFor(manager.restore(item)); // rethrows the failing stage's error
+    try {
+        if (ArchiveCipher::isEncrypted(item.localPath)) {
+            item.cipherKey = ctx.hive().getArchiveKey();
+            if (!item.cipherKey || item.cipherKey->salt != ArchiveCipher::readHeader(item.localPath).salt)
+                item.passphrase = Secret(readPassphrase(QStringLiteral("加密密码: ")));
+        }
+        const bool ask = !parser.isSet(QStringLiteral("yes")) && canAsk();
+        if (ask) {
+            // An encrypted archive is opened first, so the question can say what it holds.
+            if (ArchiveCipher::isEncrypted(item.localPath))
+                SealedArchive::open(item, {});
+            const bool yes = confirmReplacing(
+                ArchiveSummary::sentence(ArchiveSummary::read(SealedArchive::readablePath(item)),
+                                         ArchiveSummary::current(DiaryTables(ctx.db()), AppPath::getAssetsDir())));
+            QFile::remove(SealedArchive::openedPath());
+            if (!yes) {
+                err(QStringLiteral("orvalen restore: cancelled, nothing was changed"));
+                return 1;
+            }
+        }
+        LocalManager manager(ctx.jobs(), DiaryTables(ctx.db()));
+        waitFor(manager.restore(item)); // rethrows the failing stage's error
+    } catch (const std::exception &e) {
+        QFile::remove(SealedArchive::openedPath());
+        const std::optional<CipherError> cipher = CipherError::carriedBy(e);
+        if (!cipher)
+            throw;
+        err(QStringLiteral("orvalen restore: 还原失败: %1，什么都没有改变").arg(cipher->userText()));
+        return 1;
+    }
     printCounts(ctx, item.localPath);
     return 0;
 }

@@ -23,33 +23,6 @@ namespace CliCommands {
 
 namespace {
 
-// One line from standard input; on a terminal it asks on stderr and does not echo the typing.
-QString readPassword()
-{
-    const bool terminal = ::isatty(STDIN_FILENO) == 1;
-    termios saved{};
-    if (terminal) {
-        std::fputs("WebDAV password: ", stderr);
-        std::fflush(stderr);
-        ::tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    QByteArray line;
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
-        line += char(c);
-    if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        std::fputs("\n", stderr);
-    }
-    if (line.endsWith('\r'))
-        line.chop(1);
-    const QString password = QString::fromUtf8(line);
-    Secret::wipe(line);
-    return password;
-}
-
 int webdavLogin(AppContext &ctx, const QStringList &args)
 {
     if (args.size() != 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--"))) {
@@ -64,7 +37,7 @@ int webdavLogin(AppContext &ctx, const QStringList &args)
         password = qEnvironmentVariable("ORVALEN_WEBDAV_PASSWORD");
         qunsetenv("ORVALEN_WEBDAV_PASSWORD"); // a child process does not inherit it
     } else if (!passwordInUrl) {
-        password = readPassword();
+        password = readSecret(QStringLiteral("WebDAV password: "));
     }
     const WebDavInfo typed{args[0], args[1], password, -1};
     // Only an account the server answers for is stored.

@@ -85,9 +85,9 @@ void collect(const QString &absDir, const QString &prefix, QList<ZipEntry> &out,
     throw BackupError(BackupError::Kind::FileIo, QStringLiteral("cannot write %1 into %2").arg(what, out.fileName()));
 }
 
-// Gives the finished file `written` the name `path`, or when that is taken and `path` is an archive
-// name, the next free name of its minute; never replaces a file. Returns the path it got.
-QString placeExclusively(const QString &written, const QString &path)
+} // namespace
+
+QString AppArchive::placeNew(const QString &written, const QString &path)
 {
     const QFileInfo target(path);
     const QDir folder = target.absoluteDir();
@@ -116,6 +116,8 @@ QString placeExclusively(const QString &written, const QString &path)
     }
     throw BackupError(BackupError::Kind::FileIo, QStringLiteral("%1 exists already").arg(path));
 }
+
+namespace {
 
 bool isSymlinkEntry(const QuaZipFileInfo64 &info)
 {
@@ -212,7 +214,7 @@ QString AppArchive::zip(const QString &dir, const QString &archivePath, const Pr
     if (::fsync(out.handle()) != 0)
         zipFailed(out, QStringLiteral("the archive"));
 #endif
-    return placeExclusively(out.fileName(), archivePath);
+    return placeNew(out.fileName(), archivePath);
 }
 
 void AppArchive::unzip(const QString &archivePath, const QString &outDir, const Progress &progress,

@@ -23,6 +23,11 @@ public:
     // Throws BackupError.
     static QString zip(const QString &dir, const QString &archivePath, const Progress &progress = {});
 
+    // Gives the finished file `written` the name `path` as a second link, or when that is taken and
+    // `path` is an archive name (BackupName), the next free name of its minute; never replaces a
+    // file. Returns the path it got; `written` stays for the caller to remove. Throws BackupError.
+    static QString placeNew(const QString &written, const QString &path);
+
     // Unpacks the file entries of `archivePath` into `outDir`, creating folders as needed.
     // Refuses the whole archive (BackupError, before writing anything) when it is no ZIP file,
     // when an entry would land outside `outDir` (".." parts, absolute paths, drive letters,

@@ -5,6 +5,7 @@
 #include "backup/BackupName.h"
 #include "backup/DataDump.h"
 #include "backup/RestoreInterceptor.h"
+#include "crypto/ArchiveCipher.h"
 #include "store/CategoryDao.h"
 #include "store/DiaryTables.h"
 #include "store/NoteDao.h"
@@ -80,6 +81,13 @@ ArchiveSummary ArchiveSummary::read(const QString &path)
     }
     if (!file.isFile())
         throw BackupError(BackupError::Kind::NotArchive, QStringLiteral("%1 is not a file").arg(path));
+    if (ArchiveCipher::isEncrypted(path)) {
+        // What it holds is known only once it is opened with its passphrase.
+        summary.encrypted = true;
+        if (const std::optional<BackupName::Parsed> named = BackupName::parse(file.fileName()))
+            summary.date = named->minute;
+        return summary;
+    }
     readDirectory(path, summary);
     AppArchive::readEntry(path, RestoreInterceptor::dumpEntry(),
                           [&summary](std::istream &in) { DataDump::read(in, countingSink(summary.counts)); });
@@ -110,6 +118,8 @@ QString ArchiveSummary::sentence(const ArchiveSummary &archive, const Counts &no
 {
     const QString date =
         archive.date.isValid() ? archive.date.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("日期未知");
+    if (archive.encrypted)
+        return QStringLiteral("加密的备份（%1）；将替换当前的 %2。").arg(date, countsText(now, archive.withPictures));
     return QStringLiteral("备份（%1）含 %2；将替换当前的 %3。")
         .arg(date, countsText(archive.counts, archive.withPictures), countsText(now, archive.withPictures));
 }

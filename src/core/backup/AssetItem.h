@@ -1,10 +1,12 @@
 #pragma once
 
 #include "backup/BackupInfo.h"
+#include "crypto/ArchiveCipher.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // One backup archive, local or remote, and everything a chain of stages needs to make or
 // restore it. Filled in before the chain starts; the stages only read it.
@@ -18,6 +20,10 @@ struct AssetItem
     QString assetPath;      // the live assets folder
     QString unzipPath;      // where an archive is unpacked
     BackupInfo backupInfo;
+    // Encryption: a backup with a key writes an encrypted archive; a restore of an encrypted
+    // archive opens it with the key (when its salt is the archive's) or derives one from the passphrase.
+    std::optional<CipherKey> cipherKey;
+    Secret passphrase;
 
     QString toString() const;
 };

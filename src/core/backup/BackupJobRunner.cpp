@@ -1,6 +1,7 @@
 #include "backup/BackupJobRunner.h"
 
 #include "backup/BackupError.h"
+#include "backup/SealedArchive.h"
 #include "paths/AppPath.h"
 #include "paths/PrivateDir.h"
 
@@ -24,6 +25,8 @@ void removeWorkCopies(const AssetItem &item)
     const QString restoreDir = QDir::cleanPath(AppPath::getTempDir() + QStringLiteral("/restore"));
     if (QDir::cleanPath(item.localPath).startsWith(restoreDir + QLatin1Char('/')))
         paths.append(item.localPath); // a downloaded archive
+    if (ArchiveCipher::isEncrypted(item.localPath))
+        paths.append(SealedArchive::openedPath());
     for (const QString &path : std::as_const(paths)) {
         if (path.isEmpty())
             continue;

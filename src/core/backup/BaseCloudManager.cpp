@@ -16,7 +16,26 @@ BaseCloudManager::~BaseCloudManager() = default;
 QFuture<InterceptorResp> BaseCloudManager::run(AssetItem item, BackupJobRunner::Stages stages,
                                                BackupJobRunner::Prepare prepare)
 {
+    if (!item.cipherKey && m_keySource)
+        item.cipherKey = m_keySource();
     return track(m_jobs.run(std::move(item), std::move(stages), std::move(prepare)));
+}
+
+bool BaseCloudManager::askPassphrase(const std::exception &e, std::function<void(const Secret &)> retry)
+{
+    const std::optional<CipherError> cipher = CipherError::carriedBy(e);
+    if (!cipher ||
+        (cipher->kind() != CipherError::Kind::NoPassphrase && cipher->kind() != CipherError::Kind::WrongPassphrase))
+        return false;
+    m_retry = std::move(retry);
+    emit passphraseNeeded(cipher->kind() == CipherError::Kind::WrongPassphrase);
+    return true;
+}
+
+void BaseCloudManager::retryWithPassphrase(const Secret &passphrase)
+{
+    if (auto retry = std::exchange(m_retry, {}))
+        retry(passphrase);
 }
 
 QFuture<InterceptorResp> BaseCloudManager::track(QFuture<InterceptorResp> future)

@@ -1,11 +1,12 @@
 #include "backup/ConfirmInterceptor.h"
+#include "backup/SealedArchive.h"
 
 #include "backup/ArchiveSummary.h"
 #include "backup/BackupError.h"
 
 QFuture<InterceptorResp> ConfirmInterceptor::start(const AssetItem &item, const Progress &progress, QObject *context)
 {
-    return ArchiveSummary::describe(m_tables, item.localPath, item.assetPath)
+    return ArchiveSummary::describe(m_tables, SealedArchive::readablePath(item), item.assetPath)
         .then(context, [ask = m_ask](const QString &sentence) { return ask(sentence); })
         .unwrap()
         .then(context, [progress](bool goOn) {

@@ -3,6 +3,7 @@
 #include "backup/BackupError.h"
 #include "backup/BackupInterceptor.h"
 #include "backup/RestoreInterceptor.h"
+#include "backup/SealedArchive.h"
 #include "backup/UnzipInterceptor.h"
 #include "backup/ZipInterceptor.h"
 #include "paths/AppPath.h"
@@ -61,6 +62,7 @@ QFuture<InterceptorResp> LocalManager::restore(const AssetItem &item)
     if (isBareDump(item.localPath)) {
         stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::BareDump, tables()));
     } else {
+        stages.push_back(std::make_shared<OpenSealedInterceptor>());
         stages.push_back(std::make_shared<UnzipInterceptor>());
         stages.push_back(std::make_shared<RestoreInterceptor>(RestoreInterceptor::Source::UnpackedArchive, tables()));
     }
@@ -99,7 +101,7 @@ void LocalManager::doBackup(const QString &folder)
         });
 }
 
-void LocalManager::pickFile(const QString &path)
+void LocalManager::pickFile(const QString &path, const Secret &passphrase)
 {
     const QString refusal = checkImportPath(path);
     if (!refusal.isEmpty()) {
@@ -108,9 +110,12 @@ void LocalManager::pickFile(const QString &path)
     }
     AssetItem item;
     item.localPath = path;
+    item.passphrase = passphrase;
     restore(item)
         .then(this, [this](const InterceptorResp &) { reportSuccess(); })
-        .onFailed(this, [this](const std::exception &e) {
+        .onFailed(this, [this, path](const std::exception &e) {
+            if (askPassphrase(e, [this, path](const Secret &given) { pickFile(path, given); }))
+                return;
             qWarning().noquote() << "restore_failed = " + errorMessage(e);
             reportFailure(QStringLiteral("恢复失败：") + BackupError::describe(e));
         });

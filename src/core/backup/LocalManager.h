@@ -34,6 +34,7 @@ public:
     // The card's backup: an empty folder (dialog cancelled) does nothing; otherwise backs up into
     // it and reports "备份成功，已保存到 PATH" or the cause of the failure (reported()).
     void doBackup(const QString &folder);
-    // The card's import of a picked file: checks it, restores it and reports (reported()).
-    void pickFile(const QString &path);
+    // The card's import of a picked file: checks it, restores it and reports (reported()). An
+    // encrypted archive the stored key does not open asks for its passphrase (passphraseNeeded()).
+    void pickFile(const QString &path, const Secret &passphrase = {});
 };

@@ -1,4 +1,5 @@
 #include "backup/RestoreInterceptor.h"
+#include "backup/SealedArchive.h"
 
 #include "backup/AppArchive.h"
 #include "backup/AssetSwap.h"
@@ -196,7 +197,7 @@ InterceptorResp RestoreInterceptor::process(const AssetItem &item, const Progres
     if (m_source == Source::BareDump)
         restore(m_tables, item.localPath, QString(), item.assetPath, progress);
     else
-        restoreArchive(m_tables, item.localPath, item.unzipPath + QStringLiteral("/backup/files"), item.assetPath,
-                       progress);
+        restoreArchive(m_tables, SealedArchive::readablePath(item), item.unzipPath + QStringLiteral("/backup/files"),
+                       item.assetPath, progress);
     return {};
 }

@@ -3,6 +3,7 @@
 #include "backup/AppArchive.h"
 #include "backup/RestoreInterceptor.h"
 #include "backup/RestoreProfile.h"
+#include "backup/SealedArchive.h"
 #include "paths/PrivateDir.h"
 
 #include <QDebug>
@@ -14,7 +15,7 @@ InterceptorResp UnzipInterceptor::process(const AssetItem &item, const Progress 
     RestoreProfile::mark("old unpack folder removed");
     qInfo().noquote() << "unzip " + item.localPath + " => " + item.unzipPath;
     // The dump stays in the archive: the restore parses it as it inflates.
-    AppArchive::unzip(item.localPath, item.unzipPath,
+    AppArchive::unzip(SealedArchive::readablePath(item), item.unzipPath,
                       [&](qint64 done, qint64 total) {
                           if (total > 0)
                               progress(double(done) / double(total));

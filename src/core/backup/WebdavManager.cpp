@@ -4,6 +4,7 @@
 #include "backup/BackupInterceptor.h"
 #include "backup/LocalManager.h"
 #include "backup/RestoreInterceptor.h"
+#include "backup/SealedArchive.h"
 #include "backup/UnzipInterceptor.h"
 #include "backup/WebdavDownloadInterceptor.h"
 #include "backup/WebdavUploadInterceptor.h"
@@ -82,7 +83,8 @@ QFuture<QList<AssetItem>> WebdavManager::fetch()
 
 QFuture<InterceptorResp> WebdavManager::restore(const AssetItem &item, ConfirmInterceptor::Ask ask)
 {
-    BackupJobRunner::Stages stages{std::make_shared<WebdavDownloadInterceptor>(cancellableImpl())};
+    BackupJobRunner::Stages stages{std::make_shared<WebdavDownloadInterceptor>(cancellableImpl()),
+                                   std::make_shared<OpenSealedInterceptor>()};
     if (ask)
         stages.push_back(std::make_shared<ConfirmInterceptor>(std::move(ask), tables()));
     stages.push_back(std::make_shared<UnzipInterceptor>());
@@ -109,9 +111,16 @@ void WebdavManager::runBackup()
 void WebdavManager::runRestore(const AssetItem &item, ConfirmInterceptor::Ask ask)
 {
     qCInfo(lcDiary).noquote() << "select Item = " + item.toString();
-    restore(item, std::move(ask))
+    restore(item, ask)
         .then(this, [this](const InterceptorResp &) { reportSuccess(QStringLiteral("还原成功")); })
-        .onFailed(this, [this](const std::exception &e) {
+        .onFailed(this, [this, item, ask](const std::exception &e) {
+            const auto retry = [this, item, ask](const Secret &given) {
+                AssetItem again = item;
+                again.passphrase = given;
+                runRestore(again, ask);
+            };
+            if (askPassphrase(e, retry))
+                return;
             qWarning().noquote() << "webdav_restore_failed = " + errorMessage(e);
             if (BackupError::isCancelled(e))
                 reportFailure(QStringLiteral("取消恢复"));

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
+#include <QUnhandledException>
 #include <QtEndian>
 
 #include <sodium.h>
@@ -187,6 +188,8 @@ QString CipherError::userText() const
     switch (m_kind) {
     case Kind::WrongPassphrase:
         return QStringLiteral("加密密码不正确");
+    case Kind::NoPassphrase:
+        return QStringLiteral("这个备份已加密，需要加密密码");
     case Kind::Damaged:
         return QStringLiteral("加密的文件已损坏或不完整");
     case Kind::NotEncrypted:
@@ -195,6 +198,22 @@ QString CipherError::userText() const
         break;
     }
     return QStringLiteral("加密文件读写失败：") + message();
+}
+
+std::optional<CipherError> CipherError::carriedBy(const std::exception &e)
+{
+    if (const auto *cipher = dynamic_cast<const CipherError *>(&e))
+        return *cipher;
+    const auto *wrapped = dynamic_cast<const QUnhandledException *>(&e);
+    if (wrapped && wrapped->exception()) {
+        try {
+            std::rethrow_exception(wrapped->exception());
+        } catch (const CipherError &cipher) {
+            return cipher;
+        } catch (...) {
+        }
+    }
+    return std::nullopt;
 }
 
 CipherKey CipherKey::derive(const Secret &passphrase, const QByteArray &salt, quint64 opsLimit, quint64 memLimit)

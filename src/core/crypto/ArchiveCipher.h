@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // A passphrase that did not open an encrypted file, or an encrypted file that is damaged.
 class CipherError : public OrvalenError
@@ -14,6 +15,7 @@ class CipherError : public OrvalenError
 public:
     enum class Kind {
         WrongPassphrase, // the key check did not open: another passphrase (or a damaged header)
+        NoPassphrase,    // the file is encrypted and no key or passphrase was given
         Damaged,         // the file is cut short or a chunk fails its check
         NotEncrypted,    // the file does not start with the encrypted header
         FileIo,          // reading or writing a file failed
@@ -23,6 +25,8 @@ public:
     CipherError *clone() const override { return new CipherError(*this); }
     QString userText() const override;
     Kind kind() const { return m_kind; }
+    // The encryption failure `e` is, or carries as a future's continuation hands failures on.
+    static std::optional<CipherError> carriedBy(const std::exception &e);
 
 private:
     Kind m_kind;

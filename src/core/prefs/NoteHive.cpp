@@ -1,12 +1,14 @@
 #include "prefs/NoteHive.h"
 
 #include "base/Errors.h"
+#include "base/Secret.h"
 #include "prefs/Box.h"
 #include "prefs/PasswordProtector.h"
 #include "prefs/TypeRegistry.h"
 #include "prefs/UserAdapter.h"
 #include "prefs/WebdavAdapter.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QUuid>
 
@@ -27,6 +29,8 @@ const QString kUserInfo = QStringLiteral("user_info");
 const QString kWebdav = QStringLiteral("webdav");
 // Beside the account record, so that the record keeps the layout earlier versions read.
 const QString kWebdavScheme = QStringLiteral("webdav_auth_scheme");
+// The key archives and synced items are encrypted with, sealed like the WebDAV password.
+const QString kArchiveKey = QStringLiteral("archive_key");
 
 // An int setting: a stored integer beyond the range of int is a value of the wrong kind too.
 int toIntSetting(int64_t v, const QString &key)
@@ -44,6 +48,7 @@ struct NoteHive::Private
     OpenMode mode = OpenMode::ReadWrite;
     // Declared before the boxes, which refer to it, so it is destroyed after them.
     std::unique_ptr<TypeRegistry> registry;
+    std::shared_ptr<PasswordProtector> protector;
     std::unique_ptr<Box> setting;
     std::unique_ptr<Box> user;
     std::unique_ptr<Box> webdav;
@@ -82,8 +87,8 @@ void NoteHive::open()
         throw NotInitializedError(QStringLiteral("NoteHive::open() before init()"));
     auto registry = std::make_unique<TypeRegistry>();
     registry->registerAdapter(std::make_unique<UserAdapter>());
-    registry->registerAdapter(std::make_unique<WebdavAdapter>(
-        std::make_shared<PasswordProtector>(QDir(d->dir).filePath(PasswordProtector::keyFileName()))));
+    d->protector = std::make_shared<PasswordProtector>(QDir(d->dir).filePath(PasswordProtector::keyFileName()));
+    registry->registerAdapter(std::make_unique<WebdavAdapter>(d->protector));
     d->registry = std::move(registry);
     try {
         d->setting = std::make_unique<Box>(d->dir, kSettingBox, *d->registry, d->mode);
@@ -208,4 +213,39 @@ void NoteHive::putWebDav(const WebDavInfo &info)
         getUserBox().put(kWebdavScheme, BoxValue::text(info.authScheme));
     else if (getUserBox().containsKey(kWebdavScheme))
         getUserBox().deleteKey(kWebdavScheme);
+}
+
+std::optional<CipherKey> NoteHive::getArchiveKey()
+{
+    Box &box = getUserBox();
+    if (!box.containsKey(kArchiveKey) || !d->protector)
+        return std::nullopt;
+    QString text = d->protector->reveal(box.getText(kArchiveKey, QString()));
+    QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
+    Secret::wipe(text);
+    try {
+        CipherKey key = CipherKey::fromSealable(bytes);
+        Secret::wipe(bytes);
+        return key;
+    } catch (const CipherError &) {
+        Secret::wipe(bytes);
+        // A key that no longer opens (the key file replaced) is as good as none: the user sets it again.
+        qWarning().noquote() << "The stored encryption key cannot be opened; encryption is off until it is set again";
+        return std::nullopt;
+    }
+}
+
+void NoteHive::putArchiveKey(const std::optional<CipherKey> &key)
+{
+    Box &box = getUserBox();
+    if (!key) {
+        if (box.containsKey(kArchiveKey))
+            box.deleteKey(kArchiveKey);
+        return;
+    }
+    QByteArray bytes = key->toSealable();
+    QString text = QString::fromLatin1(bytes.toBase64());
+    Secret::wipe(bytes);
+    box.put(kArchiveKey, BoxValue::text(d->protector->protect(text)));
+    Secret::wipe(text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/OpenMode.h"
+#include "crypto/ArchiveCipher.h"
 #include "model/UserInfo.h"
 #include "model/WebDavInfo.h"
 
@@ -60,6 +61,10 @@ public:
     void putUser(const std::optional<UserInfo> &user);
     std::optional<WebDavInfo> getWebDav();
     void putWebDav(const WebDavInfo &info);
+    // The encryption key of archives and synced items ("加密密码"), kept sealed beside the WebDAV
+    // password; nothing when encryption is off. Null turns it off.
+    std::optional<CipherKey> getArchiveKey();
+    void putArchiveKey(const std::optional<CipherKey> &key);
 
 private:
     struct Private;

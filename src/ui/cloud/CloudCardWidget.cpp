@@ -1,6 +1,7 @@
 #include "cloud/CloudCardWidget.h"
 
 #include "backup/BaseCloudManager.h"
+#include "cloud/PassphraseDialog.h"
 #include "controls/MessageBar.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -99,4 +101,20 @@ void CloudCardWidget::showReportsOf(BaseCloudManager *manager)
 {
     connect(manager, &BaseCloudManager::reported, this,
             [this](const QString &message) { MessageBar::show(this, message); });
+    // An encrypted archive the stored key does not open: the passphrase, then the same restore again.
+    connect(manager, &BaseCloudManager::passphraseNeeded, this, [this, manager](bool wrong) {
+        QPointer<BaseCloudManager> guard(manager);
+        PassphraseDialog::ask(this, wrong ? PassphraseDialog::Purpose::OpenAgain : PassphraseDialog::Purpose::Open,
+                              [guard](std::optional<QString> typed) {
+                                  if (!guard)
+                                      return;
+                                  if (!typed) {
+                                      emit guard->reported(QStringLiteral("取消恢复"), false);
+                                      return;
+                                  }
+                                  const Secret passphrase(*typed);
+                                  Secret::wipe(*typed);
+                                  guard->retryWithPassphrase(passphrase);
+                              });
+    });
 }

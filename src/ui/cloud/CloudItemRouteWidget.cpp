@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "backup/LocalManager.h"
 #include "backup/WebdavManager.h"
+#include "cloud/CloudEncryptionItemWidget.h"
 #include "cloud/CloudLocalItemWidget.h"
 #include "cloud/CloudWebdavItemWidget.h"
 #include "prefs/NoteHive.h"
@@ -14,12 +15,19 @@ CloudItemRouteWidget::CloudItemRouteWidget(AppContext &ctx, const CloudInfo &inf
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Every job of the page encrypts with, and opens archives with, the key stored when it starts.
+    NoteHive &hive = ctx.hive();
+    const auto key = [&hive] { return hive.getArchiveKey(); };
+    m_manager->setKeySource(key);
     if (info.type == CloudInfo::typeLocal)
         m_card = new CloudLocalItemWidget(info, m_manager, this);
     else if (info.type == CloudInfo::typeWebdav) {
         m_webdavManager = new WebdavManager(WebDavImpl(ctx.network(), ctx.hive().getWebDav(), PathImpl()), ctx.jobs(),
                                             DiaryTables(ctx.db()), this);
+        m_webdavManager->setKeySource(key);
         m_card = new CloudWebdavItemWidget(info, m_webdavManager, ctx.hive(), this);
+    } else if (info.type == CloudInfo::typeEncryption) {
+        m_card = new CloudEncryptionItemWidget(info, hive, this);
     }
     if (m_card)
         layout->addWidget(m_card);

@@ -1,0 +1,103 @@
+#include "cloud/CloudEncryptionItemWidget.h"
+
+#include "base/Secret.h"
+#include "cloud/PassphraseDialog.h"
+#include "controls/ConfirmDialogUtil.h"
+#include "controls/MessageBar.h"
+#include "crypto/ArchiveCipher.h"
+#include "prefs/NoteHive.h"
+#include "theme/Theme.h"
+
+#include <QFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+CloudEncryptionItemWidget::CloudEncryptionItemWidget(const CloudInfo &info, NoteHive &hive, QWidget *parent)
+    : CloudCardWidget(info, parent), m_hive(hive)
+{
+    m_set = new QPushButton(this);
+    m_set->setObjectName(QStringLiteral("encryptionSet"));
+    m_off = new QPushButton(QStringLiteral("关闭加密"), this);
+    m_off->setObjectName(QStringLiteral("encryptionOff"));
+    for (QPushButton *b : {m_set, m_off}) {
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(36);
+    }
+    m_set->setStyleSheet(Theme::qss(QStringLiteral("QPushButton { background: @accent; color: @onAccent; border: none;"
+                                                   " border-radius: 6px; padding: 6px 16px; font-size: 14px; }")));
+    m_off->setStyleSheet(
+        Theme::qss(QStringLiteral("QPushButton { background: @accentTint; color: @accent; border: none;"
+                                  " border-radius: 6px; padding: 6px 16px; font-size: 14px; }")));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addWidget(m_set, 1);
+    buttons->addWidget(m_off, 1);
+    actionLayout()->addLayout(buttons);
+    addProgressRow();
+    connect(m_set, &QPushButton::clicked, this, &CloudEncryptionItemWidget::setPassphrase);
+    connect(m_off, &QPushButton::clicked, this, &CloudEncryptionItemWidget::turnOff);
+    showState();
+}
+
+QString CloudEncryptionItemWidget::stateText() const
+{
+    return m_hive.getArchiveKey() ? QStringLiteral("备份已加密") : QStringLiteral("备份未加密");
+}
+
+void CloudEncryptionItemWidget::showState()
+{
+    const bool on = m_hive.getArchiveKey().has_value();
+    m_set->setText(on ? QStringLiteral("更改加密密码") : QStringLiteral("设置加密密码"));
+    m_off->setVisible(on);
+    m_set->setEnabled(!m_deriving);
+    m_off->setEnabled(!m_deriving);
+    showProgress(m_deriving, QStringLiteral("正在生成密钥…"));
+    statusLabel()->setText(m_deriving ? QStringLiteral("正在生成密钥…") : stateText());
+    statusLabel()->setVisible(true);
+}
+
+void CloudEncryptionItemWidget::setPassphrase()
+{
+    QPointer<CloudEncryptionItemWidget> self(this);
+    PassphraseDialog::ask(this, PassphraseDialog::Purpose::Set, [self](std::optional<QString> typed) {
+        if (!self || !typed)
+            return;
+        const Secret passphrase(*typed);
+        Secret::wipe(*typed);
+        self->m_deriving = true;
+        self->showState();
+        // Argon2id's work runs on the pool; the key comes back to the UI thread to be stored.
+        QtConcurrent::run([passphrase] { return CipherKey::create(passphrase); })
+            .then(self,
+                  [self](const CipherKey &key) {
+                      self->m_hive.putArchiveKey(key);
+                      self->m_deriving = false;
+                      self->showState();
+                      MessageBar::show(self, QStringLiteral("之后的备份都会加密"));
+                      emit self->keyChanged();
+                  })
+            .onFailed(self, [self](const std::exception &e) {
+                self->m_deriving = false;
+                self->showState();
+                MessageBar::show(self, QStringLiteral("没能启用加密：") + userText(e));
+            });
+    });
+}
+
+void CloudEncryptionItemWidget::turnOff()
+{
+    QPointer<CloudEncryptionItemWidget> self(this);
+    ConfirmDialogUtil::showConfirmDialog(
+        this, QStringLiteral("关闭加密"),
+        QStringLiteral("之后的备份将不再加密。已有的加密备份仍需原来的加密密码才能恢复。"), [self](bool yes) {
+            if (!self || !yes)
+                return;
+            self->m_hive.putArchiveKey(std::nullopt);
+            self->showState();
+            MessageBar::show(self, QStringLiteral("备份不再加密"));
+            emit self->keyChanged();
+        });
+}
