@@ -8,6 +8,7 @@
 #include "backup/BackupJobRunner.h"
 #include "backup/DataDump.h"
 #include "backup/LocalManager.h"
+#include "crypto/ArchiveCipher.h"
 #include "paths/AppPath.h"
 #include "store/AppDB.h"
 
@@ -187,6 +188,47 @@ void runBackup(BenchContext &ctx)
                          .arg(double(kb - baseKb) / 1024.0, 0, 'f', 1)
                          .arg(double(kb) / 1024.0, 0, 'f', 1)
                          .arg(double(dumpBytes) / 1048576.0, 0, 'f', 1));
+        }
+    }
+
+    // Encrypted: the same backup and restore with a key (derived once, as the stored key is), beside
+    // the plain ones just measured.
+    AssetItem sealedItem = item;
+    sealedItem.cipherKey = CipherKey::create(Secret(QStringLiteral("bench passphrase")));
+    AssetItem sealedRestore = restoreItem;
+    sealedRestore.cipherKey = sealedItem.cipherKey;
+    std::vector<double> sealedBackup, sealedRestoreMs;
+    for (int i = 0; i < kRepeats; ++i) {
+        QFile::remove(sealedItem.backupInfo.backupZipPath);
+        sealedBackup.push_back(timeMs([&] { finished(manager.backup(sealedItem)); }));
+        sealedRestoreMs.push_back(timeMs([&] { finished(manager.restore(sealedRestore)); }));
+    }
+    const double sealedBackupMs = BenchContext::median(sealedBackup);
+    const double sealedRestoreMedian = BenchContext::median(sealedRestoreMs);
+    ctx.record(QStringLiteral("encrypted backup"), sealedBackupMs, sealedBackupMs / backupMs);
+    ctx.record(QStringLiteral("encrypted restore"), sealedRestoreMedian, sealedRestoreMedian / restoreMs);
+    ctx.note(QStringLiteral("encrypted / plain: backup %1, restore %2 (goal <= 1.15)")
+                 .arg(sealedBackupMs / backupMs, 0, 'f', 2)
+                 .arg(sealedRestoreMedian / restoreMs, 0, 'f', 2));
+    // The command line's peak with encryption on, above the same start-up peak.
+    if (baseKb >= 0) {
+        qputenv("ORVALEN_PASSPHRASE", "bench passphrase");
+        OrvalenChild::peakKbOfRun(data + QStringList{QStringLiteral("encryption"), QStringLiteral("set")});
+        qunsetenv("ORVALEN_PASSPHRASE");
+        const QString sealedOut = work + QStringLiteral("/sealed-out");
+        QDir().mkpath(sealedOut);
+        const qint64 sealedBackupKb =
+            OrvalenChild::peakKbOfRun(data + QStringList{QStringLiteral("backup"), sealedOut});
+        const QStringList made = QDir(sealedOut).entryList(QDir::Files);
+        const qint64 sealedRestoreKb =
+            made.isEmpty() ? -1
+                           : OrvalenChild::peakKbOfRun(
+                                 data + QStringList{QStringLiteral("restore"), QDir(sealedOut).filePath(made.first())});
+        for (const auto &[label, kb] : {std::pair{QStringLiteral("encrypted backup"), sealedBackupKb},
+                                        std::pair{QStringLiteral("encrypted restore"), sealedRestoreKb}}) {
+            if (kb < 0)
+                continue;
+            ctx.record(QStringLiteral("%1 peak memory growth (MB)").arg(label), double(kb - baseKb) / 1024.0);
         }
     }
 

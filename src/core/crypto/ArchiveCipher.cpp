@@ -282,6 +282,8 @@ bool ArchiveCipher::isEncrypted(const QByteArray &firstBytes)
 
 bool ArchiveCipher::isEncrypted(const QString &path)
 {
+    if (path.isEmpty())
+        return false;
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && isEncrypted(f.read(kMagic.size()));
 }
