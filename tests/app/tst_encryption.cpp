@@ -3,6 +3,8 @@
 // diary restores it with its stored key, another diary only with the passphrase; a wrong or missing
 // passphrase says so and changes nothing; turning encryption off makes plain archives again.
 #include "ProgramRun.h"
+#include "crypto/AppLock.h"
+#include "prefs/NoteHive.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +38,8 @@ private slots:
     void encryptedBackup_showsNothing_andRestoresOnlyWithThePassphrase();
     void restore_withAWrongOrMissingPassphrase_changesNothing_data();
     void restore_withAWrongOrMissingPassphrase_changesNothing();
+    void appLock_commandsThatReadNotesAskForIt_data();
+    void appLock_commandsThatReadNotesAskForIt();
 
 private:
     ProgramRun run(const QString &diary, const QStringList &args, const QString &passphrase = QString(),
@@ -154,6 +158,53 @@ void TestEncryption::restore_withAWrongOrMissingPassphrase_changesNothing()
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
     QCOMPARE(noteList(victim), before);
     QVERIFY(!QFileInfo::exists(victim + QStringLiteral("/tmp/restore/opened-archive.zip")));
+}
+
+void TestEncryption::appLock_commandsThatReadNotesAskForIt_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("password"); // null: none given
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+    const QStringList list{QStringLiteral("list"), QStringLiteral("--json")};
+    QTest::newRow("list, right password") << list << QStringLiteral("锁 1234") << 0 << QString();
+    QTest::newRow("list, wrong password")
+        << list << QStringLiteral("锁 9999") << 1 << QStringLiteral("应用锁密码不正确");
+    QTest::newRow("list, none and no terminal")
+        << list << QString() << 1 << QStringLiteral("请在终端输入密码，或用 ORVALEN_APP_LOCK 给出");
+    QTest::newRow("search, none") << QStringList{QStringLiteral("search"), QStringLiteral("锁")} << QString() << 1
+                                  << QStringLiteral("应用锁");
+    QTest::newRow("add needs none") << QStringList{QStringLiteral("add"), QStringLiteral("新的一篇")} << QString() << 0
+                                    << QString();
+}
+
+void TestEncryption::appLock_commandsThatReadNotesAskForIt()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, password);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    const QString diary = m_dir.filePath(QStringLiteral("locked"));
+    if (!QFileInfo::exists(diary)) {
+        QCOMPARE(run(diary, {QStringLiteral("add"), QStringLiteral("锁着的一篇")}).code, 0);
+        NoteHive hive;
+        hive.init(diary + QStringLiteral("/documents"));
+        hive.open();
+        hive.putAppLockHash(AppLock::hashOf(Secret(QStringLiteral("锁 1234"))));
+        hive.close();
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ORVALEN_APP_LOCK"));
+    if (!password.isNull())
+        env.insert(QStringLiteral("ORVALEN_APP_LOCK"), password);
+    const ProgramRun r = runProgram(m_binary, QStringList{QStringLiteral("--data-dir"), diary} + args, env);
+    QCOMPARE(r.code, code);
+    if (!said.isEmpty())
+        QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    if (code == 0 && args.first() == QLatin1String("list"))
+        QVERIFY(r.out.contains(QStringLiteral("锁着的一篇")));
+    if (code != 0)
+        QVERIFY(!r.out.contains(QStringLiteral("锁着的一篇")));
 }
 
 QTEST_GUILESS_MAIN(TestEncryption)

@@ -3,6 +3,8 @@
 #include "app/AppContext.h"
 #include "app/CoreStartup.h"
 #include "base/Errors.h"
+#include "crypto/AppLock.h"
+#include "prefs/NoteHive.h"
 
 #include <functional>
 #include <map>
@@ -41,6 +43,35 @@ const std::map<QString, Command> &commands()
     return table;
 }
 
+// The commands that show what notes say, or hand the notes out, ask for the app lock's password
+// when one is set: from ORVALEN_APP_LOCK or typed on a terminal (never read from a pipe, which may
+// carry a note's text).
+bool appLockOpens(AppContext &ctx, const QString &name)
+{
+    static const QStringList reading{QStringLiteral("list"),   QStringLiteral("search"), QStringLiteral("stats"),
+                                     QStringLiteral("show"),   QStringLiteral("edit"),   QStringLiteral("backup"),
+                                     QStringLiteral("export"), QStringLiteral("sync")};
+    const QString hash = ctx.hive().getAppLockHash();
+    if (hash.isEmpty() || !reading.contains(name))
+        return true;
+    QString typed;
+    if (qEnvironmentVariableIsSet("ORVALEN_APP_LOCK")) {
+        typed = qEnvironmentVariable("ORVALEN_APP_LOCK");
+        qunsetenv("ORVALEN_APP_LOCK");
+    } else if (canAsk()) {
+        typed = readSecret(QStringLiteral("应用锁密码: "));
+    } else {
+        err(QStringLiteral("orvalen %1: 日记设了应用锁：请在终端输入密码，或用 ORVALEN_APP_LOCK 给出").arg(name));
+        return false;
+    }
+    const Secret password(typed);
+    Secret::wipe(typed);
+    if (AppLock::matches(hash, password))
+        return true;
+    err(QStringLiteral("orvalen %1: 应用锁密码不正确").arg(name));
+    return false;
+}
+
 } // namespace
 
 bool isCommand(const QString &name)
@@ -60,6 +91,8 @@ int run(const QString &name, const QStringList &args, const QString &dataDir)
         const bool storesAccount = (name == QLatin1String("webdav") && args.value(0) == QLatin1String("login")) ||
                                    (name == QLatin1String("encryption") && args.value(0) != QLatin1String("status"));
         ctx.open(storesAccount ? OpenMode::ReadWrite : command.mode);
+        if (!appLockOpens(ctx, name))
+            return 1;
         return command.run(ctx, args);
     } catch (const std::exception &e) {
         const auto *startup = dynamic_cast<const StartupError *>(&e);

@@ -31,6 +31,8 @@ const QString kWebdav = QStringLiteral("webdav");
 const QString kWebdavScheme = QStringLiteral("webdav_auth_scheme");
 // The key archives and synced items are encrypted with, sealed like the WebDAV password.
 const QString kArchiveKey = QStringLiteral("archive_key");
+const QString kAppLock = QStringLiteral("app_lock");
+const QString kAppLockIdle = QStringLiteral("app_lock_idle_minutes");
 
 // An int setting: a stored integer beyond the range of int is a value of the wrong kind too.
 int toIntSetting(int64_t v, const QString &key)
@@ -248,4 +250,28 @@ void NoteHive::putArchiveKey(const std::optional<CipherKey> &key)
     Secret::wipe(bytes);
     box.put(kArchiveKey, BoxValue::text(d->protector->protect(text)));
     Secret::wipe(text);
+}
+
+QString NoteHive::getAppLockHash()
+{
+    return getSettingBox().getText(kAppLock, QString());
+}
+
+void NoteHive::putAppLockHash(const QString &hash)
+{
+    Box &box = getSettingBox();
+    if (!hash.isEmpty())
+        box.put(kAppLock, BoxValue::text(hash));
+    else if (box.containsKey(kAppLock))
+        box.deleteKey(kAppLock);
+}
+
+int NoteHive::getAppLockIdleMinutes()
+{
+    return toIntSetting(getSettingBox().getInt(kAppLockIdle, 5), kAppLockIdle);
+}
+
+void NoteHive::putAppLockIdleMinutes(int minutes)
+{
+    getSettingBox().put(kAppLockIdle, BoxValue::integer(minutes));
 }

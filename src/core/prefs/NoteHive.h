@@ -64,6 +64,12 @@ public:
     // The encryption key of archives and synced items ("加密密码"), kept sealed beside the WebDAV
     // password; nothing when encryption is off. Null turns it off.
     std::optional<CipherKey> getArchiveKey();
+    // The app lock: the stored hash of its password (AppLock), empty when there is no lock; and the
+    // idle minutes after which the window locks again (0: only at start; 5 when never set).
+    QString getAppLockHash();
+    void putAppLockHash(const QString &hash);
+    int getAppLockIdleMinutes();
+    void putAppLockIdleMinutes(int minutes);
     void putArchiveKey(const std::optional<CipherKey> &key);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "controls/CircleButton.h"
 #include "controls/LabelUtil.h"
+#include "settings/AppLockCard.h"
 #include "settings/SegmentSwitchWidget.h"
 #include "settings/SettingPageUtil.h"
 #include "settings/WeatherPlaceCard.h"
@@ -82,5 +83,9 @@ SettingWidget::SettingWidget(std::function<void()> onAbout, SettingProvider *set
     auto *weather = new WeatherPlaceCard(m_settings->hive(), content);
     weather->setMaximumWidth(560);
     column->addWidget(weather);
+    column->addSpacing(16);
+    auto *lock = new AppLockCard(m_settings->hive(), content);
+    lock->setMaximumWidth(560);
+    column->addWidget(lock);
     column->addStretch(1);
 }

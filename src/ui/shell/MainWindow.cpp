@@ -3,6 +3,8 @@
 #include "app/AppContext.h"
 #include "backup/BackupJobRunner.h"
 #include "controls/ConfirmDialogUtil.h"
+#include "prefs/NoteHive.h"
+#include "shell/AppLockScreen.h"
 #include "shell/CornerRibbonWidget.h"
 #include "shell/HomeLeftPanel.h"
 #include "shell/HomePage.h"
@@ -10,9 +12,11 @@
 #include "theme/Theme.h"
 #include "theme/ThemeNotifier.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QResizeEvent>
+#include <QTimer>
 
 namespace {
 
@@ -51,6 +55,63 @@ MainWindow::MainWindow(const UiContext &ui, SettingProvider *settings, UserProvi
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &MainWindow::restyle);
     updateMinimumSize();
     resize(1280, 800);
+    m_idle = new QTimer(this);
+    m_idle->setSingleShot(true);
+    connect(m_idle, &QTimer::timeout, this, &MainWindow::lockNow);
+    qApp->installEventFilter(this);
+    if (!m_ui.app.hive().getAppLockHash().isEmpty())
+        lockNow();
+    else
+        restartIdle();
+}
+
+void MainWindow::lockNow()
+{
+    if (m_lock || m_ui.app.hive().getAppLockHash().isEmpty())
+        return;
+    m_home->hide();
+    m_lock = new AppLockScreen(m_ui.app.hive(), this);
+    m_lock->setGeometry(rect());
+    m_lock->show();
+    m_lock->raise();
+    m_ribbon->raise();
+    connect(m_lock, &AppLockScreen::unlocked, this, &MainWindow::unlock);
+}
+
+void MainWindow::unlock()
+{
+    if (!m_lock)
+        return;
+    m_lock->hide();
+    m_lock->deleteLater();
+    m_lock = nullptr;
+    m_home->show();
+    restartIdle();
+}
+
+void MainWindow::restartIdle()
+{
+    const int minutes = m_ui.app.hive().getAppLockIdleMinutes();
+    if (m_lock || minutes <= 0 || m_ui.app.hive().getAppLockHash().isEmpty()) {
+        m_idle->stop();
+        return;
+    }
+    m_idle->start(minutes * 60 * 1000);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        if (!m_lock && m_idle)
+            restartIdle();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::updateMinimumSize()
@@ -70,6 +131,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     m_ribbon->move(width() - m_ribbon->width(), 0);
+    if (m_lock)
+        m_lock->setGeometry(rect());
     m_ribbon->raise();
 }
 

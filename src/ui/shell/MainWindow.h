@@ -13,6 +13,9 @@ class SettingProvider;
 class UserProvider;
 
 // The application's one window: the home page under the "测试版" corner ribbon.
+class AppLockScreen;
+class QTimer;
+
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -34,8 +37,16 @@ public:
     // as soon as the job has stopped.
     bool isClosingAfterJob() const { return m_closeAfterJob; }
 
+    // The app lock: while locked the window shows only AppLockScreen and hides every page. The window
+    // locks at start when a lock is set, and again after the idle minutes set with it.
+    bool isLocked() const { return m_lock != nullptr; }
+    void lockNow();
+    AppLockScreen *lockScreen() const { return m_lock; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Any input to the window restarts the idle time of the app lock.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Closing while a backup, restore or transfer runs asks first: "等待完成" keeps the window and its
     // progress, "退出" cancels the job and closes once it has stopped cleanly.
     void closeEvent(QCloseEvent *event) override;
@@ -53,4 +64,8 @@ private:
     CornerRibbonWidget *m_ribbon;
     bool m_closeAfterJob = false;
     bool m_asking = false;
+    AppLockScreen *m_lock = nullptr;
+    QTimer *m_idle = nullptr;
+    void unlock();
+    void restartIdle();
 };
