@@ -173,4 +173,10 @@ public:
     // with live notes is present even when they are empty; a month outside 1..12 gives nothing.
     QFuture<QMap<int, int64_t>> getMonthDayCounts(int year, int month);
     static QMap<int, int64_t> monthDayCounts(const QList<NoteStatRow> &rows, int year, int month);
+
+    // "那年今日" of the local date `today`: the live notes of its month and day in earlier years
+    // (OnThisDay::pick), in the light form of a note list, the most recent year first.
+    QFuture<QList<Note>> getOnThisDay(QDate today);
+    // The whole notes of `ids` that exist, in the order of `ids`.
+    QFuture<QList<Note>> getByIds(const QList<int64_t> &ids);
 };

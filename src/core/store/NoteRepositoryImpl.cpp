@@ -242,6 +242,27 @@ QStringList NoteRepositoryImpl::recentPlacesNow(int limit)
     return places;
 }
 
+QList<Note> NoteRepositoryImpl::liveCardsBetweenNow(int64_t from, int64_t to)
+{
+    Statement st = m_db->prepare(m_selectSql + QStringLiteral(" WHERE `isRemove` = 0 AND `time` >= ? AND `time` < ? "
+                                                              "ORDER BY `time` DESC, `id` DESC"));
+    st.bind(1, from).bind(2, to);
+    QList<Note> out;
+    while (st.step()) {
+        NoteRowTraits::checkRow(st);
+        out.append(NoteRowTraits::lightFromRow(st));
+    }
+    return out;
+}
+
+std::optional<int64_t> NoteRepositoryImpl::oldestLiveTimeNow()
+{
+    Statement st = m_db->prepare(QStringLiteral("SELECT min(`time`) FROM `note` WHERE `isRemove` = 0"));
+    if (!st.step() || st.isNull(0))
+        return std::nullopt;
+    return st.intAt(0);
+}
+
 qsizetype NoteRepositoryImpl::countFromIndexNow(int isRemove)
 {
     try {

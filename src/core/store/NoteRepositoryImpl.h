@@ -71,6 +71,11 @@ public:
     void forEachLiveNow(const std::function<void(const Note &)> &each);
     // The same for every note: the live ones first, then those in the trash in the same order.
     void forEachNoteNow(const std::function<void(const Note &)> &each);
+    // The live notes timed in [from, to), in the light form of a note list, newest first (equal times:
+    // larger id first); read through the index of `isRemove` and `time`.
+    QList<Note> liveCardsBetweenNow(int64_t from, int64_t to);
+    // The time of the oldest live note, or nothing when there is none.
+    std::optional<int64_t> oldestLiveTimeNow();
     // The note with `id`, whole, or nothing when there is none.
     std::optional<Note> getByIdNow(int64_t id);
     // `preferred` when no note has that id, else one past the largest id: a note made elsewhere in
