@@ -484,7 +484,7 @@ QFuture<StatisticsSnapshot> NoteDao::getStatisticsSnapshot()
 QFuture<QMap<int, int64_t>> NoteDao::getMonthDayCounts(int year, int month)
 {
     return m_worker->run(
-        [repo = m_repository, year, month] { return monthDayCounts(repo->liveStatRowsNow(), year, month); });
+        [repo = m_repository, year, month] { return monthDayCounts(repo->liveStatRowsNow(true), year, month); });
 }
 
 QMap<int, int64_t> NoteDao::monthDayCounts(const QList<NoteStatRow> &rows, int year, int month)
@@ -497,7 +497,7 @@ QMap<int, int64_t> NoteDao::monthDayCounts(const QList<NoteStatRow> &rows, int y
     const int64_t end = NoteStatistics::dayStart(first.addMonths(1));
     for (const NoteStatRow &row : rows)
         if (row.time >= start && row.time < end)
-            days[QDateTime::fromMSecsSinceEpoch(row.time, Qt::LocalTime).date().day()] += row.contentLength;
+            days[QDateTime::fromMSecsSinceEpoch(row.time, Qt::LocalTime).date().day()] += row.written;
     return days;
 }
 

@@ -168,9 +168,10 @@ private:
     uint64_t m_statRunEnd = 0;
 
 public:
-    // The characters written on each local day of one calendar month: day of the month (1..31) to the
-    // content length of the live notes timed that day (titles excluded, as in the statistics). A day
-    // with live notes is present even when they are empty; a month outside 1..12 gives nothing.
+    // The writing of each local day of one calendar month: day of the month (1..31) to the WritingCount
+    // of the live notes timed that day, counted as every figure of the statistics is (the unchanged
+    // welcome note left out). A day with live notes is present even when they are empty; a month
+    // outside 1..12 gives nothing.
     QFuture<QMap<int, int64_t>> getMonthDayCounts(int year, int month);
     static QMap<int, int64_t> monthDayCounts(const QList<NoteStatRow> &rows, int year, int month);
 
