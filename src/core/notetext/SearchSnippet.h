@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringView>
 
@@ -40,3 +41,5 @@ QList<Hit> find(QStringView text, const QString &keywords);
 Snippet make(QStringView text, const QString &keywords, bool textGoesOn = false);
 
 } // namespace SearchSnippet
+
+Q_DECLARE_METATYPE(SearchSnippet::Snippet)
