@@ -82,14 +82,14 @@ private slots:
         QTest::addRow("hit at the start of a long text")
             << "Rust " + repeated("y", 100) << "rust" << false << "[Rust] " + repeated("y", 55) + "…";
         QTest::addRow("hit at the end of a long text") << repeated("y", 100) + " Rust"
-                                                       << "rust" << false << "…" + repeated("y", 55) + " [Rust]";
+                                                       << "rust" << false << "…" + repeated("y", 15) + " [Rust]";
         QTest::addRow("hit in the middle of a long text")
             << repeated("a", 50) + "Rust" + repeated("b", 50) << "rust" << false
             << "…" + repeated("a", 16) + "[Rust]" + repeated("b", 40) + "…";
         QTest::addRow("emoji before the hit") << repeated("😀", 30) + "目标" + repeated("x", 50) << "目标" << false
                                               << "…" + repeated("😀", 16) + "[目标]" + repeated("x", 42) + "…";
         QTest::addRow("emoji sequences stay whole") << repeated("👩‍💻", 80) + "目标"
-                                                    << "目标" << false << "…" + repeated("👩‍💻", 58) + "[目标]";
+                                                    << "目标" << false << "…" + repeated("👩‍💻", 16) + "[目标]";
         QTest::addRow("start of a longer text") << "开头的文字"
                                                 << "尾巴" << true << "开头的文字…";
         QTest::addRow("start cut inside an emoji") << "abc😀" + QString(QChar(0xD83D)) << "b" << true << "a[b]c😀…";

@@ -184,9 +184,9 @@ Snippet make(QStringView text, const QString &keywords, bool textGoesOn)
         const qsizetype hitFirst = std::upper_bound(bounds.cbegin(), bounds.cend(), h.start) - bounds.cbegin() - 1;
         const qsizetype hitEnd = std::lower_bound(bounds.cbegin(), bounds.cend(), h.start + h.length) - bounds.cbegin();
         first = std::max<qsizetype>(0, hitFirst - charactersBefore);
+        // A hit near the end keeps only a little text before it, so that it stays in sight of a card's
+        // two lines.
         end = std::min(last, std::max(first + characters, hitEnd));
-        // Room left at the end goes to the text before the hit.
-        first = std::max<qsizetype>(0, std::min(first, end - characters));
     }
     qsizetype from = bounds.at(first);
     qsizetype to = bounds.at(end);
