@@ -484,7 +484,7 @@ QFuture<StatisticsSnapshot> NoteDao::getStatisticsSnapshot()
 QFuture<QMap<int, int64_t>> NoteDao::getMonthDayCounts(int year, int month)
 {
     return m_worker->run(
-        [repo = m_repository, year, month] { return monthDayCounts(repo->liveStatRowsNow(true), year, month); });
+        [repo = m_repository, year, month] { return monthDayCounts(repo->liveStatRowsNow(true, true), year, month); });
 }
 
 QMap<int, int64_t> NoteDao::monthDayCounts(const QList<NoteStatRow> &rows, int year, int month)

@@ -170,7 +170,7 @@ private:
 public:
     // The writing of each local day of one calendar month: day of the month (1..31) to the WritingCount
     // of the live notes timed that day, counted as every figure of the statistics is (the unchanged
-    // welcome note left out). A day with live notes is present even when they are empty; a month
+    // welcome note counts 0). A day with live notes is present even when they are empty; a month
     // outside 1..12 gives nothing.
     QFuture<QMap<int, int64_t>> getMonthDayCounts(int year, int month);
     static QMap<int, int64_t> monthDayCounts(const QList<NoteStatRow> &rows, int year, int month);

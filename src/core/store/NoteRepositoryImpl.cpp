@@ -131,7 +131,7 @@ int NoteRepositoryImpl::utf16Length(QByteArrayView utf8)
     return units;
 }
 
-QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing)
+QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing, bool keepWelcome)
 {
     m_statReads.fetch_add(1);
     QList<NoteStatRow> out;
@@ -163,8 +163,11 @@ QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing)
         if (writing) {
             // Only a row of the welcome note's byte lengths is worth decoding to compare.
             if (title.size() == welcomeTitle.size() && content.size() == welcomeContent.size() &&
-                WelcomeNote::isUnchanged(QString::fromUtf8(title), QString::fromUtf8(content)))
+                WelcomeNote::isUnchanged(QString::fromUtf8(title), QString::fromUtf8(content))) {
+                if (keepWelcome)
+                    out.append(row);
                 continue;
+            }
             row.written = WritingCount::countUtf8(title) + WritingCount::countUtf8(content);
         }
         out.append(row);

@@ -87,8 +87,9 @@ public:
 
     // The live notes as the statistics need them, newest first (equal times: larger id first).
     // With `writing` each row carries its WritingCount and the welcome note, while it still holds its
-    // first texts, is left out: it is not the user's writing.
-    QList<NoteStatRow> liveStatRowsNow(bool writing = false);
+    // first texts, is left out: it is not the user's writing. With `keepWelcome` as well, that note stays,
+    // counting 0, for a view that shows which days hold notes.
+    QList<NoteStatRow> liveStatRowsNow(bool writing = false, bool keepWelcome = false);
     // How many times liveStatRowsNow has read the table.
     int statReads() const { return m_statReads.load(); }
 
