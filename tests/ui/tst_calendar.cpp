@@ -61,8 +61,8 @@ private Q_SLOTS:
     void cleanup();
 
     void month_isChineseMondayFirst_withTodayOutlined();
-    void marks_countCharactersByLocalDay_data();
-    void marks_countCharactersByLocalDay();
+    void marks_countWritingByLocalDay_data();
+    void marks_countWritingByLocalDay();
     void marks_areDrawnAndGrowWithTheCharacters();
     void keysAndArrows_changeMonth_oneQueryPerMonth();
     void titleClick_jumpsToAnyYearAndMonth();
@@ -170,7 +170,9 @@ void TestCalendar::month_isChineseMondayFirst_withTodayOutlined()
 // Marks come from the notes' local days: a note just after local midnight or just before the next
 // one belongs to that day in every zone, a day whose notes are empty is still marked, the trash
 // never counts, and the day after a change of daylight saving time starts at its own midnight.
-void TestCalendar::marks_countCharactersByLocalDay_data()
+// A day's figure is the statistics' count of its notes' titles and texts: Markdown marks and spaces
+// are not writing.
+void TestCalendar::marks_countWritingByLocalDay_data()
 {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
@@ -184,21 +186,21 @@ void TestCalendar::marks_countCharactersByLocalDay_data()
                                                            local(2026, 12, 11, 12, 0), local(2026, 11, 30, 23, 59),
                                                            local(2027, 1, 1, 0, 0),    local(2026, 12, 12, 9, 0),
                                                            local(2026, 12, 1, 0, 0),   local(2026, 12, 31, 23, 59)}
-                                         << QStringList{"abc", "日记😀", "", "x", "y", "trash", "1", "22"}
+                                         << QStringList{"**abc**", "日记 😀", "", "x", "y", "trash", "1", "22"}
                                          << QList<int>{0, 0, 0, 0, 0, 1, 0, 0}
-                                         << DayCounts{{1, 1}, {10, 7}, {11, 0}, {31, 2}};
+                                         << DayCounts{{1, 2}, {10, 8}, {11, 1}, {31, 3}};
     QTest::newRow("spring forward") << 2026 << 3
                                     << QList<int64_t>{local(2026, 3, 8, 23, 30), local(2026, 3, 9, 0, 30),
                                                       local(2026, 3, 7, 23, 30)}
                                     << QStringList{"aa", "bbb", "c"} << QList<int>{0, 0, 0}
-                                    << DayCounts{{7, 1}, {8, 2}, {9, 3}};
+                                    << DayCounts{{7, 2}, {8, 3}, {9, 4}};
     QTest::newRow("fall back") << 2026 << 11 << QList<int64_t>{local(2026, 11, 1, 23, 30), local(2026, 11, 2, 0, 30)}
-                               << QStringList{"aa", "bbb"} << QList<int>{0, 0} << DayCounts{{1, 2}, {2, 3}};
+                               << QStringList{"aa", "bbb"} << QList<int>{0, 0} << DayCounts{{1, 3}, {2, 4}};
     QTest::newRow("empty month") << 2026 << 2 << QList<int64_t>{local(2026, 3, 1, 0, 0)} << QStringList{"a"}
                                  << QList<int>{0} << DayCounts{};
 }
 
-void TestCalendar::marks_countCharactersByLocalDay()
+void TestCalendar::marks_countWritingByLocalDay()
 {
     QFETCH(int, year);
     QFETCH(int, month);
@@ -207,8 +209,7 @@ void TestCalendar::marks_countCharactersByLocalDay()
     QFETCH(QList<int>, removed);
     QFETCH(DayCounts, expected);
     for (int i = 0; i < times.size(); ++i)
-        m_store->insert(
-            Records::note(100 + i, times.at(i), QStringLiteral("title"), contents.at(i), -1, removed.at(i)));
+        m_store->insert(Records::note(100 + i, times.at(i), QStringLiteral("题"), contents.at(i), -1, removed.at(i)));
 
     QCOMPARE(m_store->db().noteDao().getMonthDayCounts(year, month).result(), expected);
 

@@ -18,6 +18,9 @@
 #include "notes/NoteTrashTitle.h"
 #include "store/AppDB.h"
 
+#include "theme/Palette.h"
+#include "theme/Theme.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void searchBar_offersCurrentYearAndTheEightBefore();
     void searchBar_submitSearchesAndCancelRestores();
     void searchBar_dropdownsApplyAtOnce();
+    void search_cardsShowSnippetsWithTheHitsHighlighted_data();
+    void search_cardsShowSnippetsWithTheHitsHighlighted();
     void keys_addSearchEscapeArrowsAndDelete();
     void deleteKeyInTrash_asksBeforePurging_data();
     void deleteKeyInTrash_asksBeforePurging();
@@ -698,6 +703,87 @@ void TestNoteList::searchBar_dropdownsApplyAtOnce()
     bar->yearDropdown()->choose(0);
     bar->monthDropdown()->choose(0);
     QTRY_COMPARE(m_list->model()->rowCount(), 1);
+}
+
+namespace {
+
+// The pixels of `image` in `colour`.
+int pixelsOf(const QImage &image, const QColor &colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y).rgb() == colour.rgb();
+    return n;
+}
+
+QString hitTexts(const SearchSnippet::Snippet &snippet)
+{
+    QStringList hits;
+    for (const SearchSnippet::Hit &h : snippet.hits)
+        hits << snippet.text.mid(h.start, h.length);
+    return hits.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+void TestNoteList::search_cardsShowSnippetsWithTheHitsHighlighted_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("light") << false;
+    QTest::addRow("dark") << true;
+}
+
+// While a search shows its results each card shows the snippet around its first hit, the hits
+// drawn on the highlight colour; a hit beyond what a light row holds is found in the whole text,
+// a title-only hit shows the text's start; leaving the search gives back the plain cards.
+void TestNoteList::search_cardsShowSnippetsWithTheHitsHighlighted()
+{
+    QFETCH(bool, dark);
+    Theme::setPalette(dark ? Palette::night() : Palette::light());
+    const auto restore = qScopeGuard([] { Theme::setPalette(Palette::light()); });
+    const QString longText =
+        QStringLiteral("开头。") + QStringLiteral("很长的一段文字。").repeated(60) + QStringLiteral("终于写到 RUST 了");
+    const QList<Note> notes{m_store->addNote(QStringLiteral("春天"), 1,
+                                             QStringLiteral("今天去公园，**樱花**开了。\n晚上学 Rust，rust 真好。")),
+                            m_store->addNote(QStringLiteral("Rust 笔记"), 2, QStringLiteral("正文里没有那个词")),
+                            m_store->addNote(QStringLiteral("长文"), 3, longText),
+                            m_store->addNote(QStringLiteral("别的"), 4, QStringLiteral("无关"))};
+    makeList(NoteTitleInfo::All, notes);
+    NoteListModel *model = m_list->model();
+    QVERIFY(!model->data(model->index(0), NoteListModel::SnippetRole).isValid());
+    const QImage plain = m_list->view()->viewport()->grab().toImage();
+    QCOMPARE(pixelsOf(plain, Theme::palette().searchHit), 0);
+
+    m_list->actionCallback(SearchInfo{QStringLiteral("rust"), {}, {}}, NoteActionId::Search);
+    QTRY_COMPARE(model->rowCount(), 3);
+    QCOMPARE(m_list->controller()->searchKeywords(), QStringLiteral("rust"));
+    const auto snippetOf = [model](int row) {
+        return model->data(model->index(row), NoteListModel::SnippetRole).value<SearchSnippet::Snippet>();
+    };
+    QCOMPARE(snippetOf(0).text, QStringLiteral("今天去公园，樱花开了。 晚上学 Rust，rust 真好。"));
+    QCOMPARE(hitTexts(snippetOf(0)), QStringLiteral("Rust|rust"));
+    QCOMPARE(snippetOf(1).text, QStringLiteral("正文里没有那个词"));
+    QVERIFY(snippetOf(1).hits.isEmpty());
+    QVERIFY(model->noteAt(2).partial);
+    QTRY_COMPARE(hitTexts(snippetOf(2)), QStringLiteral("RUST"));
+    QVERIFY(snippetOf(2).text.startsWith(QChar(0x2026)));
+    QVERIFY(snippetOf(2).text.endsWith(QStringLiteral("终于写到 RUST 了")));
+
+    // The painted cards carry the highlight behind the hits.
+    QTRY_VERIFY(m_list->view()->visualRect(model->index(0)).isValid());
+    const QImage found = m_list->view()->viewport()->grab().toImage();
+    QVERIFY(pixelsOf(found, Theme::palette().searchHit) > 100);
+    const QList<NoteCardDelegate::SnippetLine> lines = m_list->delegate()->snippetLines(snippetOf(0), 300);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).text + lines.at(1).text, snippetOf(0).text);
+
+    m_list->actionCallback(SearchInfo{}, NoteActionId::CancelSearch);
+    QTRY_COMPARE(model->rowCount(), 4);
+    QTRY_VERIFY(m_list->view()->visualRect(model->index(0)).isValid());
+    QCOMPARE(m_list->controller()->searchKeywords(), QString());
+    QVERIFY(!model->data(model->index(0), NoteListModel::SnippetRole).isValid());
+    QCOMPARE(pixelsOf(m_list->view()->viewport()->grab().toImage(), Theme::palette().searchHit), 0);
 }
 
 void TestNoteList::keys_addSearchEscapeArrowsAndDelete()

@@ -8,8 +8,10 @@
 #include "controls/IconButton.h"
 #include "controls/MessageBar.h"
 #include "editor/MarkdownEditorWrapWidget.h"
+#include "editor/MarkdownPreviewWidget.h"
 #include "image/AppImage.h"
 #include "model/Category.h"
+#include "notes/MemoriesCard.h"
 #include "notes/NoteCardDelegate.h"
 #include "notes/NoteListController.h"
 #include "notes/NoteListModel.h"
@@ -19,7 +21,9 @@
 #include "notes/NoteTitleRoute.h"
 #include "notes/TimelineWidget.h"
 #include "notes/TrashWidget.h"
+#include "notetext/SearchText.h"
 #include "paths/AppPath.h"
+#include "prefs/NoteHive.h"
 #include "shell/HomeLeftPanel.h"
 #include "shell/HomeNavButton.h"
 #include "shell/HomePage.h"
@@ -27,6 +31,8 @@
 #include "state/SettingProvider.h"
 #include "state/UserProvider.h"
 #include "store/AppDB.h"
+#include "theme/Palette.h"
+#include "theme/Theme.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -69,6 +75,9 @@ private Q_SLOTS:
     void newNoteLeftBlank_isDeletedForGood();
     void newNoteLeftBlank_withThePageOrWindow_data();
     void newNoteLeftBlank_withThePageOrWindow();
+    void searchHits_highlightedInThePreview_untilTheSearchIsLeft_data();
+    void searchHits_highlightedInThePreview_untilTheSearchIsLeft();
+    void memories_offerEarlierYears_openOnClick_closeForTheDay();
 
 private:
     TimelineWidget *makeTimeline(const QList<Note> &notes);
@@ -829,4 +838,141 @@ void TestTimeline::lightRows_editorReadsTheWholeNote_andCardChangesKeepIt()
     list->controller()->deleteNoteAt(0);
     expected.isRemove = 1;
     QTRY_COMPARE(m_store->db().noteDao().getTrash().result(), QList<Note>{expected});
+}
+
+void TestTimeline::searchHits_highlightedInThePreview_untilTheSearchIsLeft_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addRow("light") << false;
+    QTest::addRow("dark") << true;
+}
+
+// The note opened from a search's results shows every hit highlighted in its preview, on the look's
+// highlight colour; the highlight is only drawn (the text is never changed) and goes with the search.
+void TestTimeline::searchHits_highlightedInThePreview_untilTheSearchIsLeft()
+{
+    QFETCH(bool, dark);
+    Theme::setPalette(dark ? Palette::night() : Palette::light());
+    const auto restore = qScopeGuard([] { Theme::setPalette(Palette::light()); });
+    const QString text =
+        QStringLiteral("学 **rust** 的一天。\n\n- RUST 列表\n- 其他\n\n| Ｒｕｓｔ | 表格 |\n|---|---|\n| a | b |");
+    const QList<Note> notes{m_store->addNote(QStringLiteral("别的"), 1, QStringLiteral("无关")),
+                            m_store->addNote(QStringLiteral("Rust 日记"), 2, text)};
+    TimelineWidget *page = makeTimeline(notes);
+    page->noteList()->actionCallback(SearchInfo{QStringLiteral("rust"), {}, {}}, NoteActionId::Search);
+    QTRY_COMPARE(page->noteList()->model()->rowCount(), 1);
+    QTRY_VERIFY(page->editor()->noteId() == notes.at(1).id && page->isEditorEditable());
+    QCOMPARE(page->editor()->searchHighlight(), QStringLiteral("rust"));
+
+    page->editor()->switchMode();
+    MarkdownPreviewWidget *preview = page->editor()->preview();
+    QVERIFY(preview);
+    QTRY_VERIFY(!preview->isRendering());
+    const auto verifyHits = [preview] {
+        const QList<QTextEdit::ExtraSelection> hits = preview->extraSelections();
+        QCOMPARE(hits.size(), 3);
+        for (const QTextEdit::ExtraSelection &hit : hits) {
+            QCOMPARE(SearchText::fold(hit.cursor.selectedText()), QStringLiteral("rust"));
+            QCOMPARE(hit.format.background().color(), Theme::palette().searchHit);
+            QCOMPARE(hit.format.foreground().color(), Theme::palette().onSearchHit);
+        }
+    };
+    verifyHits();
+    QCOMPARE(page->editor()->note().content, text);
+
+    // Written in and shown again: the text is the user's alone, and the new page is highlighted too.
+    page->editor()->switchMode();
+    QPlainTextEdit *field = page->editor()->contentField();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, QStringLiteral("!"));
+    QCOMPARE(page->editor()->note().content, text + QStringLiteral("!"));
+    page->editor()->switchMode();
+    QTRY_VERIFY(!preview->isRendering());
+    verifyHits();
+
+    page->noteList()->actionCallback(SearchInfo{}, NoteActionId::CancelSearch);
+    QTRY_COMPARE(page->noteList()->model()->rowCount(), 2);
+    QCOMPARE(page->editor()->noteId(), notes.at(1).id);
+    QVERIFY(preview->extraSelections().isEmpty());
+    QTRY_VERIFY(m_store->db().noteDao().getById(notes.at(1).id).result()->content == text + QStringLiteral("!"));
+}
+
+// "那年今日": a card over the timeline offers the notes of this day in earlier years, the most recent
+// year first and at most three lines; a line opens its note in the editor; the card goes while a
+// search shows, and once closed it stays closed that day, in a page made anew too, until the next.
+void TestTimeline::memories_offerEarlierYears_openOnClick_closeForTheDay()
+{
+    const auto at = [](int y, int mo, int d, int h = 10) {
+        return QDateTime(QDate(y, mo, d), QTime(h, 0)).toMSecsSinceEpoch();
+    };
+    Clock::setFixed(at(2026, 6, 15, 9), true);
+    const auto restoreClock = qScopeGuard([] { Clock::reset(); });
+    const QList<Note> stored{Records::note(1, at(2026, 6, 14), QStringLiteral("昨天")),
+                             Records::note(2, at(2025, 6, 15), QStringLiteral("去年今日")),
+                             Records::note(3, at(2024, 6, 15, 23), QString(), QStringLiteral("**前年**夜里写的字")),
+                             Records::note(4, at(2022, 6, 15), QStringLiteral("四年前")),
+                             Records::note(5, at(2021, 6, 15), QStringLiteral("五年前")),
+                             Records::note(6, at(2025, 6, 16), QStringLiteral("明天的")),
+                             Records::note(7, at(2023, 6, 16), QStringLiteral("三年前的明天")),
+                             Records::note(8, at(2025, 6, 15, 8), QStringLiteral("回收站里"), QString(), -1, 1)};
+    QList<Note> live;
+    for (const Note &note : stored) {
+        m_store->insert(note);
+        if (note.isRemove == 0)
+            live.append(note);
+    }
+    NoteDao::sortByTimeDesc(live);
+    const auto lineTexts = [](const MemoriesCard *card) {
+        QStringList texts;
+        for (const QPushButton *line : card->lineButtons())
+            texts << line->toolTip();
+        return texts;
+    };
+
+    TimelineWidget *page = makeTimeline(live);
+    MemoriesCard *card = page->noteList()->memoriesCard();
+    QTRY_VERIFY(card->isVisible());
+    QCOMPARE(lineTexts(card),
+             QStringList({QStringLiteral("1 年前的今天 · 去年今日"), QStringLiteral("2 年前的今天 · 前年夜里写的字"),
+                          QStringLiteral("4 年前的今天 · 四年前")}));
+    QVERIFY(card->moreLabel()->isVisible());
+    QCOMPARE(card->moreLabel()->text(), QStringLiteral("…还有 1 篇"));
+
+    QTest::mouseClick(card->lineButtons().at(1), Qt::LeftButton);
+    QCOMPARE(page->editor()->noteId(), int64_t(3));
+    QCOMPARE(page->noteList()->model()->noteAt(page->noteList()->selectedIndex()).id, int64_t(3));
+
+    page->noteList()->actionCallback(SearchInfo{}, NoteActionId::OpenSearch);
+    QVERIFY(!card->isVisible());
+    page->noteList()->actionCallback(SearchInfo{}, NoteActionId::CancelSearch);
+    QTRY_VERIFY(card->isVisible());
+
+    QTest::mouseClick(card->closeButton(), Qt::LeftButton);
+    QVERIFY(!card->isVisible());
+    QCOMPARE(m_store->hive().getMemoriesClosedDay(), QDate(2026, 6, 15));
+    // A page made anew the same day does not ask for them.
+    page = makeTimeline(live);
+    card = page->noteList()->memoriesCard();
+    QVERIFY(!card->isVisible());
+    QCOMPARE(card->memoryCount(), 0);
+
+    // The next day brings its own memories.
+    Clock::setFixed(at(2026, 6, 16, 9), true);
+    page->noteList()->refreshMemories();
+    QTRY_VERIFY(card->isVisible());
+    QCOMPARE(lineTexts(card),
+             QStringList({QStringLiteral("1 年前的今天 · 明天的"), QStringLiteral("3 年前的今天 · 三年前的明天")}));
+    QVERIFY(!card->moreLabel()->isVisible());
+
+    // Never over a category's notes or the trash.
+    for (const int type : {int(NoteTitleInfo::CategoryList), int(NoteTitleInfo::Trash)}) {
+        NoteListWrap wrap;
+        wrap.titleInfo.type = type;
+        wrap.noteList = live;
+        NoteListWidget list(m_store->ui(), wrap);
+        list.show();
+        list.refreshMemories();
+        QVERIFY(!list.memoriesCard()->isVisible());
+        QCOMPARE(list.memoriesCard()->memoryCount(), 0);
+    }
 }

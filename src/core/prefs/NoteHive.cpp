@@ -24,6 +24,7 @@ const QString kFirst = QStringLiteral("first");
 const QString kExpand = QStringLiteral("expand");
 const QString kThemeMode = QStringLiteral("theme_mode");
 const QString kDayGoal = QStringLiteral("day_goal");
+const QString kMemoriesClosed = QStringLiteral("memories_closed_day");
 const QString kDeviceId = QStringLiteral("deviceId");
 const QString kUserInfo = QStringLiteral("user_info");
 const QString kWebdav = QStringLiteral("webdav");
@@ -173,6 +174,16 @@ int NoteHive::getDayGoal()
 void NoteHive::putDayGoal(int goal)
 {
     getSettingBox().put(kDayGoal, BoxValue::integer(goal));
+}
+
+QDate NoteHive::getMemoriesClosedDay()
+{
+    return QDate::fromString(getSettingBox().getText(kMemoriesClosed, QString()), Qt::ISODate);
+}
+
+void NoteHive::putMemoriesClosedDay(QDate day)
+{
+    getSettingBox().put(kMemoriesClosed, BoxValue::text(day.toString(Qt::ISODate)));
 }
 
 QString NoteHive::getDeviceId()

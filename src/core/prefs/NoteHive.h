@@ -5,6 +5,7 @@
 #include "model/UserInfo.h"
 #include "model/WebDavInfo.h"
 
+#include <QDate>
 #include <QString>
 
 #include <memory>
@@ -52,6 +53,9 @@ public:
     void putSettingThemeMode(int mode);
     int getDayGoal();
     void putDayGoal(int goal);
+    // The local day on which "那年今日" was last closed (invalid when never).
+    QDate getMemoriesClosedDay();
+    void putMemoriesClosedDay(QDate day);
     // Created (a random version-4 UUID) and stored on the first call.
     QString getDeviceId();
     // The stored device id, or an empty text when none was made yet; writes nothing.

@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "store/DbWorker.h"
+#include "store/OnThisDay.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -483,7 +484,7 @@ QFuture<StatisticsSnapshot> NoteDao::getStatisticsSnapshot()
 QFuture<QMap<int, int64_t>> NoteDao::getMonthDayCounts(int year, int month)
 {
     return m_worker->run(
-        [repo = m_repository, year, month] { return monthDayCounts(repo->liveStatRowsNow(), year, month); });
+        [repo = m_repository, year, month] { return monthDayCounts(repo->liveStatRowsNow(true, true), year, month); });
 }
 
 QMap<int, int64_t> NoteDao::monthDayCounts(const QList<NoteStatRow> &rows, int year, int month)
@@ -496,6 +497,32 @@ QMap<int, int64_t> NoteDao::monthDayCounts(const QList<NoteStatRow> &rows, int y
     const int64_t end = NoteStatistics::dayStart(first.addMonths(1));
     for (const NoteStatRow &row : rows)
         if (row.time >= start && row.time < end)
-            days[QDateTime::fromMSecsSinceEpoch(row.time, Qt::LocalTime).date().day()] += row.contentLength;
+            days[QDateTime::fromMSecsSinceEpoch(row.time, Qt::LocalTime).date().day()] += row.written;
     return days;
+}
+
+QFuture<QList<Note>> NoteDao::getOnThisDay(QDate today)
+{
+    return m_worker->run([repo = m_repository, today] {
+        QList<Note> notes;
+        const std::optional<int64_t> oldest = repo->oldestLiveTimeNow();
+        if (!oldest || !today.isValid())
+            return notes;
+        const int firstYear = QDateTime::fromMSecsSinceEpoch(*oldest, Qt::LocalTime).date().year();
+        for (const OnThisDay::Day &day : OnThisDay::earlierDays(today, firstYear))
+            notes += repo->liveCardsBetweenNow(day.start, day.end);
+        return OnThisDay::pick(notes, today);
+    });
+}
+
+QFuture<QList<Note>> NoteDao::getByIds(const QList<int64_t> &ids)
+{
+    return m_worker->run([repo = m_repository, ids] {
+        QList<Note> notes;
+        for (const int64_t id : ids) {
+            if (std::optional<Note> note = repo->getByIdNow(id))
+                notes.append(std::move(*note));
+        }
+        return notes;
+    });
 }

@@ -168,9 +168,16 @@ private:
     uint64_t m_statRunEnd = 0;
 
 public:
-    // The characters written on each local day of one calendar month: day of the month (1..31) to the
-    // content length of the live notes timed that day (titles excluded, as in the statistics). A day
-    // with live notes is present even when they are empty; a month outside 1..12 gives nothing.
+    // The writing of each local day of one calendar month: day of the month (1..31) to the WritingCount
+    // of the live notes timed that day, counted as every figure of the statistics is (the unchanged
+    // welcome note counts 0). A day with live notes is present even when they are empty; a month
+    // outside 1..12 gives nothing.
     QFuture<QMap<int, int64_t>> getMonthDayCounts(int year, int month);
     static QMap<int, int64_t> monthDayCounts(const QList<NoteStatRow> &rows, int year, int month);
+
+    // "那年今日" of the local date `today`: the live notes of its month and day in earlier years
+    // (OnThisDay::pick), in the light form of a note list, the most recent year first.
+    QFuture<QList<Note>> getOnThisDay(QDate today);
+    // The whole notes of `ids` that exist, in the order of `ids`.
+    QFuture<QList<Note>> getByIds(const QList<int64_t> &ids);
 };

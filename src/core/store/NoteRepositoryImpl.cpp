@@ -131,7 +131,7 @@ int NoteRepositoryImpl::utf16Length(QByteArrayView utf8)
     return units;
 }
 
-QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing)
+QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing, bool keepWelcome)
 {
     m_statReads.fetch_add(1);
     QList<NoteStatRow> out;
@@ -163,8 +163,11 @@ QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing)
         if (writing) {
             // Only a row of the welcome note's byte lengths is worth decoding to compare.
             if (title.size() == welcomeTitle.size() && content.size() == welcomeContent.size() &&
-                WelcomeNote::isUnchanged(QString::fromUtf8(title), QString::fromUtf8(content)))
+                WelcomeNote::isUnchanged(QString::fromUtf8(title), QString::fromUtf8(content))) {
+                if (keepWelcome)
+                    out.append(row);
                 continue;
+            }
             row.written = WritingCount::countUtf8(title) + WritingCount::countUtf8(content);
         }
         out.append(row);
@@ -240,6 +243,27 @@ QStringList NoteRepositoryImpl::recentPlacesNow(int limit)
     while (st.step())
         places << st.textAt(0).trimmed();
     return places;
+}
+
+QList<Note> NoteRepositoryImpl::liveCardsBetweenNow(int64_t from, int64_t to)
+{
+    Statement st = m_db->prepare(m_selectSql + QStringLiteral(" WHERE `isRemove` = 0 AND `time` >= ? AND `time` < ? "
+                                                              "ORDER BY `time` DESC, `id` DESC"));
+    st.bind(1, from).bind(2, to);
+    QList<Note> out;
+    while (st.step()) {
+        NoteRowTraits::checkRow(st);
+        out.append(NoteRowTraits::lightFromRow(st));
+    }
+    return out;
+}
+
+std::optional<int64_t> NoteRepositoryImpl::oldestLiveTimeNow()
+{
+    Statement st = m_db->prepare(QStringLiteral("SELECT min(`time`) FROM `note` WHERE `isRemove` = 0"));
+    if (!st.step() || st.isNull(0))
+        return std::nullopt;
+    return st.intAt(0);
 }
 
 qsizetype NoteRepositoryImpl::countFromIndexNow(int isRemove)

@@ -71,6 +71,11 @@ public:
     void forEachLiveNow(const std::function<void(const Note &)> &each);
     // The same for every note: the live ones first, then those in the trash in the same order.
     void forEachNoteNow(const std::function<void(const Note &)> &each);
+    // The live notes timed in [from, to), in the light form of a note list, newest first (equal times:
+    // larger id first); read through the index of `isRemove` and `time`.
+    QList<Note> liveCardsBetweenNow(int64_t from, int64_t to);
+    // The time of the oldest live note, or nothing when there is none.
+    std::optional<int64_t> oldestLiveTimeNow();
     // The note with `id`, whole, or nothing when there is none.
     std::optional<Note> getByIdNow(int64_t id);
     // `preferred` when no note has that id, else one past the largest id: a note made elsewhere in
@@ -82,8 +87,9 @@ public:
 
     // The live notes as the statistics need them, newest first (equal times: larger id first).
     // With `writing` each row carries its WritingCount and the welcome note, while it still holds its
-    // first texts, is left out: it is not the user's writing.
-    QList<NoteStatRow> liveStatRowsNow(bool writing = false);
+    // first texts, is left out: it is not the user's writing. With `keepWelcome` as well, that note stays,
+    // counting 0, for a view that shows which days hold notes.
+    QList<NoteStatRow> liveStatRowsNow(bool writing = false, bool keepWelcome = false);
     // How many times liveStatRowsNow has read the table.
     int statReads() const { return m_statReads.load(); }
 

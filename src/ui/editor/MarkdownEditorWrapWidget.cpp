@@ -249,6 +249,13 @@ const Note &MarkdownEditorWrapWidget::note() const
     return m_autosave->note();
 }
 
+void MarkdownEditorWrapWidget::setSearchHighlight(const QString &keywords)
+{
+    m_searchKeywords = keywords;
+    if (m_preview)
+        m_preview->setSearchHighlight(keywords);
+}
+
 QString MarkdownEditorWrapWidget::locationText() const
 {
     return note().location.isEmpty() ? QStringLiteral("未设置地址") : note().location;
@@ -548,6 +555,7 @@ void MarkdownEditorWrapWidget::switchMode()
                 m_preview->setNetworkAccessManager(m_network);
             m_body->addWidget(m_preview);
             connect(m_preview, &MarkdownPreviewWidget::taskClicked, this, &MarkdownEditorWrapWidget::toggleTask);
+            m_preview->setSearchHighlight(m_searchKeywords);
         }
         renderPreview();
         m_body->setCurrentWidget(m_preview);

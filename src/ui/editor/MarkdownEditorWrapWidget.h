@@ -87,6 +87,10 @@ public:
     MarkdownToolbarWidget *toolbar() const { return m_toolbar; }
     QPushButton *locationButton() const { return m_locationRow; }
     QString locationText() const;
+    // The words of the search the note was opened from: the preview draws their hits highlighted
+    // (never written into the note). Empty: none.
+    void setSearchHighlight(const QString &keywords);
+    const QString &searchHighlight() const { return m_searchKeywords; }
     // The manager the preview fetches web pictures with.
     void setNetworkAccessManager(QNetworkAccessManager *manager);
 
@@ -144,6 +148,7 @@ private:
     bool m_contentExact = false;
     Selection m_storedSelection;
     QNetworkAccessManager *m_network = nullptr;
+    QString m_searchKeywords;
 
     NoteEditorTopRow *m_topRow = nullptr;
     QLineEdit *m_title = nullptr;

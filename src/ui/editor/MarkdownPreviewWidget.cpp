@@ -5,6 +5,7 @@
 #include "math/PreviewMath.h"
 #include "notetext/EmojiUtil.h"
 #include "notetext/PreviewText.h"
+#include "notetext/SearchSnippet.h"
 #include "theme/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -269,6 +270,7 @@ void MarkdownPreviewWidget::showPrepared(PreparedPreview &prepared)
     setDocument(fresh);
     if (ours && old != m_hovered)
         old->deleteLater();
+    applySearchHighlight();
     verticalScrollBar()->setValue(scroll);
     // Every picture starts loading now, not when it first scrolls into view.
     for (const QUrl &url : std::as_const(prepared.pictures)) {
@@ -277,6 +279,38 @@ void MarkdownPreviewWidget::showPrepared(PreparedPreview &prepared)
     }
     m_rendering = false;
     Q_EMIT rendered();
+}
+
+void MarkdownPreviewWidget::setSearchHighlight(const QString &keywords)
+{
+    const QString wanted = keywords.trimmed().isEmpty() ? QString() : keywords;
+    if (wanted == m_highlight)
+        return;
+    m_highlight = wanted;
+    applySearchHighlight();
+}
+
+// The hits are looked for in each block of the laid-out page (a paragraph, a list item, a table
+// cell), as the reader sees the text, and drawn as extra selections over it.
+void MarkdownPreviewWidget::applySearchHighlight()
+{
+    QList<QTextEdit::ExtraSelection> selections;
+    if (!m_highlight.isEmpty()) {
+        QTextCharFormat format;
+        format.setBackground(Theme::palette().searchHit);
+        format.setForeground(Theme::palette().onSearchHit);
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            for (const SearchSnippet::Hit &hit : SearchSnippet::find(block.text(), m_highlight)) {
+                QTextEdit::ExtraSelection selection;
+                selection.cursor = QTextCursor(document());
+                selection.cursor.setPosition(block.position() + hit.start);
+                selection.cursor.setPosition(block.position() + hit.start + hit.length, QTextCursor::KeepAnchor);
+                selection.format = format;
+                selections.append(selection);
+            }
+        }
+    }
+    setExtraSelections(selections);
 }
 
 bool MarkdownPreviewWidget::hasPicture(const QUrl &url) const

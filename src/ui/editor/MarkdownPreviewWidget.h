@@ -37,6 +37,11 @@ public:
     // Texts from this many UTF-16 code units on are prepared off the UI thread.
     static constexpr int backgroundUnits = 8000;
 
+    // Draws the hits of `keywords` (SearchText's rule) on the highlight colour, in this document and
+    // every later one, without changing the text; empty keywords take the highlight away.
+    void setSearchHighlight(const QString &keywords);
+    const QString &searchHighlight() const { return m_highlight; }
+
     // The manager the shared picture loader fetches web pictures with (tests point it at a local server).
     void setNetworkAccessManager(QNetworkAccessManager *manager);
     // Pictures still on their way.
@@ -74,7 +79,10 @@ private:
     int pictureWidth() const;
     QImage fitted(const QImage &image) const;
 
+    void applySearchHighlight();
+
     QString m_markdown;
+    QString m_highlight;
     quint64 m_generation = 0; // of the last text set; a prepared document of an older one is dropped
     bool m_rendering = false;
     QSet<QUrl> m_loading;

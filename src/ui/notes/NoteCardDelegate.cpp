@@ -184,6 +184,79 @@ QStringList NoteCardDelegate::contentLines(const Note &note, int width) const
     return {t.line1, t.line2};
 }
 
+namespace {
+
+// The parts of `hits` inside [from, from + length), counted from `from`.
+QList<SearchSnippet::Hit> hitsWithin(const QList<SearchSnippet::Hit> &hits, int from, int length)
+{
+    QList<SearchSnippet::Hit> out;
+    for (const SearchSnippet::Hit &h : hits) {
+        const int start = qMax(h.start, from);
+        const int end = qMin(h.start + h.length, from + length);
+        if (end > start)
+            out.append({start - from, end - start});
+    }
+    return out;
+}
+
+} // namespace
+
+QList<NoteCardDelegate::SnippetLine> NoteCardDelegate::snippetLines(const SearchSnippet::Snippet &snippet,
+                                                                    int width) const
+{
+    QList<SnippetLine> lines;
+    QTextLayout layout(snippet.text, m_contentFont);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    int firstLength = int(snippet.text.size());
+    if (first.isValid()) {
+        first.setLineWidth(width);
+        firstLength = first.textLength();
+    }
+    layout.endLayout();
+    lines.append({snippet.text.left(firstLength), hitsWithin(snippet.hits, 0, firstLength)});
+    const QString rest = snippet.text.mid(firstLength);
+    const QString shown = QFontMetrics(m_contentFont).elidedText(rest, Qt::ElideRight, width);
+    // An elided line is a start of the rest and the ellipsis.
+    const int kept = shown == rest ? int(rest.size()) : int(shown.size()) - 1;
+    lines.append({shown, hitsWithin(snippet.hits, firstLength, kept)});
+    return lines;
+}
+
+// The line in the content colour, each hit on the highlight colour in the colour drawn on it.
+void NoteCardDelegate::paintSnippetLine(QPainter *p, const QRect &rect, const SnippetLine &line) const
+{
+    const QFontMetrics fm(m_contentFont);
+    int done = 0;
+    int x = rect.left();
+    const auto drawPart = [&](int end, bool hit) {
+        const QString part = line.text.mid(done, end - done);
+        const int w = fm.horizontalAdvance(part);
+        const QRect box(x, rect.top(), w, rect.height());
+        if (hit) {
+            p->save();
+            p->setPen(Qt::NoPen);
+            p->setBrush(Theme::palette().searchHit);
+            p->drawRoundedRect(QRectF(box).adjusted(-1, 1.5, 1, -1.5), 3, 3);
+            p->restore();
+            p->setPen(Theme::palette().onSearchHit);
+        } else {
+            p->setPen(Theme::palette().secondaryText);
+        }
+        p->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, part);
+        x += w;
+        done = end;
+    };
+    for (const SearchSnippet::Hit &h : line.hits) {
+        drawPart(h.start, false);
+        drawPart(h.start + h.length, true);
+    }
+    drawPart(int(line.text.size()), false);
+}
+
 QSize NoteCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = static_cast<const NoteListModel *>(index.model());
@@ -265,10 +338,19 @@ void NoteCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
 
     p->setFont(m_contentFont);
     p->setPen(Theme::palette().secondaryText);
-    p->drawText(QRect(textLeft, y, textWidth, contentLineHeight), Qt::AlignLeft | Qt::AlignVCenter, t.line1);
-    y += contentLineHeight;
-    p->drawText(QRect(textLeft, y, textWidth, contentLineHeight), Qt::AlignLeft | Qt::AlignVCenter, t.line2);
-    y += contentLineHeight + dividerGap;
+    const QVariant snippet = index.data(NoteListModel::SnippetRole);
+    if (snippet.isValid()) {
+        for (const SnippetLine &line : snippetLines(snippet.value<SearchSnippet::Snippet>(), textWidth)) {
+            paintSnippetLine(p, QRect(textLeft, y, textWidth, contentLineHeight), line);
+            y += contentLineHeight;
+        }
+        y += dividerGap;
+    } else {
+        p->drawText(QRect(textLeft, y, textWidth, contentLineHeight), Qt::AlignLeft | Qt::AlignVCenter, t.line1);
+        y += contentLineHeight;
+        p->drawText(QRect(textLeft, y, textWidth, contentLineHeight), Qt::AlignLeft | Qt::AlignVCenter, t.line2);
+        y += contentLineHeight + dividerGap;
+    }
 
     p->setPen(QPen(Theme::palette().divider, 1));
     p->drawLine(QPointF(textLeft, y + 0.5), QPointF(textLeft + textWidth, y + 0.5));

@@ -5,10 +5,13 @@
 #include <QHash>
 #include <QStyledItemDelegate>
 
+#include "notetext/SearchSnippet.h"
+
 struct Note;
 
 // Paints one note card: the first picture as a banner, the title (or "(无标题)"), two lines of the
-// raw content, a divider, and the date and its weekday with the weather and mood icons. The first
+// raw content (a search's results: the snippet around the hit, the hits drawn highlighted), a
+// divider, and the date and its weekday with the weather and mood icons. The first
 // card of a month may carry the month's title above it, in the same row (NoteListModel's
 // MonthHeaderRole), so that every row stays one note. The texts of a card are laid out once and
 // cached; the picture of a note is worked out once per note id.
@@ -39,6 +42,16 @@ public:
     bool hasPicture(const Note &note) const;
     // The two content lines of the card of `note` at `width`, as painted.
     QStringList contentLines(const Note &note, int width) const;
+    // One content line of a search result's card, with the hits in it.
+    struct SnippetLine
+    {
+        QString text;
+        QList<SearchSnippet::Hit> hits;
+        bool operator==(const SnippetLine &) const = default;
+    };
+    // A search result's snippet laid out in the card's two content lines at `width`, the second cut
+    // with an ellipsis when the rest does not fit.
+    QList<SnippetLine> snippetLines(const SearchSnippet::Snippet &snippet, int width) const;
     // The title the card of `note` shows, before it is cut to the card's width.
     static QString titleText(const Note &note);
     // The date line of the card of `note`: "2026/12/16 周三".
@@ -62,6 +75,7 @@ private:
         QString line2;
     };
     const Texts &texts(const Note &note, int width) const;
+    void paintSnippetLine(QPainter *p, const QRect &rect, const SnippetLine &line) const;
 
     QFont m_titleFont;
     QFont m_contentFont;

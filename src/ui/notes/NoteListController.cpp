@@ -165,18 +165,18 @@ void NoteListController::insertNote(const Note &created)
 
 void NoteListController::search(const SearchInfo &info)
 {
-    searchWith(m_ui.app.notes().searchCards(info.keywords, info.year, info.month), "search");
+    searchWith(m_ui.app.notes().searchCards(info.keywords, info.year, info.month), info.keywords, "search");
 }
 
 void NoteListController::searchCategory(const SearchInfo &info)
 {
     searchWith(
         m_ui.app.notes().searchCategoryCards(m_titleInfo.categoryId.value_or(-1), info.keywords, info.year, info.month),
-        "searchCategory");
+        info.keywords, "searchCategory");
 }
 
 // Search results come in stored order; the list shows them newest first, as its home mode does.
-void NoteListController::searchWith(QFuture<QList<Note>> query, const char *what)
+void NoteListController::searchWith(QFuture<QList<Note>> query, const QString &keywords, const char *what)
 {
     std::move(query)
         .then([](QList<Note> notes) {
@@ -184,11 +184,50 @@ void NoteListController::searchWith(QFuture<QList<Note>> query, const char *what
             return notes;
         })
         .then(this,
-              [this](const QList<Note> &notes) {
+              [this, keywords](const QList<Note> &notes) {
+                  // The cards show their snippets from the first painting on.
+                  setSearchKeywords(keywords.trimmed().isEmpty() ? QString() : keywords);
                   setNotes(notes);
+                  readWholeTextSnippets();
                   Q_EMIT searchFound(int(notes.size()));
               })
         .onFailed(this, [what](const std::exception &e) { logFailure(what, e); });
+}
+
+const QString &NoteListController::searchKeywords() const
+{
+    return m_model->searchKeywords();
+}
+
+void NoteListController::setSearchKeywords(const QString &keywords)
+{
+    const bool changed = m_model->searchKeywords() != keywords;
+    m_model->setSearchKeywords(keywords);
+    if (changed)
+        Q_EMIT searchKeywordsChanged(keywords);
+}
+
+// The snippets are made where the texts are read, and only for a bounded number of results: the
+// rest show the start of their text.
+void NoteListController::readWholeTextSnippets()
+{
+    const QList<int64_t> ids = m_model->wantingWholeText().mid(0, wholeTextReads);
+    if (ids.isEmpty())
+        return;
+    const QString keywords = m_model->searchKeywords();
+    m_ui.app.notes()
+        .getByIds(ids)
+        .then([keywords](const QList<Note> &notes) {
+            QHash<int64_t, SearchSnippet::Snippet> snippets;
+            for (const Note &note : notes)
+                snippets.insert(note.id, SearchSnippet::make(note.content, keywords));
+            return snippets;
+        })
+        .then(this,
+              [this, keywords](const QHash<int64_t, SearchSnippet::Snippet> &snippets) {
+                  m_model->setWholeTextSnippets(keywords, snippets);
+              })
+        .onFailed(this, [](const std::exception &e) { logFailure("snippets", e); });
 }
 
 void NoteListController::cancelSearch()
@@ -217,6 +256,7 @@ void NoteListController::reload(QFuture<QList<Note>> query, const char *what)
         .then(this,
               [this](const QList<Note> &notes) {
                   m_titleInfo.type = m_initType;
+                  setSearchKeywords(QString());
                   setNotes(notes);
               })
         .onFailed(this, [what](const std::exception &e) { logFailure(what, e); });

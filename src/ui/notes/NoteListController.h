@@ -77,6 +77,10 @@ public:
     void takeStoredNote(const Note &note);
     // Shows `notes` in place of the list's notes (the highlight follows the shown note).
     void setNotes(const QList<Note> &notes);
+    // The words of the search whose results the list shows; empty while it shows none.
+    const QString &searchKeywords() const;
+    // Whole texts read at most for this many results whose light rows cannot show their hit.
+    static constexpr int wholeTextReads = 300;
     // The categories a card's "修改分类" offers, newest first.
     QFuture<QList<Category>> categories() const;
     // The row of the newest note up to the end of local day `day` (that day's, or else the nearest
@@ -92,6 +96,9 @@ Q_SIGNALS:
     void selectionCleared();
     // A search's results are shown: `count` notes.
     void searchFound(int count);
+    // The list began or stopped showing a search's results, or shows those of other words (empty:
+    // none); the note shown takes its hits from here.
+    void searchKeywordsChanged(const QString &keywords);
     // The list changed a field of this note (card menu) before storing it; a host that shows the
     // note takes the change, so that its own later saves carry it.
     void noteAltered(const Note &note);
@@ -113,7 +120,10 @@ private:
     // Follows a note's move into or out of the trash, made by this list or any other page.
     void onNoteMoved(const Note &note);
     bool belongsHere(const Note &note) const;
-    void searchWith(QFuture<QList<Note>> query, const char *what);
+    void searchWith(QFuture<QList<Note>> query, const QString &keywords, const char *what);
+    void setSearchKeywords(const QString &keywords);
+    // Snippets from the whole texts of the results whose light rows cannot show their hit.
+    void readWholeTextSnippets();
     void reload(QFuture<QList<Note>> query, const char *what);
     void report(const char *what, const std::exception &e) const;
 

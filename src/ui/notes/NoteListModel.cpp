@@ -2,6 +2,7 @@
 
 #include "base/DateUtil.h"
 #include "store/NoteDao.h"
+#include "store/NoteRepositoryImpl.h"
 
 #include <QDateTime>
 
@@ -30,6 +31,8 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
         return index.row() == m_selected;
     case MonthHeaderRole:
         return monthHeader(index.row());
+    case SnippetRole:
+        return m_keywords.isEmpty() ? QVariant() : QVariant::fromValue(snippet(note));
     default:
         return {};
     }
@@ -49,6 +52,7 @@ void NoteListModel::setNotes(const QList<Note> &notes)
 {
     beginResetModel();
     m_notes = notes;
+    m_snippets.clear();
     endResetModel();
 }
 
@@ -85,6 +89,7 @@ bool NoteListModel::updateNote(const Note &note)
     if (row < 0)
         return false;
     m_notes[row] = note;
+    m_snippets.remove(note.id);
     emitRow(row);
     return true;
 }
@@ -97,6 +102,7 @@ int NoteListModel::updateAndPlaceByTime(const Note &note)
     // The note may also change the month headers of the rows it leaves and joins: the views lay
     // the whole list out again.
     Q_EMIT layoutAboutToBeChanged();
+    m_snippets.remove(note.id);
     m_notes.removeAt(from);
     const int to = int(NoteDao::placeByTime(m_notes, note));
     m_notes.insert(to, note);
@@ -167,4 +173,66 @@ void NoteListModel::emitRow(int row)
 {
     if (row >= 0 && row < rowCount())
         Q_EMIT dataChanged(index(row), index(row));
+}
+
+void NoteListModel::setSearchKeywords(const QString &keywords)
+{
+    if (keywords == m_keywords)
+        return;
+    m_keywords = keywords;
+    m_snippets.clear();
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {SnippetRole});
+}
+
+namespace {
+
+// The start of the text a light row holds (it may add a picture's line after it).
+QStringView heldStart(const Note &note)
+{
+    return QStringView(note.content).left(NoteRowTraits::cardContentUnits);
+}
+
+} // namespace
+
+SearchSnippet::Snippet NoteListModel::snippet(const Note &note) const
+{
+    const auto known = m_snippets.constFind(note.id);
+    if (known != m_snippets.constEnd())
+        return *known;
+    const SearchSnippet::Snippet made = note.partial ? SearchSnippet::make(heldStart(note), m_keywords, true)
+                                                     : SearchSnippet::make(note.content, m_keywords);
+    m_snippets.insert(note.id, made);
+    return made;
+}
+
+QList<int64_t> NoteListModel::wantingWholeText() const
+{
+    QList<int64_t> ids;
+    if (m_keywords.isEmpty())
+        return ids;
+    // Room for the text after the first hit, as the snippet shows it.
+    constexpr int room = 2 * SearchSnippet::characters;
+    for (const Note &note : m_notes) {
+        if (!note.partial)
+            continue;
+        const QList<SearchSnippet::Hit> hits = SearchSnippet::find(heldStart(note), m_keywords);
+        if (hits.isEmpty() || hits.first().start + hits.first().length > NoteRowTraits::cardContentUnits - room)
+            ids.append(note.id);
+    }
+    return ids;
+}
+
+void NoteListModel::setWholeTextSnippets(const QString &keywords,
+                                         const QHash<int64_t, SearchSnippet::Snippet> &snippets)
+{
+    if (keywords != m_keywords)
+        return;
+    for (auto it = snippets.cbegin(); it != snippets.cend(); ++it) {
+        const int row = indexOfId(it.key());
+        if (row < 0)
+            continue;
+        m_snippets.insert(it.key(), it.value());
+        Q_EMIT dataChanged(index(row), index(row), {SnippetRole});
+    }
 }

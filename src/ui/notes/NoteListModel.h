@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Note.h"
+#include "notetext/SearchSnippet.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -21,7 +22,10 @@ public:
         SelectedRole,
         // "2026年12月" on the first note of each month while the list shows month titles; empty
         // on every other row.
-        MonthHeaderRole
+        MonthHeaderRole,
+        // While the list shows a search's results: the SearchSnippet::Snippet of the note's text
+        // for the search's words; nothing otherwise.
+        SnippetRole
     };
 
     explicit NoteListModel(QList<Note> notes = {}, QObject *parent = nullptr);
@@ -51,6 +55,17 @@ public:
     // The title a month header gives the local month of `time`, "2026年12月".
     static QString monthTitle(int64_t time);
 
+    // The words of the search whose results the list shows; empty when it shows none.
+    const QString &searchKeywords() const { return m_keywords; }
+    void setSearchKeywords(const QString &keywords);
+    // The snippet of a note's text for the search's words. A light row is read from the start of its
+    // text it holds, until its snippet from the whole text is given (setWholeTextSnippets).
+    SearchSnippet::Snippet snippet(const Note &note) const;
+    // The listed notes whose light rows cannot show their first hit with room around it.
+    QList<int64_t> wantingWholeText() const;
+    // Snippets made from the whole texts of listed notes, by note id (those of other words are dropped).
+    void setWholeTextSnippets(const QString &keywords, const QHash<int64_t, SearchSnippet::Snippet> &snippets);
+
     // The highlighted row; may point past the end after a reload (then nothing is highlighted).
     int selectedIndex() const { return m_selected; }
     void setSelectedIndex(int row);
@@ -64,6 +79,9 @@ private:
     QList<Note> m_notes;
     int m_selected = 0;
     bool m_monthHeaders = false;
+    QString m_keywords;
+    // Note id -> its snippet for m_keywords, made from the text the row holds or from the whole text.
+    mutable QHash<int64_t, SearchSnippet::Snippet> m_snippets;
     // Note id -> (the time its month was worked out for, that month's key).
     mutable QHash<int64_t, std::pair<int64_t, int>> m_months;
 };

@@ -1,5 +1,7 @@
 #include "notes/NoteListWidget.h"
 
+#include "app/AppContext.h"
+#include "base/Clock.h"
 #include "base/Errors.h"
 #include "controls/ConfirmDialogUtil.h"
 #include "controls/MessageBar.h"
@@ -7,6 +9,7 @@
 #include "image/AppImage.h"
 #include "notes/CalendarMonthView.h"
 #include "notes/CalendarWidget.h"
+#include "notes/MemoriesCard.h"
 #include "notes/NoteCardDelegate.h"
 #include "notes/NoteListController.h"
 #include "notes/NoteListModel.h"
@@ -14,6 +17,9 @@
 #include "notes/NoteSearchTitle.h"
 #include "notes/NoteTitleRoute.h"
 #include "notes/NoteTrash.h"
+#include "prefs/NoteHive.h"
+#include "store/NoteDao.h"
+#include "store/NoteStatistics.h"
 #include "theme/Theme.h"
 
 #include <QDateTime>
@@ -88,6 +94,19 @@ NoteListWidget::NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, st
     m_empty->setStyleSheet(
         QStringLiteral("color: %1; font-size: 15px;").arg(Theme::css(Theme::palette().secondaryText)));
 
+    m_memories = new MemoriesCard(this);
+    m_memories->hide();
+    auto *memoriesBox = new QVBoxLayout;
+    memoriesBox->setContentsMargins(NoteCardDelegate::sideMargin, 0, NoteCardDelegate::sideMargin, 0);
+    memoriesBox->addWidget(m_memories);
+    column->addLayout(memoriesBox);
+    connect(m_memories, &MemoriesCard::closeRequested, this, &NoteListWidget::closeMemories);
+    connect(m_memories, &MemoriesCard::noteChosen, this, [this](int64_t id) {
+        const int row = model()->indexOfId(id);
+        if (row >= 0)
+            selectNote(row);
+    });
+
     m_stack = new QStackedLayout;
     m_stack->addWidget(m_view);
     m_stack->addWidget(m_empty);
@@ -133,6 +152,55 @@ NoteListWidget::NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, st
             actionCallback(SearchInfo{}, NoteActionId::CancelSearch);
     });
 
+    // Notes that come or go may be memories of today.
+    connect(m_controller, &NoteListController::notesChanged, this, &NoteListWidget::refreshMemories);
+
+    redraw();
+    refreshMemories();
+}
+
+bool NoteListWidget::offersMemories() const
+{
+    return initType() == NoteTitleInfo::All && titleInfo().type == NoteTitleInfo::All;
+}
+
+// Read on the database worker; an answer overtaken by a later request is dropped.
+void NoteListWidget::refreshMemories()
+{
+    if (initType() != NoteTitleInfo::All)
+        return;
+    const QDate today = NoteStatistics::today(Clock::nowMs());
+    const int token = ++m_memoriesToken;
+    if (m_ui.app.hive().getMemoriesClosedDay() == today) {
+        m_memoriesDay = today;
+        m_memories->setMemories({}, today);
+        redraw();
+        return;
+    }
+    m_ui.app.notes()
+        .getOnThisDay(today)
+        .then(this,
+              [this, token, today](const QList<Note> &notes) {
+                  if (token != m_memoriesToken)
+                      return;
+                  m_memoriesDay = today;
+                  m_memories->setMemories(notes, today);
+                  redraw();
+              })
+        .onFailed(this, [](const std::exception &e) { logFailure("memories", e); });
+}
+
+// Closed for the rest of the day: the day is kept with the window's settings.
+void NoteListWidget::closeMemories()
+{
+    ++m_memoriesToken;
+    const QDate today = NoteStatistics::today(Clock::nowMs());
+    try {
+        m_ui.app.hive().putMemoriesClosedDay(today);
+    } catch (const std::exception &e) {
+        logFailure("memories closed", e);
+    }
+    m_memories->setMemories({}, today);
     redraw();
 }
 
@@ -201,6 +269,7 @@ void NoteListWidget::redraw()
     m_title->setTitleInfo(titleInfo());
     const bool empty = model()->rowCount() == 0 && !isLoading();
     m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_view);
+    m_memories->setVisible(offersMemories() && m_memories->memoryCount() > 0);
     m_view->viewport()->update();
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 
 class CalendarWidget;
+class MemoriesCard;
 class NoteCardDelegate;
 class NoteListController;
 class NoteListModel;
@@ -74,6 +75,12 @@ public:
     // reached, or an invalid date when no note is that old (the selection stays).
     QDate jumpToDay(QDate day);
 
+    // "那年今日" over the cards of the all-notes list (hidden while it has nothing to offer, while a
+    // search is shown, and for the rest of a day on which it was closed).
+    MemoriesCard *memoriesCard() const { return m_memories; }
+    // Reads the memories of today again (the diary or the day changed).
+    void refreshMemories();
+
 Q_SIGNALS:
     // The highlighted row changed to `index` in the list (-1 when the list became empty).
     void onNoteSelected(int index);
@@ -96,6 +103,8 @@ private:
     // not laid out yet is scrolled to once the layout has placed it; a later request replaces it.
     void scrollToRow(int row, bool atTop);
     void scrollToPending();
+    bool offersMemories() const;
+    void closeMemories();
 
     UiContext m_ui;
     NoteListController *m_controller;
@@ -104,6 +113,9 @@ private:
     QListView *m_view;
     QLabel *m_empty;
     QStackedLayout *m_stack;
+    MemoriesCard *m_memories;
+    QDate m_memoriesDay; // the day the card's memories are of
+    int m_memoriesToken = 0;
     QShortcut *m_escape;
     QFuture<QList<Category>> m_categories;
     QPointer<QMenu> m_menu;

@@ -40,6 +40,11 @@ TimelineWidget::TimelineWidget(const UiContext &ui, const NoteListWrap &wrap, QW
             m_editor->titleField()->setFocus(Qt::OtherFocusReason);
         }
     });
+    // The note shown from a search's results has the search's hits highlighted in its preview.
+    connect(m_list->controller(), &NoteListController::searchKeywordsChanged, this, [this](const QString &keywords) {
+        if (m_editor)
+            m_editor->setSearchHighlight(keywords);
+    });
     // A new note the user moved to the trash is theirs to undo: it is no longer dropped.
     connect(&m_ui.trash, &NoteTrash::noteMoved, this, [this](const Note &note) {
         if (m_blankNew && m_blankNew->id == note.id)
@@ -179,6 +184,7 @@ void TimelineWidget::showNote(const Note &note, bool editable)
     }
     m_editor = new MarkdownEditorWrapWidget(m_ui, note, this);
     m_editor->setMinimumWidth(editorMinWidth);
+    m_editor->setSearchHighlight(m_list->controller()->searchKeywords());
     m_editor->setEditable(editable);
     connect(m_editor, &MarkdownEditorWrapWidget::noteChanged, this, [this](const Note &changed) {
         if (changed.id == m_selected.id)

@@ -30,6 +30,8 @@ const Palette &Palette::light()
         l.danger = rgb(0xFFE5484D);
         l.positive = rgb(0xFF2EA04E);
         l.shadow = QColor(128, 128, 128, 77);
+        l.searchHit = rgb(0xFFFFE382);
+        l.onSearchHit = rgb(0xFF1F1F1F);
         l.inverseSurface = rgb(0xFF323232);
         l.onInverseSurface = rgb(0xFFFFFFFF);
         l.dark = false;
@@ -61,6 +63,8 @@ const Palette &Palette::night()
         d.danger = rgb(0xFFFF6B70);
         d.positive = rgb(0xFF3FB860);
         d.shadow = QColor(0, 0, 0, 120);
+        d.searchHit = rgb(0xFF6B5310);
+        d.onSearchHit = rgb(0xFFFFF3CF);
         d.inverseSurface = rgb(0xFFE8E8EC);
         d.onInverseSurface = rgb(0xFF17171C);
         d.dark = true;

@@ -28,6 +28,8 @@ struct Palette
     QColor danger;           // destructive actions and error text
     QColor positive;         // a good state (the corner ribbon); text on it is onAccent
     QColor shadow;           // the common card shadow
+    QColor searchHit;        // behind the words a search found (cards, preview)
+    QColor onSearchHit;      // those words themselves
     QColor inverseSurface;   // the message bar
     QColor onInverseSurface; // text on the message bar
 

@@ -93,6 +93,10 @@ QColor roleColour(const Palette &p, QStringView role, bool *found)
         return p.danger;
     if (role == u"shadow")
         return p.shadow;
+    if (role == u"searchHit")
+        return p.searchHit;
+    if (role == u"onSearchHit")
+        return p.onSearchHit;
     if (role == u"inverseSurface")
         return p.inverseSurface;
     if (role == u"onInverseSurface")
