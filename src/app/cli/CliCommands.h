@@ -43,6 +43,8 @@ int restore(AppContext &ctx, const QStringList &args);
 // `webdav login URL USER` stores the account (the password from ORVALEN_WEBDAV_PASSWORD or stdin,
 // not echoed on a terminal); `webdav list [--json]` prints the remote archives, newest first.
 int webdav(AppContext &ctx, const QStringList &args);
+// Two-way sync with the stored WebDAV account; prints what moved.
+int sync(AppContext &ctx, const QStringList &args);
 // Whether `word` is one of the words after `webdav` ("login", "list").
 bool isWebdavWord(const QString &word);
 // The notes of the timeline, the trash (--trash) or a category (--category ID), in list order.
