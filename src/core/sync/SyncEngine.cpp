@@ -15,7 +15,6 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUuid>
 
 Q_LOGGING_CATEGORY(lcSync, "orvalen.sync")
 
@@ -276,9 +275,12 @@ void SyncEngine::preparePush(std::shared_ptr<Run> run)
 QFuture<bool> SyncEngine::placeFile(const std::shared_ptr<Run> &run, const QString &localFile,
                                     const QString &remotePath)
 {
+    // The temporary name follows from the final one: a picture whose upload was cut short is put
+    // again under the same temporary name by the next sync (its note still waits to go up), so none
+    // is left behind; a batch's leftovers are removed when the batch folder is listed.
     const QString folder = remotePath.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/');
     const QString temp =
-        folder + QStringLiteral("tmp-%1-%2").arg(run->deviceId, QUuid::createUuid().toString(QUuid::Id128));
+        folder + QStringLiteral("tmp-%1-%2").arg(run->deviceId, remotePath.section(QLatin1Char('/'), -1));
     auto client = run->client;
     return client->upload(localFile, temp)
         .then(this,
