@@ -1,4 +1,5 @@
 #include "ApacheWebDav.h"
+#include "LocalHttpServer.h"
 #include "TestContext.h"
 
 #include "store/AppDB.h"
@@ -8,6 +9,7 @@
 #include "sync/SyncMerge.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -18,7 +20,9 @@
 
 using Auth = ApacheWebDav::Auth;
 using Kind = SyncMerge::Outcome::Kind;
+using Misdeed = LocalHttpServer::Misdeed;
 Q_DECLARE_METATYPE(ApacheWebDav::Auth)
+Q_DECLARE_METATYPE(LocalHttpServer::Fault)
 Q_DECLARE_METATYPE(SyncMerge::Outcome::Kind)
 
 namespace {
@@ -63,6 +67,16 @@ struct Device
                                                                 dir.filePath(QStringLiteral("tmp")), name});
     }
     QString imageDir() const { return dir.filePath(QStringLiteral("images")); }
+    // A note linking to a new picture file of its own.
+    void addWithPicture(const QString &title)
+    {
+        QDir().mkpath(imageDir());
+        const QString name = title.toUtf8().toHex() + QStringLiteral(".png");
+        QFile f(QDir(imageDir()).filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(3000, 'p') + title.toUtf8());
+        add(title, QStringLiteral("![](assets:///image/%1)").arg(name));
+    }
     SyncReport sync() { return TestContext::await(engine->run()); }
 
     template <typename F> auto onWorker(F &&f) { return TestContext::await(db.worker().run(std::forward<F>(f))); }
@@ -383,6 +397,121 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(QStringLiteral("另一个同步正在进行")), qPrintable(e.message()));
         }
         QCOMPARE(TestContext::await(first).uploaded, 1);
+    }
+
+    void quirkyServer_bothSidesStayConsistent_data()
+    {
+        QTest::addColumn<LocalHttpServer::Fault>("fault");
+        QTest::addColumn<QString>("failure"); // in the message; empty: the sync succeeds
+        const QRegularExpression anyPath(QStringLiteral("."));
+        const QRegularExpression temporary(QStringLiteral("/tmp-"));
+        const QRegularExpression batch(QStringLiteral("/batches/[0-9a-f]{32}-"));
+        const QRegularExpression batchTemporary(QStringLiteral("/batches/tmp-"));
+        const LocalHttpServer::Reply failed{500, "Internal Server Error", {}, "text/plain"};
+        QTest::addRow("500 after a PUT that stored the file")
+            << LocalHttpServer::Fault{"PUT", batchTemporary, Misdeed::AnswerAfter, failed, 1}
+            << QStringLiteral("服务器应答有误");
+        QTest::addRow("500 after a MOVE that placed the file")
+            << LocalHttpServer::Fault{"MOVE", batchTemporary, Misdeed::AnswerAfter, failed, -1}
+            << QStringLiteral("服务器应答有误");
+        QTest::addRow("507 on upload") << LocalHttpServer::Fault{"PUT",
+                                                                 temporary,
+                                                                 Misdeed::Answer,
+                                                                 {507, "Insufficient Storage", {}, "text/plain"},
+                                                                 -1}
+                                       << QStringLiteral("服务器空间不足");
+        QTest::addRow("401 to everything") << LocalHttpServer::Fault{{},
+                                                                     anyPath,
+                                                                     Misdeed::Answer,
+                                                                     {401,
+                                                                      "Unauthorized",
+                                                                      {},
+                                                                      "text/plain",
+                                                                      false,
+                                                                      "WWW-Authenticate: Basic realm=\"x\"\r\n"},
+                                                                     -1}
+                                           << QStringLiteral("用户名或密码错误");
+        QTest::addRow("403 on PROPFIND of the batch folder")
+            << LocalHttpServer::Fault{"PROPFIND",
+                                      QRegularExpression(QStringLiteral("/batches/?$")),
+                                      Misdeed::Answer,
+                                      {403, "Forbidden", {}, "text/plain"},
+                                      -1}
+            << QStringLiteral("服务器拒绝访问");
+        QTest::addRow("an ETag of its own on every answer")
+            << LocalHttpServer::Fault{{}, anyPath, Misdeed::FreshEtag, {}, -1} << QString();
+        QTest::addRow("a batch download cut short")
+            << LocalHttpServer::Fault{"GET", batch, Misdeed::Truncate, {}, -1} << QStringLiteral("无法连接服务器");
+        QTest::addRow("a picture download cut short")
+            << LocalHttpServer::Fault{"GET",
+                                      QRegularExpression(QStringLiteral("/pictures/")),
+                                      Misdeed::Truncate,
+                                      {},
+                                      -1}
+            << QStringLiteral("无法连接服务器");
+        QTest::addRow("connection dropped on upload")
+            << LocalHttpServer::Fault{"PUT", temporary, Misdeed::Drop, {}, -1} << QStringLiteral("无法连接服务器");
+        QTest::addRow("no answer to a download")
+            << LocalHttpServer::Fault{"GET", batch, Misdeed::Answer, {0, {}, {}, {}, true}, -1}
+            << QStringLiteral("连接超时");
+    }
+    // A server that misbehaves once "home" has changes to send and "work"'s to fetch: the sync either
+    // completes or fails with a Chinese sentence; then, the server healthy again, both computers end
+    // with the same notes and pictures, each once, and no temporary file stays on the server.
+    void quirkyServer_bothSidesStayConsistent()
+    {
+        QFETCH(LocalHttpServer::Fault, fault);
+        QFETCH(QString, failure);
+        const auto direct = freshAccount();
+        LocalHttpServer proxy;
+        proxy.forwardTo(QStringLiteral("http://127.0.0.1:%1").arg(m_apache.port()));
+        auto viaProxy = direct;
+        viaProxy.url = proxy.url(QUrl(direct.url).path());
+        Device home(viaProxy, QStringLiteral("家里"));
+        Device work(direct, QStringLiteral("公司"));
+        home.addWithPicture(QStringLiteral("家 1"));
+        home.sync();
+        work.sync();
+        home.add(QStringLiteral("家 2"), QStringLiteral("二"));
+        home.addWithPicture(QStringLiteral("家 3"));
+        work.addWithPicture(QStringLiteral("公司 1"));
+        work.sync();
+
+        const int stall = WebDavClient::stallTimeoutMs();
+        WebDavClient::setStallTimeoutMs(400);
+        proxy.addFault(fault);
+        QString message;
+        try {
+            home.sync();
+        } catch (const std::exception &e) {
+            message = SyncEngine::describe(e);
+        }
+        WebDavClient::setStallTimeoutMs(stall);
+        proxy.clearFaults();
+        if (failure.isEmpty())
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+        else
+            QVERIFY2(message.contains(failure) && message.contains(QStringLiteral("两边的日记都保持一致")),
+                     qPrintable(message));
+
+        home.sync();
+        work.sync();
+        home.sync();
+        QCOMPARE(home.contents(), work.contents());
+        QCOMPARE(home.notes().size(), 4);
+        for (const Note &n : work.notes()) {
+            QVERIFY2(!n.title.contains(QStringLiteral("冲突副本")), qPrintable(n.title));
+            for (const QString &name : SyncDiary::pictureNames(n.content)) {
+                QFile mine(QDir(home.imageDir()).filePath(name)), theirs(QDir(work.imageDir()).filePath(name));
+                QVERIFY2(mine.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly), qPrintable(name));
+                QCOMPARE(theirs.readAll(), mine.readAll());
+            }
+        }
+        const QString remote =
+            m_apache.storagePath(Auth::Basic) + QLatin1Char('/') + direct.url.section(QLatin1Char('/'), -1);
+        for (QDirIterator it(remote + QStringLiteral("/orvalen/sync"), QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            QVERIFY2(!it.next().contains(QStringLiteral("/tmp-")), qPrintable(it.filePath()));
     }
 
     void threeDevices_randomScript_converge_data()

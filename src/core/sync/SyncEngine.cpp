@@ -85,7 +85,10 @@ QFuture<SyncReport> SyncEngine::run(Progress progress)
     }
     QDir().mkpath(m_setup.tempDir);
     run->temp = std::make_unique<QTemporaryDir>(QDir(m_setup.tempDir).filePath(QStringLiteral("sync-XXXXXX")));
-    run->client = std::make_shared<WebDavClient>(m_account, *m_network);
+    // The run may end inside one of the client's own answers (a failed download drops the last
+    // reference there), so the client goes once that answer has returned, never under it.
+    run->client = std::shared_ptr<WebDavClient>(new WebDavClient(m_account, *m_network),
+                                                [](WebDavClient *client) { client->deleteLater(); });
     run->diary = std::make_shared<SyncDiary>(*m_db, *run->state, m_setup.imageDir);
     then(run, m_db->worker().run([state = run->state, setup = m_setup] {
         state->open(setup.sidecarDir, setup.deviceName);
