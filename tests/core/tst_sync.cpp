@@ -344,6 +344,30 @@ private Q_SLOTS:
         QCOMPARE(r.uploaded + r.downloaded + r.conflicts, 0);
     }
 
+    // A category deleted on one computer leaves the other's notes of it, sent or not, in no category.
+    void categoryDeletedElsewhere_notesLeftInNoCategory()
+    {
+        const auto account = freshAccount();
+        Device home(account, QStringLiteral("家里"));
+        Device work(account, QStringLiteral("公司"));
+        const int64_t trip = home.addCategory(QStringLiteral("旅行"));
+        home.add(QStringLiteral("出发"), QStringLiteral("一"), trip);
+        home.sync();
+        work.sync();
+        const int64_t workTrip = work.categories().value(0).id;
+        work.add(QStringLiteral("到达"), QStringLiteral("二"), workTrip);
+        home.onWorker([&home, trip] { home.db.categoryDao().categoryRepository()->removeNow(trip); });
+        home.sync();
+        work.sync();
+        QVERIFY(work.categories().isEmpty());
+        for (const Note &n : work.notes())
+            QVERIFY2(n.categoryId == -1, qPrintable(n.title));
+        home.sync();
+        work.sync();
+        QCOMPARE(home.contents(), work.contents());
+        QCOMPARE(home.notes().size(), 2);
+    }
+
     // Two diaries written apart are merged, not replaced; identical notes are kept once.
     void join_mergesDiaries()
     {

@@ -146,8 +146,12 @@ std::optional<int64_t> SyncDiary::write(const SyncItem &item, std::optional<int6
     }
     CategoryRepositoryImpl *repo = m_db->categoryDao().categoryRepository();
     if (item.deleted) {
-        if (localId)
+        if (localId) {
             repo->removeNow(*localId);
+            // Its notes, this computer's unsent ones too, are left in no category rather than
+            // pointing at a row that is gone.
+            db.prepare(QStringLiteral("UPDATE note SET categoryId = -1 WHERE categoryId = ?")).bind(1, *localId).step();
+        }
         return std::nullopt;
     }
     Category c = SyncItem::categoryFrom(item.fields);
