@@ -3,23 +3,13 @@
 #include "app/AppContext.h"
 #include "cli/WaitFor.h"
 
-#include "backup/WebDavImpl.h"
 #include "model/Json.h"
-#include "paths/AppPath.h"
 #include "prefs/NoteHive.h"
 #include "sync/SyncEngine.h"
 
 #include <QCommandLineParser>
-#include <QSysInfo>
 
 namespace CliCommands {
-
-// The name this device shows in conflict copies: ORVALEN_DEVICE_NAME, else the host name.
-QString deviceName()
-{
-    const QString named = qEnvironmentVariable("ORVALEN_DEVICE_NAME").trimmed();
-    return named.isEmpty() ? QSysInfo::machineHostName() : named;
-}
 
 int sync(AppContext &ctx, const QStringList &args)
 {
@@ -34,12 +24,10 @@ int sync(AppContext &ctx, const QStringList &args)
         err(QStringLiteral("orvalen sync: 还没有 WebDAV 账号 (run orvalen webdav login URL USER)"));
         return 1;
     }
-    const WebDavClient::Account account{info->url, info->username, info->password, WebDavImpl::policyFor(*info)};
-    SyncEngine engine(ctx.db(), ctx.network(), account,
-                      {AppPath::getDatabaseDir(), AppPath::getImageDir(), AppPath::getTempDir(), deviceName()});
+    const std::unique_ptr<SyncEngine> engine = SyncEngine::forDiary(ctx.db(), ctx.network(), *info);
     SyncReport report;
     try {
-        report = waitFor(engine.run());
+        report = waitFor(engine->run());
     } catch (const std::exception &e) {
         err(QStringLiteral("orvalen sync: ") + SyncEngine::describe(e));
         return 1;

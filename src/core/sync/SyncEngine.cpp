@@ -1,5 +1,8 @@
 #include "sync/SyncEngine.h"
 
+#include "backup/WebDavImpl.h"
+#include "model/WebDavInfo.h"
+#include "paths/AppPath.h"
 #include "store/AppDB.h"
 #include "sync/SyncDiary.h"
 #include "sync/SyncError.h"
@@ -14,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 Q_LOGGING_CATEGORY(lcSync, "orvalen.sync")
@@ -44,6 +48,19 @@ SyncEngine::SyncEngine(AppDB &db, QNetworkAccessManager &network, WebDavClient::
 }
 
 SyncEngine::~SyncEngine() = default;
+
+std::unique_ptr<SyncEngine> SyncEngine::forDiary(AppDB &db, QNetworkAccessManager &network, const WebDavInfo &info)
+{
+    return std::make_unique<SyncEngine>(
+        db, network, WebDavClient::Account{info.url, info.username, info.password, WebDavImpl::policyFor(info)},
+        Setup{AppPath::getDatabaseDir(), AppPath::getImageDir(), AppPath::getTempDir(), deviceName()});
+}
+
+QString SyncEngine::deviceName()
+{
+    const QString named = qEnvironmentVariable("ORVALEN_DEVICE_NAME").trimmed();
+    return named.isEmpty() ? QSysInfo::machineHostName() : named;
+}
 
 QString SyncEngine::describe(const std::exception &e)
 {

@@ -12,6 +12,7 @@
 
 class AppDB;
 class QNetworkAccessManager;
+struct WebDavInfo;
 
 // Two-way sync of one diary with the account's "orvalen/sync/" folder: pull the batches other
 // devices wrote since the last sync, settle them into note.db in one transaction (and announce the
@@ -40,6 +41,11 @@ public:
     // Fails with SyncError (another sync runs, a newer or damaged remote format) or WebDavError; a
     // failed sync leaves both sides consistent and the next one completes it.
     QFuture<SyncReport> run(Progress progress = {});
+
+    // The engine for the diary of the data folder in use and the stored account `info`.
+    static std::unique_ptr<SyncEngine> forDiary(AppDB &db, QNetworkAccessManager &network, const WebDavInfo &info);
+    // The name this device shows in conflict copies: ORVALEN_DEVICE_NAME, else the host name.
+    static QString deviceName();
 
     // The Chinese sentence for a failed sync.
     static QString describe(const std::exception &e);

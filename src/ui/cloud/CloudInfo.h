@@ -8,18 +8,21 @@ struct CloudInfo
 {
     static constexpr int typeLocal = 1;
     static constexpr int typeWebdav = 2;
+    static constexpr int typeSync = 4;
 
     int type = typeLocal;
     QString title;
     QString iconPath; // "assets/images/…"
     QString desc;
 
-    // The cards of the cloud page, in order: local archives, then WebDAV.
+    // The cards of the cloud page, in order: local archives, WebDAV, then sync through the WebDAV account.
     static QList<CloudInfo> cards()
     {
         return {{typeLocal, QStringLiteral("本地备份"), QStringLiteral("assets/images/ic_folder.svg"),
                  QStringLiteral("压缩包备份/还原")},
                 {typeWebdav, QStringLiteral("Webdav"), QStringLiteral("assets/images/ic_webdav.svg"),
-                 QStringLiteral("Webdav网盘协议支持")}};
+                 QStringLiteral("Webdav网盘协议支持")},
+                {typeSync, QStringLiteral("同步"), QStringLiteral("assets/images/ic_cloud.svg"),
+                 QStringLiteral("通过 Webdav 账号在电脑之间同步每一篇日记")}};
     }
 };

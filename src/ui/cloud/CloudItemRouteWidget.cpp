@@ -4,8 +4,10 @@
 #include "backup/LocalManager.h"
 #include "backup/WebdavManager.h"
 #include "cloud/CloudLocalItemWidget.h"
+#include "cloud/CloudSyncItemWidget.h"
 #include "cloud/CloudWebdavItemWidget.h"
 #include "prefs/NoteHive.h"
+#include "sync/SyncRunner.h"
 
 #include <QVBoxLayout>
 
@@ -20,6 +22,9 @@ CloudItemRouteWidget::CloudItemRouteWidget(AppContext &ctx, const CloudInfo &inf
         m_webdavManager = new WebdavManager(WebDavImpl(ctx.network(), ctx.hive().getWebDav(), PathImpl()), ctx.jobs(),
                                             DiaryTables(ctx.db()), this);
         m_card = new CloudWebdavItemWidget(info, m_webdavManager, ctx.hive(), this);
+    } else if (info.type == CloudInfo::typeSync) {
+        m_syncRunner = new SyncRunner(ctx.db(), ctx.network(), ctx.hive(), this);
+        m_card = new CloudSyncItemWidget(info, m_syncRunner, this);
     }
     if (m_card)
         layout->addWidget(m_card);
