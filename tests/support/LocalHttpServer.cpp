@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -18,6 +21,15 @@ LocalHttpServer::LocalHttpServer(QObject *parent) : QTcpServer(parent)
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         }
     });
+}
+
+LocalHttpServer::~LocalHttpServer() = default;
+
+void LocalHttpServer::forwardTo(const QString &upstream)
+{
+    m_upstream = upstream;
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
 }
 
 void LocalHttpServer::read(QTcpSocket *socket)
@@ -49,10 +61,91 @@ void LocalHttpServer::read(QTcpSocket *socket)
     request.query = QUrlQuery(url);
     m_requests.append(request);
 
+    for (Fault &fault : m_faults) {
+        if (fault.times == 0 || (!fault.method.isEmpty() && fault.method != request.method) ||
+            !fault.path.match(request.path).hasMatch())
+            continue;
+        if (fault.times > 0)
+            --fault.times;
+        Q_EMIT requestReceived();
+        if (fault.misdeed == Misdeed::Drop) {
+            socket->abort();
+            return;
+        }
+        if (fault.misdeed == Misdeed::Answer) {
+            if (!fault.reply.silent)
+                answer(socket, fault.reply);
+            return;
+        }
+        forward(socket, request, first.value(1), fault.misdeed, fault.reply);
+        return;
+    }
+    if (!m_upstream.isEmpty() && !m_replies.contains(target) && !m_replies.contains(request.path)) {
+        Q_EMIT requestReceived();
+        forward(socket, request, first.value(1), Misdeed::AnswerAfter, Reply{0}); // status 0: the upstream answer
+        return;
+    }
     const Reply reply = nextReply(target, request.path);
     Q_EMIT requestReceived();
     if (reply.silent)
         return;
+    answer(socket, reply);
+}
+
+void LocalHttpServer::forward(QTcpSocket *socket, const Request &request, const QByteArray &target, Misdeed misdeed,
+                              const Reply &instead)
+{
+    QNetworkRequest out(QUrl(m_upstream + QString::fromUtf8(target)));
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    out.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it) {
+        if (it.key() != "host" && it.key() != "content-length" && it.key() != "connection" &&
+            it.key() != "accept-encoding")
+            out.setRawHeader(it.key(), it.value());
+    }
+    QNetworkReply *reply = m_network->sendCustomRequest(out, request.method, request.body);
+    QPointer<QTcpSocket> to(socket);
+    connect(reply, &QNetworkReply::finished, this, [reply, to, misdeed, instead, this] {
+        reply->deleteLater();
+        if (!to)
+            return;
+        Reply back{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                   reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(),
+                   reply->readAll(),
+                   {}};
+        if (back.status == 0)
+            back = Reply{502, "Bad Gateway", {}, {}};
+        for (const auto &[name, value] : reply->rawHeaderPairs()) {
+            const QByteArray lower = name.toLower();
+            if (lower == "content-length" || lower == "connection" || lower == "keep-alive" ||
+                lower == "transfer-encoding" || (misdeed == Misdeed::FreshEtag && lower == "etag"))
+                continue;
+            if (lower == "content-type")
+                back.contentType = value;
+            else
+                back.headers += name + ": " + value + "\r\n";
+        }
+        switch (misdeed) {
+        case Misdeed::AnswerAfter:
+            answer(to, instead.status ? instead : back);
+            return;
+        case Misdeed::FreshEtag:
+            back.headers += "ETag: \"fresh-" + QByteArray::number(++m_etags) + "\"\r\n";
+            answer(to, back);
+            return;
+        case Misdeed::Truncate:
+            answer(to, back, back.body.size() / 2);
+            return;
+        default:
+            answer(to, back);
+        }
+    });
+}
+
+void LocalHttpServer::answer(QTcpSocket *socket, const Reply &reply, qsizetype sendBytes)
+{
     QByteArray answer = "HTTP/1.0 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
     if (!reply.contentType.isEmpty())
         answer += "Content-Type: " + reply.contentType + "\r\n";
@@ -63,7 +156,7 @@ void LocalHttpServer::read(QTcpSocket *socket)
         trickle(socket, reply.body, reply.trickleMs);
         return;
     }
-    socket->write(answer + reply.body);
+    socket->write(answer + (sendBytes < 0 ? reply.body : reply.body.left(sendBytes)));
     socket->disconnectFromHost();
 }
 

@@ -46,6 +46,8 @@ int webdav(AppContext &ctx, const QStringList &args);
 // `encryption set` derives and stores the key of encrypted backups from a passphrase; `encryption off`
 // forgets it; `encryption status` says whether backups are encrypted.
 int encryption(AppContext &ctx, const QStringList &args);
+// Two-way sync with the stored WebDAV account; prints what moved.
+int sync(AppContext &ctx, const QStringList &args);
 // Whether `word` is one of the words after `webdav` ("login", "list").
 bool isWebdavWord(const QString &word);
 // The notes of the timeline, the trash (--trash) or a category (--category ID), in list order.

@@ -39,6 +39,7 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("trash"), {trash, OpenMode::BesideWindow}},
         {QStringLiteral("untrash"), {untrash, OpenMode::BesideWindow}},
         {QStringLiteral("purge"), {purge, OpenMode::BesideWindow}},
+        {QStringLiteral("sync"), {sync, OpenMode::BesideWindow}},
     };
     return table;
 }
@@ -135,12 +136,13 @@ QString usage()
         "      [--category NAME]                  change only what is given; with nothing given on a\n"
         "                                         terminal, edit the title and text in $VISUAL / $EDITOR\n"
         "  trash ID | untrash ID                  move a note into the trash or out of it\n"
-        "  purge ID [--yes]                       delete a note for good; asks first on a terminal\n\n"
+        "  purge ID [--yes]                       delete a note for good; asks first on a terminal\n"
+        "  sync [--json]                          two-way sync with the stored WebDAV account; prints\n"
+        "                                         上传 N · 下载 M · 冲突 K\n\n"
         "MOOD is a name (开心) or CODE[:LEVEL] (MOOD_HAPPY:MID, sad); WEATHER a name (小雨) or CODE[:LEVEL] (4:0).\n"
-        "All but restore, webdav login and encryption set|off also work while the window is open; the window shows "
-        "what add,\n"
-        "edit, trash, untrash and purge change. Every command takes --data-dir DIR (or ORVALEN_DATA_DIR) to\n"
-        "keep the whole diary under DIR.");
+        "All but restore, webdav login and encryption set|off also work while the window is open; the window\n"
+        "shows what add, edit, trash, untrash, purge and sync change. Every command takes --data-dir DIR (or\n"
+        "ORVALEN_DATA_DIR) to keep the whole diary under DIR.");
 }
 
 int unknownCommand(const QString &word)

@@ -5,8 +5,10 @@
 #include "backup/WebdavManager.h"
 #include "cloud/CloudEncryptionItemWidget.h"
 #include "cloud/CloudLocalItemWidget.h"
+#include "cloud/CloudSyncItemWidget.h"
 #include "cloud/CloudWebdavItemWidget.h"
 #include "prefs/NoteHive.h"
+#include "sync/SyncRunner.h"
 
 #include <QVBoxLayout>
 
@@ -26,6 +28,9 @@ CloudItemRouteWidget::CloudItemRouteWidget(AppContext &ctx, const CloudInfo &inf
                                             DiaryTables(ctx.db()), this);
         m_webdavManager->setKeySource(key);
         m_card = new CloudWebdavItemWidget(info, m_webdavManager, ctx.hive(), this);
+    } else if (info.type == CloudInfo::typeSync) {
+        m_syncRunner = new SyncRunner(ctx.db(), ctx.network(), ctx.hive(), this);
+        m_card = new CloudSyncItemWidget(info, m_syncRunner, this);
     } else if (info.type == CloudInfo::typeEncryption) {
         m_card = new CloudEncryptionItemWidget(info, hive, this);
     }

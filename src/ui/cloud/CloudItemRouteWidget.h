@@ -8,6 +8,7 @@ class AppContext;
 
 class LocalManager;
 class AppContext;
+class SyncRunner;
 class WebdavManager;
 
 // One cell of the cloud page: chooses the card for its CloudInfo and gives it its manager.
@@ -23,10 +24,13 @@ public:
     LocalManager *localManager() const { return m_manager; }
     // The WebDAV card's manager, or null for another card.
     WebdavManager *webdavManager() const { return m_webdavManager; }
+    // The sync card's runner, or null for another card.
+    SyncRunner *syncRunner() const { return m_syncRunner; }
 
 private:
     CloudInfo m_info;
     LocalManager *m_manager;
     WebdavManager *m_webdavManager = nullptr;
+    SyncRunner *m_syncRunner = nullptr;
     QWidget *m_card = nullptr;
 };

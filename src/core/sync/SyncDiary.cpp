@@ -1,0 +1,427 @@
+#include "sync/SyncDiary.h"
+
+#include "base/Clock.h"
+#include "store/AppDB.h"
+#include "sync/SyncError.h"
+#include "sync/SyncFormat.h"
+#include "sync/SyncMerge.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+SyncItem tombstone(const QString &gid, SyncItem::Kind kind)
+{
+    SyncItem t;
+    t.gid = gid;
+    t.kind = kind;
+    t.deleted = true;
+    return t;
+}
+
+// The version as the sidecar keeps it: everything but the fields and pictures.
+SyncItem stamp(SyncItem item)
+{
+    item.fields = Json::object();
+    item.pictures.clear();
+    if (item.deleted)
+        item.hash.clear();
+    return item;
+}
+
+bool isChanged(const SyncState::Record &rec, const SyncItem *current)
+{
+    if (rec.pending)
+        return true;
+    if (rec.localId && current)
+        return rec.agreed.deleted || current->hash != rec.agreed.hash;
+    return !rec.agreed.deleted;
+}
+
+} // namespace
+
+QStringList SyncDiary::pictureNames(const QString &content)
+{
+    static const QRegularExpression link(QStringLiteral("assets:///image/([^)\\s\"'<>/\\\\]+)"));
+    QStringList names;
+    for (auto it = link.globalMatch(content); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+QString SyncDiary::storedName(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    const QString suffix = QFileInfo(path).suffix();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    const QString hex = QString::fromLatin1(hash.result().toHex());
+    return plain.match(suffix).hasMatch() ? hex + QLatin1Char('.') + suffix.toLower() : hex;
+}
+
+SyncDiary::Local SyncDiary::scan(QHash<QString, SyncState::Record> &records, bool assignIds)
+{
+    Local local;
+    for (const SyncState::Record &rec : std::as_const(records)) {
+        if (rec.localId)
+            (rec.agreed.kind == SyncItem::Kind::Note ? local.noteGid : local.categoryGid)
+                .insert(*rec.localId, rec.agreed.gid);
+    }
+    const auto assign = [&](SyncItem::Kind kind, int64_t id, QHash<int64_t, QString> &gids) {
+        SyncState::Record rec;
+        rec.agreed = tombstone(SyncItem::newGid(), kind);
+        rec.agreed.deleted = false;
+        rec.localId = id;
+        rec.pending = true;
+        m_state->put(rec);
+        records.insert(rec.agreed.gid, rec);
+        gids.insert(id, rec.agreed.gid);
+    };
+    const QList<Category> categories = m_db->categoryDao().categoryRepository()->allNow();
+    for (const Category &c : categories) {
+        if (assignIds && !local.categoryGid.contains(c.id))
+            assign(SyncItem::Kind::Category, c.id, local.categoryGid);
+    }
+    for (const Category &c : categories) {
+        SyncItem item;
+        item.kind = SyncItem::Kind::Category;
+        item.fields = SyncItem::categoryFields(c, local.categoryGid.value(c.parentCategoryId));
+        item.hash = SyncItem::hashOf(item.fields);
+        item.gid = local.categoryGid.value(c.id);
+        if (item.gid.isEmpty())
+            local.unmappedCategories.insert(item.hash, c.id);
+        else
+            local.byGid.insert(item.gid, item);
+    }
+    m_db->noteDao().noteRepository()->forEachNoteNow([&](const Note &n) {
+        if (assignIds && !local.noteGid.contains(n.id))
+            assign(SyncItem::Kind::Note, n.id, local.noteGid);
+        SyncItem item;
+        item.fields = SyncItem::noteFields(n, local.categoryGid.value(n.categoryId));
+        item.hash = SyncItem::hashOf(item.fields);
+        item.gid = local.noteGid.value(n.id);
+        if (item.gid.isEmpty())
+            local.unmappedNotes.insert(item.hash, n.id);
+        else
+            local.byGid.insert(item.gid, item);
+    });
+    return local;
+}
+
+std::optional<int64_t> SyncDiary::write(const SyncItem &item, std::optional<int64_t> localId,
+                                        const QHash<QString, SyncState::Record> &records)
+{
+    SqliteDb &db = m_db->getDB();
+    const auto localOf = [&](const std::string &gid) -> int64_t {
+        return gid.empty() ? -1 : records.value(fromStd(gid)).localId.value_or(-1);
+    };
+    if (item.kind == SyncItem::Kind::Note) {
+        NoteRepositoryImpl *repo = m_db->noteDao().noteRepository();
+        if (item.deleted) {
+            if (localId)
+                repo->removeNow(*localId);
+            return std::nullopt;
+        }
+        Note n = SyncItem::noteFrom(item.fields);
+        n.categoryId = localOf(item.fields.value("category", std::string()));
+        if (localId && repo->getByIdNow(*localId)) {
+            n.id = *localId;
+            repo->updateNow(n);
+        } else {
+            n.id = repo->freeIdNow(Clock::nowMs());
+            repo->insertNow(n);
+        }
+        return n.id;
+    }
+    CategoryRepositoryImpl *repo = m_db->categoryDao().categoryRepository();
+    if (item.deleted) {
+        if (localId) {
+            repo->removeNow(*localId);
+            // Its notes, this computer's unsent ones too, are left in no category rather than
+            // pointing at a row that is gone.
+            db.prepare(QStringLiteral("UPDATE note SET categoryId = -1 WHERE categoryId = ?")).bind(1, *localId).step();
+        }
+        return std::nullopt;
+    }
+    Category c = SyncItem::categoryFrom(item.fields);
+    c.parentCategoryId = localOf(item.fields.value("parent", std::string()));
+    const bool exists =
+        localId && db.prepare(QStringLiteral("SELECT 1 FROM category WHERE id = ?")).bind(1, *localId).step();
+    if (exists) {
+        c.id = *localId;
+        repo->updateNow(c);
+        return c.id;
+    }
+    Statement next = db.prepare(QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM category"));
+    next.step();
+    c.id = next.intAt(0);
+    repo->insertNow(c);
+    return c.id;
+}
+
+SyncDiary::Pulled SyncDiary::read(const QList<Batch> &batches) const
+{
+    Pulled pulled;
+    QHash<QString, QList<SyncItem>> versions;
+    QStringList order;
+    for (const Batch &b : batches) {
+        const QString name = SyncFormat::batchName(b.device, b.seq);
+        const Json j = Json::parse(b.bytes.constData(), b.bytes.constData() + b.bytes.size(), nullptr, false);
+        const auto damaged = [&name] {
+            return SyncError(QStringLiteral("云端的同步记录 %1 不完整或已损坏，本次同步没有改动任何内容。").arg(name));
+        };
+        if (!j.is_object() || !j.contains("format") || !j["format"].is_number_integer())
+            throw damaged();
+        if (j["format"].get<int64_t>() > SyncFormat::version)
+            throw SyncFormat::newerFormat(j["format"].get<int64_t>());
+        if (!j.contains("items") || !j["items"].is_array())
+            throw damaged();
+        try {
+            for (const Json &one : j["items"]) {
+                SyncItem item = SyncItem::fromJson(one);
+                if (!versions.contains(item.gid))
+                    order.append(item.gid);
+                versions[item.gid].append(item);
+            }
+        } catch (const TypeError &) {
+            throw damaged();
+        }
+        pulled.lastSeq[b.device] = std::max(pulled.lastSeq.value(b.device), b.seq);
+    }
+    QList<SyncItem> notes;
+    for (const QString &gid : std::as_const(order)) {
+        SyncItem item = SyncMerge::combine(versions.value(gid), pulled.copies);
+        (item.kind == SyncItem::Kind::Category ? pulled.items : notes).append(item);
+    }
+    pulled.items += notes;
+    for (const SyncItem &item : std::as_const(pulled.items) + pulled.copies) {
+        for (auto it = item.pictures.cbegin(); it != item.pictures.cend(); ++it) {
+            if (!item.deleted && !QFileInfo::exists(QDir(m_imageDir).filePath(it.key())))
+                pulled.pictures.insert(it.key(), it.value());
+        }
+    }
+    return pulled;
+}
+
+bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
+{
+    QHash<QString, SyncState::Record> records = m_state->records();
+    QHash<QString, SyncState::Record> touched;
+    const QString self = m_state->deviceId();
+    const int64_t mark = m_state->nextSeq();
+    const int64_t now = Clock::nowMs();
+    bool changed = false;
+    m_db->getDB().transaction([&] {
+        Local local = scan(records, false);
+        const auto adopt = [&](const SyncItem &r) -> std::optional<int64_t> {
+            auto &pool = r.kind == SyncItem::Kind::Note ? local.unmappedNotes : local.unmappedCategories;
+            const auto it = pool.find(r.hash);
+            if (it == pool.end())
+                return std::nullopt;
+            const int64_t id = it.value();
+            pool.erase(it);
+            return id;
+        };
+        const auto remember = [&](const SyncState::Record &rec) {
+            records.insert(rec.agreed.gid, rec);
+            touched.insert(rec.agreed.gid, rec);
+        };
+        const auto keepCopy = [&](const SyncItem &copy) {
+            if (records.contains(copy.gid))
+                return;
+            SyncState::Record rec{stamp(copy), adopt(copy), true};
+            if (!rec.localId) {
+                rec.localId = write(copy, std::nullopt, records);
+                changed = true;
+                ++report.conflicts;
+            }
+            remember(rec);
+        };
+        for (const SyncItem &r : pulled.items) {
+            const auto found = records.constFind(r.gid);
+            if (found == records.cend()) {
+                if (r.deleted)
+                    continue;
+                SyncState::Record rec{stamp(r), adopt(r), false};
+                if (!rec.localId) {
+                    rec.localId = write(r, std::nullopt, records);
+                    changed = true;
+                    ++report.downloaded;
+                }
+                remember(rec);
+                continue;
+            }
+            SyncState::Record rec = *found;
+            const auto cur = local.byGid.constFind(r.gid);
+            const SyncItem *current = cur == local.byGid.cend() ? nullptr : &*cur;
+            const bool rowExists = rec.localId && current;
+            const bool localChanged = isChanged(rec, current);
+            SyncItem mine = rowExists ? *current : tombstone(r.gid, r.kind);
+            if (localChanged) {
+                mine.vv = rec.agreed.vv;
+                mine.vv.set(self, mark);
+                mine.editedAt = now;
+                mine.by = self;
+                mine.byName = m_state->deviceName();
+            } else {
+                mine.vv = rec.agreed.vv;
+                mine.editedAt = rec.agreed.editedAt;
+                mine.by = rec.agreed.by;
+                mine.byName = rec.agreed.byName;
+            }
+            const VersionVector vv = rec.agreed.vv.joined(r.vv);
+            const auto agree = [&](const SyncItem &v, bool pending) {
+                rec.agreed = stamp(v);
+                rec.agreed.vv = vv;
+                rec.pending = pending;
+                if (v.deleted && !rowExists)
+                    rec.localId.reset();
+            };
+            const auto take = [&](const SyncItem &v) {
+                const bool sameAsLocal = rowExists ? !v.deleted && current->hash == v.hash : v.deleted;
+                if (!sameAsLocal) {
+                    rec.localId = write(v, rowExists ? rec.localId : std::nullopt, records);
+                    changed = true;
+                    ++report.downloaded;
+                }
+                agree(v, false);
+                if (v.deleted)
+                    rec.localId.reset();
+            };
+            const SyncMerge::Outcome o = SyncMerge::settle(mine, r);
+            switch (o.kind) {
+            case SyncMerge::Outcome::Kind::KeepMine:
+                // Our own batch met again (a sync stopped before it recorded the push): agree on it.
+                if (localChanged && r.deleted == mine.deleted && (r.deleted || r.hash == mine.hash))
+                    agree(r, false);
+                else
+                    continue;
+                break;
+            case SyncMerge::Outcome::Kind::TakeTheirs:
+                take(r);
+                break;
+            case SyncMerge::Outcome::Kind::Same:
+                agree(o.merged, false);
+                break;
+            case SyncMerge::Outcome::Kind::Conflict:
+                if (o.mineWins)
+                    agree(o.merged, localChanged);
+                else
+                    take(o.merged);
+                if (o.copy)
+                    keepCopy(*o.copy);
+                break;
+            }
+            remember(rec);
+        }
+        for (const SyncItem &copy : pulled.copies)
+            keepCopy(copy);
+    });
+    m_state->transaction([&] {
+        for (const SyncState::Record &rec : std::as_const(touched))
+            m_state->put(rec);
+        const QMap<QString, int64_t> seen = m_state->seen();
+        for (auto it = pulled.lastSeq.cbegin(); it != pulled.lastSeq.cend(); ++it)
+            m_state->setSeen(it.key(), std::max(seen.value(it.key()), it.value()));
+        const int64_t ownLast = std::max(seen.value(self), pulled.lastSeq.value(self));
+        if (m_state->nextSeq() <= ownLast)
+            m_state->setNextSeq(ownLast + 1);
+    });
+    return changed;
+}
+
+SyncDiary::Push SyncDiary::preparePush()
+{
+    Push push;
+    QHash<QString, SyncState::Record> records = m_state->records();
+    const QString self = m_state->deviceId();
+    const int64_t now = Clock::nowMs();
+    m_state->transaction([&] {
+        const Local local = scan(records, true);
+        QList<SyncItem> notes;
+        for (const SyncState::Record &rec : std::as_const(records)) {
+            const auto cur = local.byGid.constFind(rec.agreed.gid);
+            const SyncItem *current = cur == local.byGid.cend() ? nullptr : &*cur;
+            if (!isChanged(rec, current))
+                continue;
+            const bool rowExists = rec.localId && current;
+            if (!rowExists && rec.agreed.vv.isEmpty()) {
+                m_state->remove(rec.agreed.gid); // made and gone again before it ever went up
+                continue;
+            }
+            SyncItem item = rowExists ? *current : tombstone(rec.agreed.gid, rec.agreed.kind);
+            item.gid = rec.agreed.gid;
+            item.vv = rec.agreed.vv;
+            item.editedAt = now;
+            item.by = self;
+            item.byName = m_state->deviceName();
+            (item.kind == SyncItem::Kind::Category ? push.items : notes).append(item);
+        }
+        push.items += notes;
+        if (push.items.isEmpty())
+            return;
+        push.seq = m_state->nextSeq();
+        m_state->setNextSeq(push.seq + 1);
+    });
+    if (push.items.isEmpty())
+        return push;
+    QSet<QString> queued;
+    Json items = Json::array();
+    for (SyncItem &item : push.items) {
+        item.vv.set(self, push.seq);
+        if (item.kind == SyncItem::Kind::Note && !item.deleted) {
+            for (const QString &name : pictureNames(fromStd(item.fields.value("content", std::string())))) {
+                const QString path = QDir(m_imageDir).filePath(name);
+                const QString stored = storedName(path);
+                if (stored.isEmpty())
+                    continue;
+                item.pictures.insert(name, stored);
+                if (!queued.contains(stored) && !m_state->hasPicture(stored)) {
+                    queued.insert(stored);
+                    push.uploads.append({path, stored});
+                }
+            }
+        }
+        items.push_back(item.toJson());
+        item = stamp(item);
+    }
+    Json batch = Json::object();
+    batch["format"] = SyncFormat::version;
+    batch["device"] = toStd(self);
+    batch["deviceName"] = toStd(m_state->deviceName());
+    batch["seq"] = push.seq;
+    batch["items"] = items;
+    push.batch = QByteArray::fromStdString(batch.dump());
+    return push;
+}
+
+void SyncDiary::pushed(const Push &push)
+{
+    QHash<QString, SyncState::Record> records = m_state->records();
+    m_state->transaction([&] {
+        for (const SyncItem &item : push.items) {
+            SyncState::Record rec = records.value(item.gid);
+            rec.agreed = item;
+            rec.pending = false;
+            if (item.deleted)
+                rec.localId.reset();
+            m_state->put(rec);
+        }
+        const QString self = m_state->deviceId();
+        if (m_state->seen().value(self) < push.seq)
+            m_state->setSeen(self, push.seq);
+        for (const auto &upload : push.uploads)
+            m_state->addPicture(upload.second);
+    });
+}

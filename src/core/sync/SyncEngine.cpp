@@ -1,0 +1,365 @@
+#include "sync/SyncEngine.h"
+
+#include "backup/WebDavImpl.h"
+#include "model/WebDavInfo.h"
+#include "paths/AppPath.h"
+#include "store/AppDB.h"
+#include "sync/SyncDiary.h"
+#include "sync/SyncError.h"
+#include "sync/SyncFormat.h"
+#include "sync/SyncState.h"
+#include "webdav/WebDavError.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+Q_LOGGING_CATEGORY(lcSync, "orvalen.sync")
+
+struct SyncEngine::Run
+{
+    QPromise<SyncReport> promise;
+    Progress progress;
+    std::unique_ptr<QLockFile> lock;
+    std::shared_ptr<WebDavClient> client;
+    std::shared_ptr<SyncState> state = std::make_shared<SyncState>();
+    std::shared_ptr<SyncDiary> diary;
+    std::unique_ptr<QTemporaryDir> temp;
+    QString deviceId;
+    QMap<QString, int64_t> seen;
+    QList<SyncDiary::Batch> batches; // to download, then downloaded
+    SyncDiary::Pulled pulled;
+    QList<std::pair<QString, QString>> pictures; // file name, stored name: still to download
+    SyncDiary::Push push;
+    SyncReport report;
+    bool formatChecked = false;
+};
+
+SyncEngine::SyncEngine(AppDB &db, QNetworkAccessManager &network, WebDavClient::Account account, Setup setup,
+                       QObject *parent)
+    : QObject(parent), m_db(&db), m_network(&network), m_account(std::move(account)), m_setup(std::move(setup))
+{
+}
+
+SyncEngine::~SyncEngine() = default;
+
+std::unique_ptr<SyncEngine> SyncEngine::forDiary(AppDB &db, QNetworkAccessManager &network, const WebDavInfo &info)
+{
+    return std::make_unique<SyncEngine>(
+        db, network, WebDavClient::Account{info.url, info.username, info.password, WebDavImpl::policyFor(info)},
+        Setup{AppPath::getDatabaseDir(), AppPath::getImageDir(), AppPath::getTempDir(), deviceName()});
+}
+
+QString SyncEngine::deviceName()
+{
+    const QString named = qEnvironmentVariable("ORVALEN_DEVICE_NAME").trimmed();
+    return named.isEmpty() ? QSysInfo::machineHostName() : named;
+}
+
+QString SyncEngine::describe(const std::exception &e)
+{
+    const QString webdav = WebDavError::describe(e);
+    if (!webdav.isEmpty())
+        return QStringLiteral("同步未完成：") + webdav + QStringLiteral("。两边的日记都保持一致，下次同步会接着完成。");
+    return userText(e);
+}
+
+template <typename T, typename F> void SyncEngine::then(const std::shared_ptr<Run> &run, QFuture<T> future, F &&next)
+{
+    future.then(this, [this, run, next = std::forward<F>(next)](QFuture<T> f) mutable {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                f.waitForFinished();
+                next();
+            } else {
+                next(f.result());
+            }
+        } catch (...) {
+            fail(run, std::current_exception());
+        }
+    });
+}
+
+QFuture<SyncReport> SyncEngine::run(Progress progress)
+{
+    auto run = std::make_shared<Run>();
+    run->progress = std::move(progress);
+    run->promise.start();
+    QFuture<SyncReport> future = run->promise.future();
+    QDir().mkpath(m_setup.sidecarDir);
+    run->lock = std::make_unique<QLockFile>(QDir(m_setup.sidecarDir).filePath(QStringLiteral("sync.lock")));
+    if (!run->lock->tryLock(0)) {
+        run->lock.reset();
+        fail(run, std::make_exception_ptr(
+                      SyncError(QStringLiteral("另一个同步正在进行（窗口或命令行），请等它结束后再试。"))));
+        return future;
+    }
+    QDir().mkpath(m_setup.tempDir);
+    run->temp = std::make_unique<QTemporaryDir>(QDir(m_setup.tempDir).filePath(QStringLiteral("sync-XXXXXX")));
+    // The run may end inside one of the client's own answers (a failed download drops the last
+    // reference there), so the client goes once that answer has returned, never under it.
+    run->client = std::shared_ptr<WebDavClient>(new WebDavClient(m_account, *m_network),
+                                                [](WebDavClient *client) { client->deleteLater(); });
+    run->diary = std::make_shared<SyncDiary>(*m_db, *run->state, m_setup.imageDir);
+    then(run, m_db->worker().run([state = run->state, setup = m_setup] {
+        state->open(setup.sidecarDir, setup.deviceName);
+        return std::make_tuple(state->deviceId(), state->seen(),
+                               state->meta(QStringLiteral("format")) == QString::number(SyncFormat::version));
+    }),
+         [this, run](const std::tuple<QString, QMap<QString, int64_t>, bool> &opened) {
+             std::tie(run->deviceId, run->seen, run->formatChecked) = opened;
+             readFormat(run);
+         });
+    return future;
+}
+
+void SyncEngine::fail(const std::shared_ptr<Run> &run, std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "sync_failed = " + errorMessage(e);
+    }
+    m_db->worker().run([state = run->state] { state->close(); });
+    run->lock.reset();
+    run->promise.setException(error);
+    run->promise.finish();
+}
+
+// The format file is read once per diary and account: later batches carry their format themselves.
+void SyncEngine::readFormat(std::shared_ptr<Run> run)
+{
+    if (run->formatChecked) {
+        listBatches(run);
+        return;
+    }
+    const QString local = run->temp->filePath(QStringLiteral("format.json"));
+    run->client->download(SyncFormat::formatFile(), local).then(this, [this, run, local](QFuture<void> f) {
+        try {
+            f.waitForFinished();
+            QFile file(local);
+            file.open(QIODevice::ReadOnly);
+            const Json j = Json::parse(file.readAll().toStdString(), nullptr, false);
+            if (!j.is_object() || !j.contains("format") || !j["format"].is_number_integer())
+                throw SyncError(QStringLiteral("云端的 orvalen/sync/format.json 无法读取，本次没有同步任何内容。"));
+            if (j["format"].get<int64_t>() > SyncFormat::version)
+                throw SyncFormat::newerFormat(j["format"].get<int64_t>());
+            listBatches(run);
+        } catch (const WebDavError &e) {
+            if (e.kind() != WebDavError::Kind::NotFound)
+                return fail(run, std::current_exception());
+            // A new account: write the format file (every device writes the same bytes).
+            QFile file(local);
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            file.write(QByteArray("{\"format\":") + QByteArray::number(SyncFormat::version) + "}\n");
+            file.close();
+            then(run, run->client->upload(local, SyncFormat::formatFile()), [this, run] { listBatches(run); });
+        } catch (...) {
+            fail(run, std::current_exception());
+        }
+    });
+}
+
+void SyncEngine::listBatches(std::shared_ptr<Run> run)
+{
+    run->client->list(SyncFormat::batchFolder()).then(this, [this, run](QFuture<QList<WebDavEntry>> f) {
+        QList<WebDavEntry> entries;
+        try {
+            entries = f.result();
+        } catch (const WebDavError &e) {
+            if (e.kind() != WebDavError::Kind::NotFound)
+                return fail(run, std::current_exception());
+        } catch (...) {
+            return fail(run, std::current_exception());
+        }
+        static const QRegularExpression name(QStringLiteral("^([0-9a-f]{32})-([0-9]{10})\\.json$"));
+        const QString ownTemp = QStringLiteral("tmp-") + run->deviceId;
+        for (const WebDavEntry &entry : std::as_const(entries)) {
+            if (entry.isDir)
+                continue;
+            if (entry.name.startsWith(ownTemp)) {
+                run->client->remove(SyncFormat::batchFolder() + entry.name); // left by an interrupted sync
+                continue;
+            }
+            const auto m = name.match(entry.name);
+            if (!m.hasMatch())
+                continue;
+            const int64_t seq = m.captured(2).toLongLong();
+            if (seq > run->seen.value(m.captured(1)))
+                run->batches.append({m.captured(1), seq, {}});
+        }
+        std::sort(run->batches.begin(), run->batches.end(),
+                  [](const auto &a, const auto &b) { return std::tie(a.device, a.seq) < std::tie(b.device, b.seq); });
+        downloadBatch(run, 0);
+    });
+}
+
+void SyncEngine::downloadBatch(std::shared_ptr<Run> run, int index)
+{
+    if (index >= run->batches.size()) {
+        then(run, m_db->worker().run([diary = run->diary, batches = run->batches] { return diary->read(batches); }),
+             [this, run](const SyncDiary::Pulled &pulled) {
+                 run->pulled = pulled;
+                 for (auto it = pulled.pictures.cbegin(); it != pulled.pictures.cend(); ++it)
+                     run->pictures.append({it.key(), it.value()});
+                 downloadPicture(run);
+             });
+        return;
+    }
+    if (run->progress)
+        run->progress(QStringLiteral("下载"), index, int(run->batches.size()));
+    const SyncDiary::Batch &b = run->batches[index];
+    const QString name = SyncFormat::batchName(b.device, b.seq);
+    const QString local = run->temp->filePath(name);
+    then(run, run->client->download(SyncFormat::batchFolder() + name, local), [this, run, index, local] {
+        QFile file(local);
+        if (!file.open(QIODevice::ReadOnly))
+            throw SyncError(QStringLiteral("无法读取下载的同步记录，本次同步没有改动任何内容。"));
+        run->batches[index].bytes = file.readAll();
+        file.close();
+        file.remove();
+        downloadBatch(run, index + 1);
+    });
+}
+
+void SyncEngine::downloadPicture(std::shared_ptr<Run> run)
+{
+    if (run->pictures.isEmpty()) {
+        mergePulled(run);
+        return;
+    }
+    const auto [fileName, stored] = run->pictures.takeFirst();
+    const QString part = run->temp->filePath(stored);
+    run->client->download(SyncFormat::pictureFolder() + stored, part)
+        .then(this, [this, run, fileName, stored, part](QFuture<void> f) {
+            try {
+                f.waitForFinished();
+                // A cut-off or altered body never becomes a picture of the diary.
+                if (SyncDiary::storedName(part).section(QLatin1Char('.'), 0, 0) !=
+                    stored.section(QLatin1Char('.'), 0, 0))
+                    throw SyncError(
+                        QStringLiteral("云端的图片 %1 下载不完整，本次同步没有改动任何内容，请稍后再试。").arg(stored));
+                QDir().mkpath(m_setup.imageDir);
+                const QString target = QDir(m_setup.imageDir).filePath(fileName);
+                if (!QFile::exists(target) && !QFile::rename(part, target) &&
+                    !(QFile::copy(part, target) && QFile::remove(part)))
+                    throw SyncError(QStringLiteral("无法保存图片 %1，本次同步没有改动任何内容。").arg(fileName));
+            } catch (const WebDavError &e) {
+                // A picture the server never got (its note went up without it) does not hold the notes back.
+                if (e.kind() != WebDavError::Kind::NotFound)
+                    return fail(run, std::current_exception());
+                qCWarning(lcSync).noquote() << "sync_picture_missing = " + stored;
+            } catch (...) {
+                return fail(run, std::current_exception());
+            }
+            downloadPicture(run);
+        });
+}
+
+void SyncEngine::mergePulled(std::shared_ptr<Run> run)
+{
+    then(run,
+         m_db->worker().run(
+             [diary = run->diary, state = run->state, pulled = run->pulled, checked = run->formatChecked] {
+                 SyncReport report;
+                 const bool changed = diary->merge(pulled, report);
+                 if (!checked)
+                     state->setMeta(QStringLiteral("format"), QString::number(SyncFormat::version));
+                 return std::make_pair(report, changed);
+             }),
+         [this, run](const std::pair<SyncReport, bool> &merged) {
+             run->report = merged.first;
+             if (merged.second)
+                 m_db->changes().announce();
+             preparePush(run);
+         });
+}
+
+void SyncEngine::preparePush(std::shared_ptr<Run> run)
+{
+    then(run, m_db->worker().run([diary = run->diary] { return diary->preparePush(); }),
+         [this, run](const SyncDiary::Push &push) {
+             run->push = push;
+             if (push.items.isEmpty())
+                 return finish(run);
+             uploadPicture(run, 0);
+         });
+}
+
+QFuture<bool> SyncEngine::placeFile(const std::shared_ptr<Run> &run, const QString &localFile,
+                                    const QString &remotePath)
+{
+    // The temporary name follows from the final one: a picture whose upload was cut short is put
+    // again under the same temporary name by the next sync (its note still waits to go up), so none
+    // is left behind; a batch's leftovers are removed when the batch folder is listed.
+    const QString folder = remotePath.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/');
+    const QString temp =
+        folder + QStringLiteral("tmp-%1-%2").arg(run->deviceId, remotePath.section(QLatin1Char('/'), -1));
+    auto client = run->client;
+    return client->upload(localFile, temp)
+        .then(this,
+              [client, temp, remotePath](QFuture<void> f) {
+                  f.waitForFinished();
+                  return client->moveNew(temp, remotePath);
+              })
+        .unwrap()
+        .then(this, [client, temp](QFuture<bool> f) {
+            const bool placed = f.result();
+            if (!placed)
+                client->remove(temp);
+            return placed;
+        });
+}
+
+void SyncEngine::uploadPicture(std::shared_ptr<Run> run, int index)
+{
+    if (index >= run->push.uploads.size()) {
+        uploadBatch(run);
+        return;
+    }
+    if (run->progress)
+        run->progress(QStringLiteral("上传"), index, int(run->push.uploads.size()) + 1);
+    const auto &[path, stored] = run->push.uploads[index];
+    // A picture already there under its content's name is the same picture.
+    then(run, placeFile(run, path, SyncFormat::pictureFolder() + stored),
+         [this, run, index](bool) { uploadPicture(run, index + 1); });
+}
+
+void SyncEngine::uploadBatch(std::shared_ptr<Run> run)
+{
+    const QString name = SyncFormat::batchName(run->deviceId, run->push.seq);
+    const QString local = run->temp->filePath(QStringLiteral("out-") + name);
+    QFile file(local);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(run->push.batch) != run->push.batch.size())
+        return fail(run, std::make_exception_ptr(FileError(QStringLiteral("cannot write %1").arg(local))));
+    file.close();
+    then(run, placeFile(run, local, SyncFormat::batchFolder() + name), [this, run](bool placed) {
+        if (!placed)
+            throw SyncError(
+                QStringLiteral("云端已有同名的同步记录（另一台设备使用了相同的设备编号），本次上传已放弃。"));
+        then(run, m_db->worker().run([diary = run->diary, push = run->push] { diary->pushed(push); }), [this, run] {
+            run->report.uploaded = int(run->push.items.size());
+            finish(run);
+        });
+    });
+}
+
+void SyncEngine::finish(std::shared_ptr<Run> run)
+{
+    run->report.finishedAt = QDateTime::currentMSecsSinceEpoch();
+    then(run, m_db->worker().run([state = run->state, report = run->report] {
+        state->setMeta(QStringLiteral("lastSync"), QString::number(report.finishedAt));
+        state->close();
+    }),
+         [run] {
+             run->lock.reset();
+             run->promise.addResult(run->report);
+             run->promise.finish();
+         });
+}

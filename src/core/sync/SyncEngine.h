@@ -1,0 +1,74 @@
+#pragma once
+
+#include "sync/SyncReport.h"
+#include "webdav/WebDavClient.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AppDB;
+class QNetworkAccessManager;
+struct WebDavInfo;
+
+// Two-way sync of one diary with the account's "orvalen/sync/" folder: pull the batches other
+// devices wrote since the last sync, settle them into note.db in one transaction (and announce the
+// change), then push this device's changes as one batch of its own, pictures first. One sync at a
+// time per diary: a lock file beside the sidecar refuses a second one, in this process or another.
+// Lives on the thread of the network manager (the UI thread); database work runs on the diary's worker.
+class SyncEngine final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Setup
+    {
+        QString sidecarDir; // where sync.db and its lock live: the database folder
+        QString imageDir;   // the diary's pictures
+        QString tempDir;    // downloads land here first
+        QString deviceName; // shown in conflict copies made from this device's edits
+    };
+    // Stage ("下载"/"上传"), done and total.
+    using Progress = std::function<void(const QString &stage, int done, int total)>;
+
+    SyncEngine(AppDB &db, QNetworkAccessManager &network, WebDavClient::Account account, Setup setup,
+               QObject *parent = nullptr);
+    ~SyncEngine() override;
+    Q_DISABLE_COPY_MOVE(SyncEngine)
+
+    // Fails with SyncError (another sync runs, a newer or damaged remote format) or WebDavError; a
+    // failed sync leaves both sides consistent and the next one completes it.
+    QFuture<SyncReport> run(Progress progress = {});
+
+    // The engine for the diary of the data folder in use and the stored account `info`.
+    static std::unique_ptr<SyncEngine> forDiary(AppDB &db, QNetworkAccessManager &network, const WebDavInfo &info);
+    // The name this device shows in conflict copies: ORVALEN_DEVICE_NAME, else the host name.
+    static QString deviceName();
+
+    // The Chinese sentence for a failed sync.
+    static QString describe(const std::exception &e);
+
+private:
+    struct Run;
+    void fail(const std::shared_ptr<Run> &run, std::exception_ptr error);
+    void readFormat(std::shared_ptr<Run> run);
+    void listBatches(std::shared_ptr<Run> run);
+    void downloadBatch(std::shared_ptr<Run> run, int index);
+    void downloadPicture(std::shared_ptr<Run> run);
+    void mergePulled(std::shared_ptr<Run> run);
+    void preparePush(std::shared_ptr<Run> run);
+    void uploadPicture(std::shared_ptr<Run> run, int index);
+    void uploadBatch(std::shared_ptr<Run> run);
+    void finish(std::shared_ptr<Run> run);
+    // Puts `localFile` at `remotePath` through a temporary name and a MOVE that never overwrites;
+    // yields false when the name was taken already.
+    QFuture<bool> placeFile(const std::shared_ptr<Run> &run, const QString &localFile, const QString &remotePath);
+    template <typename T, typename F> void then(const std::shared_ptr<Run> &run, QFuture<T> future, F &&next);
+
+    AppDB *m_db;
+    QNetworkAccessManager *m_network;
+    WebDavClient::Account m_account;
+    Setup m_setup;
+};

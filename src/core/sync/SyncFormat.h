@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sync/SyncError.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// Where sync keeps its files in the account and which format it writes (see docs/SYNC.md).
+namespace SyncFormat {
+
+inline constexpr int64_t version = 1;
+
+inline QString root()
+{
+    return QStringLiteral("orvalen/sync/");
+}
+inline QString formatFile()
+{
+    return root() + QStringLiteral("format.json");
+}
+inline QString batchFolder()
+{
+    return root() + QStringLiteral("batches/");
+}
+inline QString pictureFolder()
+{
+    return root() + QStringLiteral("pictures/");
+}
+// "DEVICE-SEQ.json", the number padded so that names sort in order.
+inline QString batchName(const QString &device, int64_t seq)
+{
+    return QStringLiteral("%1-%2.json").arg(device).arg(seq, 10, 10, QLatin1Char('0'));
+}
+
+inline SyncError newerFormat(int64_t found)
+{
+    return SyncError(QStringLiteral("云端的同步数据由更新版本的 Orvalen 写入（格式 %1，本版本只认识格式 %2）。"
+                                    "为了不损坏它，本次没有同步任何内容，请先升级 Orvalen。")
+                         .arg(found)
+                         .arg(version));
+}
+
+} // namespace SyncFormat

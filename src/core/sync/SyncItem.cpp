@@ -1,0 +1,254 @@
+#include "sync/SyncItem.h"
+
+#include "base/Errors.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace {
+
+QString textOf(const Json &j, const char *key)
+{
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_string())
+        throw TypeError(QStringLiteral("sync item: \"%1\" is not a text").arg(QLatin1String(key)));
+    return fromStd(it->get<std::string>());
+}
+
+int64_t intOf(const Json &j, const char *key)
+{
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer())
+        throw TypeError(QStringLiteral("sync item: \"%1\" is not a whole number").arg(QLatin1String(key)));
+    return it->get<int64_t>();
+}
+
+} // namespace
+
+void VersionVector::set(const QString &device, int64_t counter)
+{
+    m_counters.insert(device, counter);
+}
+
+VersionVector::Order VersionVector::compare(const VersionVector &other) const
+{
+    bool less = false;
+    bool greater = false;
+    for (auto it = m_counters.cbegin(); it != m_counters.cend(); ++it) {
+        const int64_t theirs = other.at(it.key());
+        less = less || it.value() < theirs;
+        greater = greater || it.value() > theirs;
+    }
+    for (auto it = other.m_counters.cbegin(); it != other.m_counters.cend(); ++it)
+        less = less || at(it.key()) < it.value();
+    if (less && greater)
+        return Order::Concurrent;
+    if (less)
+        return Order::Before;
+    return greater ? Order::After : Order::Equal;
+}
+
+VersionVector VersionVector::joined(const VersionVector &other) const
+{
+    VersionVector out = *this;
+    for (auto it = other.m_counters.cbegin(); it != other.m_counters.cend(); ++it)
+        out.m_counters.insert(it.key(), std::max(at(it.key()), it.value()));
+    return out;
+}
+
+Json VersionVector::toJson() const
+{
+    Json j = Json::object();
+    for (auto it = m_counters.cbegin(); it != m_counters.cend(); ++it)
+        j[toStd(it.key())] = it.value();
+    return j;
+}
+
+VersionVector VersionVector::fromJson(const Json &j)
+{
+    if (!j.is_object())
+        throw TypeError(QStringLiteral("sync item: the version is not an object"));
+    VersionVector vv;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (!it.value().is_number_integer() || it.value().get<int64_t>() < 0)
+            throw TypeError(QStringLiteral("sync item: a version counter is not a whole number"));
+        vv.set(fromStd(it.key()), it.value().get<int64_t>());
+    }
+    return vv;
+}
+
+QString VersionVector::toText() const
+{
+    return fromStd(toJson().dump());
+}
+
+VersionVector VersionVector::fromText(const QString &text)
+{
+    return text.isEmpty() ? VersionVector() : fromJson(Json::parse(toStd(text)));
+}
+
+Json SyncItem::noteFields(const Note &note, const QString &categoryGid)
+{
+    Json j = Json::object();
+    j["title"] = toStd(note.title);
+    j["content"] = toStd(note.content);
+    j["category"] = toStd(categoryGid);
+    j["weather"] = note.weather;
+    j["weatherLevel"] = note.weatherLevel;
+    j["location"] = toStd(note.location);
+    j["isRemove"] = note.isRemove;
+    j["time"] = note.time;
+    j["mood"] = toStd(note.mood);
+    j["moodLevel"] = toStd(note.moodLevel);
+    j["contentType"] = note.contentType;
+    return j;
+}
+
+Json SyncItem::categoryFields(const Category &category, const QString &parentGid)
+{
+    Json j = Json::object();
+    j["categoryName"] = toStd(category.categoryName);
+    j["categoryCover"] = toStd(category.categoryCover);
+    j["categoryDesc"] = toStd(category.categoryDesc);
+    j["bgColor"] = category.bgColor;
+    j["isDefault"] = category.isDefault;
+    j["isLock"] = category.isLock;
+    j["time"] = category.time;
+    j["parent"] = toStd(parentGid);
+    return j;
+}
+
+Note SyncItem::noteFrom(const Json &f)
+{
+    Note n;
+    n.title = textOf(f, "title");
+    n.content = textOf(f, "content");
+    n.weather = int(intOf(f, "weather"));
+    n.weatherLevel = int(intOf(f, "weatherLevel"));
+    n.location = textOf(f, "location");
+    n.isRemove = int(intOf(f, "isRemove"));
+    n.time = intOf(f, "time");
+    n.mood = textOf(f, "mood");
+    n.moodLevel = textOf(f, "moodLevel");
+    n.contentType = int(intOf(f, "contentType"));
+    textOf(f, "category");
+    return n;
+}
+
+Category SyncItem::categoryFrom(const Json &f)
+{
+    Category c;
+    c.categoryName = textOf(f, "categoryName");
+    c.categoryCover = textOf(f, "categoryCover");
+    c.categoryDesc = textOf(f, "categoryDesc");
+    c.bgColor = intOf(f, "bgColor");
+    c.isDefault = int(intOf(f, "isDefault"));
+    c.isLock = int(intOf(f, "isLock"));
+    c.time = intOf(f, "time");
+    textOf(f, "parent");
+    return c;
+}
+
+QString SyncItem::hashOf(const Json &fields)
+{
+    // nlohmann::json keeps its keys sorted, so the same fields hash the same whatever order they came in.
+    const std::string canonical = nlohmann::json(fields).dump();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::fromStdString(canonical), QCryptographicHash::Sha256).toHex());
+}
+
+QString SyncItem::copyGid(const QString &gid, const QString &loserHash)
+{
+    const QByteArray seed = (gid + QLatin1Char(':') + loserHash).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString SyncItem::newGid()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+Json SyncItem::toJson() const
+{
+    Json j = Json::object();
+    j["id"] = toStd(gid);
+    j["kind"] = kind == Kind::Note ? "note" : "category";
+    j["vv"] = vv.toJson();
+    j["editedAt"] = editedAt;
+    j["by"] = toStd(by);
+    j["byName"] = toStd(byName);
+    j["deleted"] = deleted;
+    if (!deleted) {
+        j["hash"] = toStd(hash);
+        j["fields"] = fields;
+        if (!pictures.isEmpty()) {
+            Json p = Json::object();
+            for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+                p[toStd(it.key())] = toStd(it.value());
+            j["pictures"] = p;
+        }
+    }
+    return j;
+}
+
+SyncItem SyncItem::fromJson(const Json &j)
+{
+    if (!j.is_object())
+        throw TypeError(QStringLiteral("sync item: not an object"));
+    SyncItem item;
+    item.gid = textOf(j, "id");
+    if (item.gid.isEmpty())
+        throw TypeError(QStringLiteral("sync item: empty id"));
+    const QString kind = textOf(j, "kind");
+    if (kind != QLatin1String("note") && kind != QLatin1String("category"))
+        throw TypeError(QStringLiteral("sync item: unknown kind"));
+    item.kind = kind == QLatin1String("note") ? Kind::Note : Kind::Category;
+    item.vv = VersionVector::fromJson(j.value("vv", Json()));
+    item.editedAt = intOf(j, "editedAt");
+    item.by = textOf(j, "by");
+    item.byName = textOf(j, "byName");
+    const auto deleted = j.find("deleted");
+    if (deleted == j.end() || !deleted->is_boolean())
+        throw TypeError(QStringLiteral("sync item: \"deleted\" is not true or false"));
+    item.deleted = deleted->get<bool>();
+    if (item.deleted)
+        return item;
+    item.hash = textOf(j, "hash");
+    const auto fields = j.find("fields");
+    if (fields == j.end() || !fields->is_object())
+        throw TypeError(QStringLiteral("sync item: no fields"));
+    item.fields = *fields;
+    if (item.kind == Kind::Note)
+        noteFrom(item.fields);
+    else
+        categoryFrom(item.fields);
+    if (hashOf(item.fields) != item.hash)
+        throw TypeError(QStringLiteral("sync item: the fields do not match their hash"));
+    if (const auto p = j.find("pictures"); p != j.end()) {
+        if (!p->is_object())
+            throw TypeError(QStringLiteral("sync item: pictures is not an object"));
+        for (auto it = p->begin(); it != p->end(); ++it) {
+            const QString name = fromStd(it.key());
+            static const QRegularExpression stored(QStringLiteral("^[0-9a-f]{64}(\\.[A-Za-z0-9]{1,8})?$"));
+            if (!it.value().is_string() || name.isEmpty() || name.contains(QLatin1Char('/')) ||
+                name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')) ||
+                !stored.match(fromStd(it.value().get<std::string>())).hasMatch())
+                throw TypeError(QStringLiteral("sync item: a picture entry is malformed"));
+            item.pictures.insert(name, fromStd(it.value().get<std::string>()));
+        }
+    }
+    return item;
+}
+
+QString SyncItem::conflictTitle(const QString &title, const QString &deviceName, int64_t editedAt)
+{
+    const QString date = QDateTime::fromMSecsSinceEpoch(editedAt).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return title + QStringLiteral("（冲突副本 · %1 · %2）").arg(deviceName, date);
+}
+
+bool SyncItem::isConflictTitle(const QString &title)
+{
+    return title.contains(QStringLiteral("（冲突副本 · "));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "sync/SyncReport.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class AppDB;
+class NoteHive;
+class QNetworkAccessManager;
+class SyncEngine;
+
+// The window's sync of its diary with the stored WebDAV account: one run at a time, its progress and
+// outcome as signals, and the automatic mode (kept per device in the setting box), which syncs at
+// start, `quietMs` after the last edit, and once more before the window closes. Lives on the UI
+// thread; the engine does its disk work on the diary's worker and its network work asynchronously.
+class SyncRunner final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int quietMs = 30000;
+    static constexpr int editCheckMs = 5000;
+
+    SyncRunner(AppDB &db, QNetworkAccessManager &network, NoteHive &hive, QObject *parent = nullptr);
+    ~SyncRunner() override;
+
+    bool isRunning() const { return m_engine != nullptr; }
+    bool isAutomatic() const { return m_automatic; }
+    // Stores the choice; turning it on syncs now.
+    void setAutomatic(bool on);
+    // When the last sync of this device completed (wall-clock ms), -1 before the first.
+    int64_t lastSync() const;
+    // Starts a sync unless one runs; without an account, failed() says so.
+    void start();
+    // For closing: with the automatic mode on and an edit not synced yet, starts a last sync. True
+    // when the caller should wait for runningChanged(false) (bounded by its own time limit).
+    bool syncBeforeExit();
+
+    // The setting box keys.
+    static QString automaticKey() { return QStringLiteral("syncAutomatic"); }
+    static QString lastSyncKey() { return QStringLiteral("syncLastTime"); }
+
+Q_SIGNALS:
+    void runningChanged(bool running);
+    void progressChanged(const QString &stage, int done, int total);
+    void finished(const SyncReport &report);
+    void failed(const QString &message);
+
+private:
+    void checkForEdits();
+
+    AppDB *m_db;
+    QNetworkAccessManager *m_network;
+    NoteHive *m_hive;
+    std::unique_ptr<SyncEngine> m_engine;
+    bool m_automatic = false;
+    int64_t m_seenChanges = -1; // the connection's total_changes() when last looked
+    bool m_edited = false;      // an edit since the last sync began
+    QTimer m_editCheck;
+    QTimer m_quiet;
+};

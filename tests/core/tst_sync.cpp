@@ -1,0 +1,623 @@
+#include "ApacheWebDav.h"
+#include "LocalHttpServer.h"
+#include "TestContext.h"
+
+#include "store/AppDB.h"
+#include "sync/SyncDiary.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncError.h"
+#include "sync/SyncMerge.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using Auth = ApacheWebDav::Auth;
+using Kind = SyncMerge::Outcome::Kind;
+using Misdeed = LocalHttpServer::Misdeed;
+Q_DECLARE_METATYPE(ApacheWebDav::Auth)
+Q_DECLARE_METATYPE(LocalHttpServer::Fault)
+Q_DECLARE_METATYPE(SyncMerge::Outcome::Kind)
+
+namespace {
+
+VersionVector vv(std::initializer_list<std::pair<const char *, int64_t>> counters)
+{
+    VersionVector v;
+    for (const auto &[device, counter] : counters)
+        v.set(QString::fromLatin1(device), counter);
+    return v;
+}
+
+SyncItem version(const QString &title, VersionVector v, int64_t editedAt, const char *by, bool deleted = false)
+{
+    Note n;
+    n.title = title;
+    n.content = title + QStringLiteral(" 的正文");
+    SyncItem item;
+    item.gid = QStringLiteral("0123456789abcdef0123456789abcdef");
+    item.fields = SyncItem::noteFields(n, {});
+    item.hash = SyncItem::hashOf(item.fields);
+    item.vv = v;
+    item.editedAt = editedAt;
+    item.by = QString::fromLatin1(by);
+    item.byName = item.by == QLatin1String("a") ? QStringLiteral("家里") : QStringLiteral("公司");
+    item.deleted = deleted;
+    return item;
+}
+
+// One computer: a diary in its own folder and the sync of it.
+struct Device
+{
+    QTemporaryDir dir;
+    AppDB db;
+    std::unique_ptr<SyncEngine> engine;
+
+    Device(const WebDavClient::Account &account, const QString &name)
+    {
+        TestContext::await(db.open(dir.filePath(QStringLiteral("databases"))));
+        engine = std::make_unique<SyncEngine>(db, TestContext::network(), account,
+                                              SyncEngine::Setup{dir.filePath(QStringLiteral("databases")), imageDir(),
+                                                                dir.filePath(QStringLiteral("tmp")), name});
+    }
+    QString imageDir() const { return dir.filePath(QStringLiteral("images")); }
+    // A note linking to a new picture file of its own.
+    void addWithPicture(const QString &title)
+    {
+        QDir().mkpath(imageDir());
+        const QString name = title.toUtf8().toHex() + QStringLiteral(".png");
+        QFile f(QDir(imageDir()).filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(3000, 'p') + title.toUtf8());
+        add(title, QStringLiteral("![](assets:///image/%1)").arg(name));
+    }
+    SyncReport sync() { return TestContext::await(engine->run()); }
+
+    template <typename F> auto onWorker(F &&f) { return TestContext::await(db.worker().run(std::forward<F>(f))); }
+    int64_t add(const QString &title, const QString &content, int64_t categoryId = -1)
+    {
+        return onWorker([this, title, content, categoryId] {
+            Note n;
+            n.title = title;
+            n.content = content;
+            n.categoryId = categoryId;
+            n.id = db.noteDao().noteRepository()->freeIdNow(n.id);
+            return db.noteDao().noteRepository()->insertNow(n);
+        });
+    }
+    void change(int64_t id, const std::function<void(Note &)> &edit)
+    {
+        onWorker([this, id, edit] {
+            auto n = db.noteDao().noteRepository()->getByIdNow(id);
+            if (n) {
+                edit(*n);
+                db.noteDao().noteRepository()->updateNow(*n);
+            }
+        });
+    }
+    void purge(int64_t id)
+    {
+        onWorker([this, id] { db.noteDao().noteRepository()->removeNow(id); });
+    }
+    int64_t addCategory(const QString &name)
+    {
+        return onWorker([this, name] {
+            Category c;
+            c.categoryName = name;
+            c.id = c.time;
+            return db.categoryDao().categoryRepository()->insertNow(c);
+        });
+    }
+    QList<Note> notes()
+    {
+        return onWorker([this] { return db.noteDao().noteRepository()->allNow(); });
+    }
+    QList<Category> categories()
+    {
+        return onWorker([this] { return db.categoryDao().categoryRepository()->allNow(); });
+    }
+    std::optional<Note> byTitle(const QString &title)
+    {
+        for (const Note &n : notes())
+            if (n.title == title)
+                return n;
+        return std::nullopt;
+    }
+    // Everything that syncs, without local ids: each note with its category's name, sorted.
+    QStringList contents()
+    {
+        QHash<int64_t, QString> names;
+        for (const Category &c : categories())
+            names.insert(c.id, c.categoryName);
+        QStringList out;
+        for (const Note &n : notes())
+            out.append(QStringLiteral("%1|%2|%3|%4|%5")
+                           .arg(n.title, n.content)
+                           .arg(n.isRemove)
+                           .arg(n.time)
+                           .arg(names.value(n.categoryId)));
+        for (const Category &c : categories())
+            out.append(QStringLiteral("category|") + c.categoryName);
+        out.sort();
+        return out;
+    }
+};
+
+} // namespace
+
+class TestSync : public QObject
+{
+    Q_OBJECT
+
+private:
+    ApacheWebDav m_apache;
+    int m_account = 0;
+
+    // A fresh folder of the server for each test, so tests never see each other's batches.
+    WebDavClient::Account freshAccount(Auth auth = Auth::Basic)
+    {
+        const QString folder = QStringLiteral("t%1").arg(++m_account);
+        m_apache.plantFolder(auth, folder);
+        return {m_apache.url(auth) + QLatin1Char('/') + folder, ApacheWebDav::user(), ApacheWebDav::password()};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        if (!ApacheWebDav::isInstalled())
+            QSKIP("apache2 with its dav and auth modules is not installed (scripts/setup.sh installs it)");
+        QVERIFY2(m_apache.start(), qPrintable(m_apache.errorText()));
+    }
+
+    void settle_data()
+    {
+        QTest::addColumn<SyncItem>("mine");
+        QTest::addColumn<SyncItem>("theirs");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("mineWins");
+        QTest::addColumn<QString>("copyTitle"); // empty: no copy
+
+        const SyncItem base = version(QStringLiteral("早餐"), vv({{"a", 1}}), 100, "a");
+        QTest::addRow("theirs includes mine: take theirs")
+            << base << version(QStringLiteral("午餐"), vv({{"a", 1}, {"b", 2}}), 50, "b") << Kind::TakeTheirs << false
+            << QString();
+        QTest::addRow("mine includes theirs: keep mine")
+            << version(QStringLiteral("午餐"), vv({{"a", 3}}), 50, "a") << base << Kind::KeepMine << true << QString();
+        QTest::addRow("same version: keep mine") << base << base << Kind::KeepMine << true << QString();
+        QTest::addRow("concurrent, same content: nothing to settle")
+            << version(QStringLiteral("午餐"), vv({{"a", 2}}), 300, "a")
+            << version(QStringLiteral("午餐"), vv({{"a", 1}, {"b", 1}}), 200, "b") << Kind::Same << true << QString();
+        QTest::addRow("concurrent, theirs newer: theirs keeps the note, mine becomes a copy")
+            << version(QStringLiteral("午餐"), vv({{"a", 2}}), 100, "a")
+            << version(QStringLiteral("晚餐"), vv({{"a", 1}, {"b", 1}}), 200, "b") << Kind::Conflict << false
+            << QStringLiteral("午餐（冲突副本 · 家里 · ");
+        QTest::addRow("concurrent, mine newer: theirs becomes a copy")
+            << version(QStringLiteral("午餐"), vv({{"a", 2}}), 300, "a")
+            << version(QStringLiteral("晚餐"), vv({{"a", 1}, {"b", 1}}), 200, "b") << Kind::Conflict << true
+            << QStringLiteral("晚餐（冲突副本 · 公司 · ");
+        QTest::addRow("same edit time: the larger device id keeps it")
+            << version(QStringLiteral("午餐"), vv({{"a", 2}}), 200, "a")
+            << version(QStringLiteral("晚餐"), vv({{"a", 1}, {"b", 1}}), 200, "b") << Kind::Conflict << false
+            << QStringLiteral("午餐（冲突副本 · 家里 · ");
+        QTest::addRow("my purge against their edit: the edit comes back")
+            << version(QStringLiteral("早餐"), vv({{"a", 2}}), 900, "a", true)
+            << version(QStringLiteral("晚餐"), vv({{"a", 1}, {"b", 1}}), 200, "b") << Kind::Conflict << false
+            << QString();
+        QTest::addRow("their purge against my edit: the edit stays")
+            << version(QStringLiteral("晚餐"), vv({{"a", 2}}), 100, "a")
+            << version(QStringLiteral("早餐"), vv({{"a", 1}, {"b", 1}}), 900, "b", true) << Kind::Conflict << true
+            << QString();
+        QTest::addRow("both purged: nothing to settle")
+            << version(QStringLiteral("早餐"), vv({{"a", 2}}), 100, "a", true)
+            << version(QStringLiteral("晚餐"), vv({{"a", 1}, {"b", 1}}), 900, "b", true) << Kind::Same << false
+            << QString();
+    }
+
+    // The rules settle both orders alike: the vectors join, and the same side keeps the note.
+    void settle()
+    {
+        QFETCH(SyncItem, mine);
+        QFETCH(SyncItem, theirs);
+        QFETCH(Kind, kind);
+        QFETCH(bool, mineWins);
+        QFETCH(QString, copyTitle);
+        const SyncMerge::Outcome o = SyncMerge::settle(mine, theirs);
+        QCOMPARE(o.kind, kind);
+        QCOMPARE(o.mineWins, mineWins);
+        QCOMPARE(o.copy.has_value(), !copyTitle.isEmpty());
+        if (o.copy) {
+            QVERIFY2(QString::fromStdString(o.copy->fields["title"]).startsWith(copyTitle),
+                     o.copy->fields["title"].dump().c_str());
+            QCOMPARE(o.copy->hash, SyncItem::hashOf(o.copy->fields));
+        }
+        if (kind == Kind::Conflict || kind == Kind::Same) {
+            const SyncMerge::Outcome back = SyncMerge::settle(theirs, mine);
+            QCOMPARE(back.merged.hash, o.merged.hash);
+            QCOMPARE(back.merged.deleted, o.merged.deleted);
+            QCOMPARE(back.merged.vv, o.merged.vv);
+            QCOMPARE(back.copy.has_value(), o.copy.has_value());
+            if (o.copy)
+                QCOMPARE(back.copy->gid, o.copy->gid); // both devices make the same copy
+        }
+    }
+
+    // A batch whose body was cut off or altered is refused whole, naming the file.
+    void read_damagedBatch_refused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QByteArray whole = R"({"format":1,"items":[{"id":"x","kind":"note","vv":{"a":1},"editedAt":1,)"
+                                 R"("by":"a","byName":"A","deleted":false,"hash":"00","fields":{}}]})";
+        QTest::addRow("cut off") << whole.left(40) << QStringLiteral("不完整或已损坏");
+        QTest::addRow("hash does not match") << whole << QStringLiteral("不完整或已损坏");
+        QTest::addRow("newer format") << QByteArray(R"({"format":2,"items":[]})") << QStringLiteral("更新版本");
+    }
+    void read_damagedBatch_refused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        AppDB db;
+        SyncState state;
+        SyncDiary diary(db, state, QString());
+        try {
+            diary.read({{QStringLiteral("0123456789abcdef0123456789abcdef"), 1, bytes}});
+            QFAIL("a damaged batch was read");
+        } catch (const SyncError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+    }
+
+    void twoDevices_followEachOther_data()
+    {
+        QTest::addColumn<Auth>("auth");
+        QTest::addRow("basic") << Auth::Basic;
+        QTest::addRow("digest") << Auth::Digest;
+    }
+    // Creating, a picture, categories, a conflict, trash and a purge against an edit, between two
+    // computers; after each round both hold the same notes.
+    void twoDevices_followEachOther()
+    {
+        QFETCH(Auth, auth);
+        const auto account = freshAccount(auth);
+        Device home(account, QStringLiteral("家里"));
+        Device work(account, QStringLiteral("公司"));
+
+        QDir().mkpath(home.imageDir());
+        const QByteArray picture = QByteArray("PNG-ish bytes ") + QByteArray(5000, 'x');
+        QFile file(QDir(home.imageDir()).filePath(QStringLiteral("a1.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(picture);
+        file.close();
+        const int64_t trip = home.addCategory(QStringLiteral("旅行"));
+        const int64_t id = home.add(QStringLiteral("早餐"), QStringLiteral("粥 ![](assets:///image/a1.png)"), trip);
+        SyncReport r = home.sync();
+        QCOMPARE(r.uploaded, 2);
+        r = work.sync();
+        QCOMPARE(r.downloaded, 2);
+        QCOMPARE(work.contents(), home.contents());
+        QFile copied(QDir(work.imageDir()).filePath(QStringLiteral("a1.png")));
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), picture);
+
+        // Both edit the same note: the later edit keeps it, the other is a copy on both sides.
+        home.change(id, [](Note &n) { n.content = QStringLiteral("家里写的"); });
+        const int64_t workId = work.byTitle(QStringLiteral("早餐"))->id;
+        work.change(workId, [](Note &n) { n.content = QStringLiteral("公司写的"); });
+        QCOMPARE(home.sync().uploaded, 1);
+        r = work.sync();
+        QCOMPARE(r.conflicts, 1);
+        home.sync();
+        QCOMPARE(home.contents(), work.contents());
+        QCOMPARE(work.byTitle(QStringLiteral("早餐"))->content, QStringLiteral("公司写的"));
+        int copies = 0;
+        for (const Note &n : home.notes()) {
+            if (SyncItem::isConflictTitle(n.title)) {
+                ++copies;
+                QVERIFY2(n.title.startsWith(QStringLiteral("早餐（冲突副本 · 家里 · ")), qPrintable(n.title));
+                QCOMPARE(n.content, QStringLiteral("家里写的"));
+            }
+        }
+        QCOMPARE(copies, 1);
+
+        // A purge on one side against an edit on the other: the note comes back.
+        home.purge(id);
+        work.change(workId, [](Note &n) { n.content = QStringLiteral("又改了"); });
+        home.sync();
+        work.sync();
+        home.sync();
+        QCOMPARE(home.byTitle(QStringLiteral("早餐"))->content, QStringLiteral("又改了"));
+        QCOMPARE(home.contents(), work.contents());
+
+        // Trash on one side follows on the other; a sync with nothing new moves nothing.
+        work.change(workId, [](Note &n) { n.isRemove = 1; });
+        work.sync();
+        home.sync();
+        QCOMPARE(home.byTitle(QStringLiteral("早餐"))->isRemove, 1);
+        r = home.sync();
+        QCOMPARE(r.uploaded + r.downloaded + r.conflicts, 0);
+    }
+
+    // A category deleted on one computer leaves the other's notes of it, sent or not, in no category.
+    void categoryDeletedElsewhere_notesLeftInNoCategory()
+    {
+        const auto account = freshAccount();
+        Device home(account, QStringLiteral("家里"));
+        Device work(account, QStringLiteral("公司"));
+        const int64_t trip = home.addCategory(QStringLiteral("旅行"));
+        home.add(QStringLiteral("出发"), QStringLiteral("一"), trip);
+        home.sync();
+        work.sync();
+        const int64_t workTrip = work.categories().value(0).id;
+        work.add(QStringLiteral("到达"), QStringLiteral("二"), workTrip);
+        home.onWorker([&home, trip] { home.db.categoryDao().categoryRepository()->removeNow(trip); });
+        home.sync();
+        work.sync();
+        QVERIFY(work.categories().isEmpty());
+        for (const Note &n : work.notes())
+            QVERIFY2(n.categoryId == -1, qPrintable(n.title));
+        home.sync();
+        work.sync();
+        QCOMPARE(home.contents(), work.contents());
+        QCOMPARE(home.notes().size(), 2);
+    }
+
+    // Two diaries written apart are merged, not replaced; identical notes are kept once.
+    void join_mergesDiaries()
+    {
+        const auto account = freshAccount();
+        Device home(account, QStringLiteral("家里"));
+        Device work(account, QStringLiteral("公司"));
+        home.add(QStringLiteral("家"), QStringLiteral("一"));
+        work.add(QStringLiteral("公司"), QStringLiteral("二"));
+        Note same;
+        for (Device *d : {&home, &work})
+            d->change(d->add(QStringLiteral("同一篇"), QStringLiteral("三")), [](Note &n) { n.time = 1000; });
+        home.sync();
+        work.sync();
+        home.sync();
+        QCOMPARE(home.contents(), work.contents());
+        QCOMPARE(home.notes().size(), 3);
+    }
+
+    // An account written by a newer version is left alone and the diary stays as it was.
+    void newerFormat_refusedAndUntouched()
+    {
+        const auto account = freshAccount();
+        m_apache.plantFile(Auth::Basic, QStringLiteral("t%1/orvalen/sync/format.json").arg(m_account),
+                           R"({"format":2})");
+        Device home(account, QStringLiteral("家里"));
+        home.add(QStringLiteral("家"), QStringLiteral("一"));
+        try {
+            home.sync();
+            QFAIL("a newer format was synced");
+        } catch (const SyncError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("更新版本")), qPrintable(e.message()));
+        }
+        QVERIFY(!QDir(m_apache.storagePath(Auth::Basic) + QStringLiteral("/t%1/orvalen/sync/batches").arg(m_account))
+                     .exists());
+    }
+
+    // A second sync of the same diary while one runs is refused with a word, and the first finishes.
+    void secondSync_refused()
+    {
+        const auto account = freshAccount();
+        Device home(account, QStringLiteral("家里"));
+        home.add(QStringLiteral("家"), QStringLiteral("一"));
+        QFuture<SyncReport> first = home.engine->run();
+        SyncEngine other(home.db, TestContext::network(), account,
+                         {home.dir.filePath(QStringLiteral("databases")), home.imageDir(),
+                          home.dir.filePath(QStringLiteral("tmp")), QStringLiteral("家里")});
+        try {
+            TestContext::await(other.run());
+            QFAIL("two syncs ran at once");
+        } catch (const SyncError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("另一个同步正在进行")), qPrintable(e.message()));
+        }
+        QCOMPARE(TestContext::await(first).uploaded, 1);
+    }
+
+    void quirkyServer_bothSidesStayConsistent_data()
+    {
+        QTest::addColumn<LocalHttpServer::Fault>("fault");
+        QTest::addColumn<QString>("failure"); // in the message; empty: the sync succeeds
+        const QRegularExpression anyPath(QStringLiteral("."));
+        const QRegularExpression temporary(QStringLiteral("/tmp-"));
+        const QRegularExpression batch(QStringLiteral("/batches/[0-9a-f]{32}-"));
+        const QRegularExpression batchTemporary(QStringLiteral("/batches/tmp-"));
+        const LocalHttpServer::Reply failed{500, "Internal Server Error", {}, "text/plain"};
+        QTest::addRow("500 after a PUT that stored the file")
+            << LocalHttpServer::Fault{"PUT", batchTemporary, Misdeed::AnswerAfter, failed, 1}
+            << QStringLiteral("服务器应答有误");
+        QTest::addRow("500 after a MOVE that placed the file")
+            << LocalHttpServer::Fault{"MOVE", batchTemporary, Misdeed::AnswerAfter, failed, -1}
+            << QStringLiteral("服务器应答有误");
+        QTest::addRow("507 on upload") << LocalHttpServer::Fault{"PUT",
+                                                                 temporary,
+                                                                 Misdeed::Answer,
+                                                                 {507, "Insufficient Storage", {}, "text/plain"},
+                                                                 -1}
+                                       << QStringLiteral("服务器空间不足");
+        QTest::addRow("401 to everything") << LocalHttpServer::Fault{{},
+                                                                     anyPath,
+                                                                     Misdeed::Answer,
+                                                                     {401,
+                                                                      "Unauthorized",
+                                                                      {},
+                                                                      "text/plain",
+                                                                      false,
+                                                                      "WWW-Authenticate: Basic realm=\"x\"\r\n"},
+                                                                     -1}
+                                           << QStringLiteral("用户名或密码错误");
+        QTest::addRow("403 on PROPFIND of the batch folder")
+            << LocalHttpServer::Fault{"PROPFIND",
+                                      QRegularExpression(QStringLiteral("/batches/?$")),
+                                      Misdeed::Answer,
+                                      {403, "Forbidden", {}, "text/plain"},
+                                      -1}
+            << QStringLiteral("服务器拒绝访问");
+        QTest::addRow("an ETag of its own on every answer")
+            << LocalHttpServer::Fault{{}, anyPath, Misdeed::FreshEtag, {}, -1} << QString();
+        QTest::addRow("a batch download cut short")
+            << LocalHttpServer::Fault{"GET", batch, Misdeed::Truncate, {}, -1} << QStringLiteral("无法连接服务器");
+        QTest::addRow("a picture download cut short")
+            << LocalHttpServer::Fault{"GET",
+                                      QRegularExpression(QStringLiteral("/pictures/")),
+                                      Misdeed::Truncate,
+                                      {},
+                                      -1}
+            << QStringLiteral("无法连接服务器");
+        QTest::addRow("connection dropped on upload")
+            << LocalHttpServer::Fault{"PUT", temporary, Misdeed::Drop, {}, -1} << QStringLiteral("无法连接服务器");
+        QTest::addRow("no answer to a download")
+            << LocalHttpServer::Fault{"GET", batch, Misdeed::Answer, {0, {}, {}, {}, true}, -1}
+            << QStringLiteral("连接超时");
+    }
+    // A server that misbehaves once "home" has changes to send and "work"'s to fetch: the sync either
+    // completes or fails with a Chinese sentence; then, the server healthy again, both computers end
+    // with the same notes and pictures, each once, and no temporary file stays on the server.
+    void quirkyServer_bothSidesStayConsistent()
+    {
+        QFETCH(LocalHttpServer::Fault, fault);
+        QFETCH(QString, failure);
+        const auto direct = freshAccount();
+        LocalHttpServer proxy;
+        proxy.forwardTo(QStringLiteral("http://127.0.0.1:%1").arg(m_apache.port()));
+        auto viaProxy = direct;
+        viaProxy.url = proxy.url(QUrl(direct.url).path());
+        Device home(viaProxy, QStringLiteral("家里"));
+        Device work(direct, QStringLiteral("公司"));
+        home.addWithPicture(QStringLiteral("家 1"));
+        home.sync();
+        work.sync();
+        home.add(QStringLiteral("家 2"), QStringLiteral("二"));
+        home.addWithPicture(QStringLiteral("家 3"));
+        work.addWithPicture(QStringLiteral("公司 1"));
+        work.sync();
+
+        const int stall = WebDavClient::stallTimeoutMs();
+        WebDavClient::setStallTimeoutMs(400);
+        proxy.addFault(fault);
+        QString message;
+        try {
+            home.sync();
+        } catch (const std::exception &e) {
+            message = SyncEngine::describe(e);
+        }
+        WebDavClient::setStallTimeoutMs(stall);
+        proxy.clearFaults();
+        if (failure.isEmpty())
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+        else
+            QVERIFY2(message.contains(failure) && message.contains(QStringLiteral("两边的日记都保持一致")),
+                     qPrintable(message));
+
+        home.sync();
+        work.sync();
+        home.sync();
+        QCOMPARE(home.contents(), work.contents());
+        QCOMPARE(home.notes().size(), 4);
+        for (const Note &n : work.notes()) {
+            QVERIFY2(!n.title.contains(QStringLiteral("冲突副本")), qPrintable(n.title));
+            for (const QString &name : SyncDiary::pictureNames(n.content)) {
+                QFile mine(QDir(home.imageDir()).filePath(name)), theirs(QDir(work.imageDir()).filePath(name));
+                QVERIFY2(mine.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly), qPrintable(name));
+                QCOMPARE(theirs.readAll(), mine.readAll());
+            }
+        }
+        const QString remote =
+            m_apache.storagePath(Auth::Basic) + QLatin1Char('/') + direct.url.section(QLatin1Char('/'), -1);
+        for (QDirIterator it(remote + QStringLiteral("/orvalen/sync"), QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            QVERIFY2(!it.next().contains(QStringLiteral("/tmp-")), qPrintable(it.filePath()));
+    }
+
+    void threeDevices_randomScript_converge_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 7u, 42u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    // Seeded random edits, trash, purges, categories and pictures on three computers, synced in
+    // random order; after everyone syncs twice all hold the same, and every text ever written is in
+    // a note or a conflict copy.
+    void threeDevices_randomScript_converge()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator rng(seed);
+        const auto account = freshAccount();
+        std::vector<std::unique_ptr<Device>> devices;
+        for (const char *name : {"甲", "乙", "丙"})
+            devices.push_back(std::make_unique<Device>(account, QString::fromUtf8(name)));
+        // Per device, the texts written since its last sync (by local id): no sync may lose them.
+        std::vector<QHash<int64_t, QString>> unsent(3);
+        const auto syncKeeps = [&](int i) {
+            devices[i]->sync();
+            QSet<QString> present;
+            for (const Note &n : devices[i]->notes())
+                present.insert(n.content);
+            for (const QString &text : std::as_const(unsent[i]))
+                QVERIFY2(present.contains(text), qPrintable(text));
+            unsent[i].clear();
+        };
+        int counter = 0;
+        for (int step = 0; step < 150; ++step) {
+            const int i = rng.bounded(3);
+            Device &d = *devices[i];
+            const QList<Note> notes = d.notes();
+            const int op = rng.bounded(10);
+            const QString text = QStringLiteral("正文 %1-%2").arg(seed).arg(++counter);
+            if (op < 2 || notes.isEmpty()) {
+                QString content = text;
+                if (rng.bounded(4) == 0) {
+                    const QString name = QStringLiteral("p%1.png").arg(counter);
+                    QDir().mkpath(d.imageDir());
+                    QFile f(QDir(d.imageDir()).filePath(name));
+                    QVERIFY(f.open(QIODevice::WriteOnly));
+                    f.write(text.toUtf8());
+                    content += QStringLiteral("\n![](assets:///image/%1)").arg(name);
+                }
+                unsent[i].insert(d.add(QStringLiteral("标题 %1").arg(counter), content), content);
+                continue;
+            }
+            const Note &n = notes[rng.bounded(int(notes.size()))];
+            if (op < 5) {
+                d.change(n.id, [&](Note &m) { m.content = text; });
+                unsent[i].insert(n.id, text);
+            } else if (op == 5) {
+                d.change(n.id, [](Note &m) { m.isRemove = 1 - m.isRemove; });
+            } else if (op == 6) {
+                d.purge(n.id);
+                unsent[i].remove(n.id);
+            } else if (op == 7) {
+                const int64_t c = d.addCategory(QStringLiteral("分类 %1").arg(counter));
+                d.change(n.id, [c](Note &m) { m.categoryId = c; });
+            } else {
+                syncKeeps(i);
+            }
+        }
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 3; ++i)
+                syncKeeps(i);
+        const QStringList first = devices[0]->contents();
+        for (auto &d : devices)
+            QCOMPARE(d->contents(), first);
+        // Every picture a note links to is present with the bytes it was written with.
+        for (auto &d : devices)
+            for (const Note &n : d->notes())
+                for (const QString &name : SyncDiary::pictureNames(n.content)) {
+                    QFile f(QDir(d->imageDir()).filePath(name));
+                    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+                    QVERIFY(n.content.startsWith(QString::fromUtf8(f.readAll())));
+                }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSync)
+#include "tst_sync.moc"
