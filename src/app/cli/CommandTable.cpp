@@ -36,11 +36,17 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("trash"), {trash, OpenMode::BesideWindow}},
         {QStringLiteral("untrash"), {untrash, OpenMode::BesideWindow}},
         {QStringLiteral("purge"), {purge, OpenMode::BesideWindow}},
+        {QStringLiteral("export"), {exportNotes, OpenMode::ReadOnly}},
     };
     return table;
 }
 
 } // namespace
+
+bool drawsPages(const QString &name)
+{
+    return name == QLatin1String("export");
+}
 
 bool isCommand(const QString &name)
 {
@@ -97,7 +103,10 @@ QString usage()
         "      [--category NAME]                  change only what is given; with nothing given on a\n"
         "                                         terminal, edit the title and text in $VISUAL / $EDITOR\n"
         "  trash ID | untrash ID                  move a note into the trash or out of it\n"
-        "  purge ID [--yes]                       delete a note for good; asks first on a terminal\n\n"
+        "  purge ID [--yes]                       delete a note for good; asks first on a terminal\n"
+        "  export --format md|html|pdf [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--category NAME] [--trash]\n"
+        "      [--page a4|letter] OUT             write the notes of a range as a Markdown folder, one HTML\n"
+        "                                         page or a PDF book\n\n"
         "MOOD is a name (开心) or CODE[:LEVEL] (MOOD_HAPPY:MID, sad); WEATHER a name (小雨) or CODE[:LEVEL] (4:0).\n"
         "All but restore and webdav login also work while the window is open; the window shows what add,\n"
         "edit, trash, untrash and purge change. Every command takes --data-dir DIR (or ORVALEN_DATA_DIR) to\n"
