@@ -195,7 +195,7 @@ QString ExportDialog::resultText() const
 
 bool ExportDialog::isRunning() const
 {
-    return m_watcher.isRunning();
+    return m_running;
 }
 
 void ExportDialog::updateChoices()
@@ -256,6 +256,7 @@ void ExportDialog::cancelExport()
 
 void ExportDialog::setRunning(bool running)
 {
+    m_running = running;
     for (QWidget *w : std::initializer_list<QWidget *>{m_category, m_trash, m_format, m_destination, m_choose, m_start})
         w->setEnabled(!running);
     for (QAbstractButton *b : m_range->buttons())

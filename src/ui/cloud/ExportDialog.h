@@ -32,6 +32,7 @@ public:
     ExportRequest request() const;
     // The outcome line ("已导出 …", "导出失败：…", "已取消导出").
     QString resultText() const;
+    // From the start of an export until its outcome is shown.
     bool isRunning() const;
 
     // Test seam: the next destination the file dialog answers with (an empty text: cancelled);
@@ -68,4 +69,5 @@ private:
     QPushButton *m_start;
     QPushButton *m_cancel;
     QFutureWatcher<ExportSummary> m_watcher;
+    bool m_running = false;
 };
