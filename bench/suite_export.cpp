@@ -7,11 +7,14 @@
 #include "store/CategoryDao.h"
 #include "store/NoteDao.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
