@@ -30,6 +30,8 @@ def resolve(including_file, name, include_roots):
 
 def main():
     include_roots = [os.path.join(ROOT, d) for d in sorted(os.listdir(ROOT)) if os.path.isdir(os.path.join(ROOT, d))]
+    # The print layer's headers are named from src/ ("print/NoteHtml.h").
+    include_roots.append(ROOT)
     edges = {}
     for dirpath, _, files in os.walk(ROOT):
         for f in files:

@@ -8,7 +8,8 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-image-formats-plugins libgl-dev
   qt6-translations-l10n
   libsqlite3-dev sqlite3 nlohmann-json3-dev libquazip1-qt6-dev zlib1g-dev libsodium-dev
-  fonts-noto-cjk python3 python3-emoji
+  fonts-noto-cjk fonts-wqy-microhei python3 python3-emoji
+  poppler-utils
   apache2 zip unzip xauth clang-format
   libicu-dev
   curl

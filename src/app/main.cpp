@@ -134,7 +134,16 @@ int main(int argc, char *argv[])
 
     // A headless command: the first argument that is not an option names it.
     if (args.size() > 1 && CliCommands::isCommand(args[1])) {
-        QCoreApplication app(argc, argv);
+        // A command that lays out pages needs fonts and so a QGuiApplication; without a display it
+        // draws on the offscreen platform.
+        std::unique_ptr<QCoreApplication> app;
+        if (CliCommands::drawsPages(args[1])) {
+            if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        }
         QCoreApplication::setApplicationVersion(QStringLiteral(ORVALEN_VERSION));
         return CliCommands::run(args[1], args.mid(2), dataDir);
     }

@@ -192,6 +192,9 @@ private slots:
     void withoutDataDir_windowAndCommandsUseOneDiary();
     void besideARunningCopy_readingCommandsWork_andWriteNothing();
     void besideARunningCopy_restoreIsRefused();
+    void export_besideARunningCopy_writesEachFormat();
+    void export_refusedArguments_writeNothing_data();
+    void export_refusedArguments_writeNothing();
     void backupsBesideRestores_holdOneWholeDiaryEach();
     void restore_onATerminal_asksFirst_data();
     void restore_onATerminal_asksFirst();
@@ -623,6 +626,87 @@ void TestCli::besideARunningCopy_restoreIsRefused()
     QCOMPARE(noteCount(diary), 2);
     QCOMPARE(run(diary, {QStringLiteral("restore"), other}).code, 0); // once the window is gone
     QCOMPARE(noteCount(diary), 5);
+}
+
+// The three formats written while the window holds the diary; what each holds is tested in
+// core_tst_export, here: the command runs, picks the range and prints where it wrote.
+void TestCli::export_besideARunningCopy_writesEachFormat()
+{
+    const QString diary = path(QStringLiteral("exporting"));
+    const QString dump = path(QStringLiteral("exporting.json"));
+    writeDump(dump, 3); // times 1, 2, 3 ms: 1 January 1970
+    QCOMPARE(run(diary, {QStringLiteral("restore"), dump}).code, 0);
+    NoteHive window;
+    window.init(diary + QStringLiteral("/documents"));
+    window.open();
+    AppDB windowDb;
+    windowDb.open(diary + QStringLiteral("/databases")).waitForFinished();
+    Note later;
+    later.title = QStringLiteral("窗口里的日记");
+    later.time = QDateTime(QDate(2024, 6, 1), QTime(9, 0)).toMSecsSinceEpoch();
+    windowDb.noteDao().insert(later).waitForFinished();
+    const auto documentsBefore = treeBytes(diary + QStringLiteral("/documents"));
+
+    const Run md = run(diary, {QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("md"),
+                               QStringLiteral("--to"), QStringLiteral("1970-01-01"), path(QStringLiteral("out-md"))});
+    QVERIFY2(md.code == 0, qPrintable(md.err));
+    QVERIFY2(md.out.contains(QStringLiteral("3 notes")) && md.out.contains(path(QStringLiteral("out-md"))),
+             qPrintable(md.out));
+    QCOMPARE(QDir(path(QStringLiteral("out-md/1970"))).entryList(QDir::Files).size(), 3);
+
+    const Run html =
+        run(diary, {QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("html"),
+                    QStringLiteral("--from"), QStringLiteral("2024-06-01"), path(QStringLiteral("out.html"))});
+    QVERIFY2(html.code == 0, qPrintable(html.err));
+    QVERIFY(html.out.contains(QStringLiteral("1 notes")));
+    QFile page(path(QStringLiteral("out.html")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(page.readAll()).contains(QStringLiteral("窗口里的日记")));
+
+    const Run pdf = run(diary, {QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("pdf"),
+                                QStringLiteral("--page"), QStringLiteral("letter"), path(QStringLiteral("out.pdf"))});
+    QVERIFY2(pdf.code == 0, qPrintable(pdf.err));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {path(QStringLiteral("out.pdf")), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(words.indexOf(QStringLiteral("t3")) < words.indexOf(QStringLiteral("窗口里的日记")) &&
+                 words.indexOf(QStringLiteral("t1")) >= 0,
+             qPrintable(words));
+
+    QCOMPARE(treeBytes(diary + QStringLiteral("/documents")), documentsBefore);
+    windowDb.close();
+}
+
+void TestCli::export_refusedArguments_writeNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addRow("no format") << QStringList{QStringLiteral("@out")};
+    QTest::addRow("unknown format") << QStringList{QStringLiteral("--format"), QStringLiteral("doc"),
+                                                   QStringLiteral("@out")};
+    QTest::addRow("no OUT") << QStringList{QStringLiteral("--format"), QStringLiteral("md")};
+    QTest::addRow("bad day") << QStringList{QStringLiteral("--format"), QStringLiteral("md"), QStringLiteral("--from"),
+                                            QStringLiteral("2024-02-30"), QStringLiteral("@out")};
+    QTest::addRow("from after to") << QStringList{QStringLiteral("--format"), QStringLiteral("md"),
+                                                  QStringLiteral("--from"),   QStringLiteral("2024-02-02"),
+                                                  QStringLiteral("--to"),     QStringLiteral("2024-02-01"),
+                                                  QStringLiteral("@out")};
+    QTest::addRow("unknown category") << QStringList{QStringLiteral("--format"), QStringLiteral("pdf"),
+                                                     QStringLiteral("--category"), QStringLiteral("没有"),
+                                                     QStringLiteral("@out")};
+    QTest::addRow("unknown page") << QStringList{QStringLiteral("--format"), QStringLiteral("pdf"),
+                                                 QStringLiteral("--page"), QStringLiteral("a3"),
+                                                 QStringLiteral("@out")};
+}
+
+void TestCli::export_refusedArguments_writeNothing()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir out;
+    const Run r = run(path(QStringLiteral("export-refused")), QStringList{QStringLiteral("export")} + inDir(out, args));
+    QCOMPARE(r.code, 2);
+    QVERIFY(!r.err.isEmpty());
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 // An archive of one diary: `count` notes whose titles start with `mark`, each showing its own picture.

@@ -12,10 +12,12 @@
 #include "backup/WebDavImpl.h"
 #include "base/DateUtil.h"
 #include "cloud/CloudDialogUtil.h"
+#include "cloud/CloudExchangeCardWidget.h"
 #include "cloud/CloudItemRouteWidget.h"
 #include "cloud/CloudLocalItemWidget.h"
 #include "cloud/CloudWebdavItemWidget.h"
 #include "cloud/CloudWidget.h"
+#include "cloud/ExportDialog.h"
 #include "cloud/WebDavLoginDialog.h"
 #include "cloud/WebdavListDialog.h"
 #include "controls/ConfirmDialogUtil.h"
@@ -24,7 +26,10 @@
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -92,6 +97,8 @@ private slots:
     void webdavRestore_beforeAnyBackup_saysSo();
     void webdavRestore_showsProgress_andCancelStopsIt();
     void webdavBackup_whileALocalJobRuns_isRefused();
+
+    void exportCard_exportsTheChosenNotesAndTellsTheOutcome();
 };
 
 void TestCloud::init()
@@ -112,6 +119,7 @@ void TestCloud::cleanup()
     CloudLocalItemWidget::setNextFolder(std::nullopt);
     CloudLocalItemWidget::setNextFile(std::nullopt);
     CloudDialogUtil::clearNextAnswers();
+    ExportDialog::setNextDestination(std::nullopt);
     m_page.reset();
     m_store.reset();
 }
@@ -619,6 +627,52 @@ void TestCloud::webdavBackup_whileALocalJobRuns_isRefused()
     QTRY_COMPARE(MessageBar::lastMessage(), QStringLiteral("备份失败：已有备份或恢复正在进行，请稍后再试"));
     gate.release();
     TestContext::await(running);
+}
+
+// The card "导入与导出" opens the export dialog; an export of 全部 writes every live note, one of a
+// custom range without notes writes none, and the dialog says what it wrote in Chinese.
+void TestCloud::exportCard_exportsTheChosenNotesAndTellsTheOutcome()
+{
+    m_store->addNote(QStringLiteral("第一篇"), 20, QStringLiteral("正文一"));
+    m_store->addNote(QStringLiteral("第二篇"), 10, QStringLiteral("正文二"));
+    m_store->addNote(QStringLiteral("回收站里"), 5, QString(), 1);
+    auto *card = m_page->findChild<CloudExchangeCardWidget *>();
+    QVERIFY(card);
+    QCOMPARE(card->info().title, QStringLiteral("导入与导出"));
+    auto *open = card->findChild<QPushButton *>(QStringLiteral("exchangeExport"));
+    QVERIFY(open);
+    open->click();
+    auto *dialog = card->findChild<ExportDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("exportCategory"))->itemText(1), QStringLiteral("未分类"));
+
+    const QString folder = outDir() + QStringLiteral("/日记");
+    ExportDialog::setNextDestination(folder);
+    dialog->findChild<QPushButton *>(QStringLiteral("exportStart"))->click();
+    QTRY_VERIFY(!dialog->isRunning());
+    QVERIFY2(dialog->resultText().startsWith(QStringLiteral("已导出 2 篇日记、0 张图片到 ")),
+             qPrintable(dialog->resultText()));
+    int files = 0;
+    for (QDirIterator it(folder, {QStringLiteral("*.md")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+         it.next())
+        ++files;
+    QCOMPARE(files, 2);
+
+    // A custom range before any note: nothing to export, still a page.
+    dialog->findChild<QAbstractButton *>(QStringLiteral("exportRange3"))->click();
+    QVERIFY(dialog->findChild<QDateEdit *>(QStringLiteral("exportFrom"))->isEnabled());
+    dialog->findChild<QDateEdit *>(QStringLiteral("exportFrom"))->setDate(QDate(2001, 1, 1));
+    dialog->findChild<QDateEdit *>(QStringLiteral("exportTo"))->setDate(QDate(2001, 1, 31));
+    auto *format = dialog->findChild<QComboBox *>(QStringLiteral("exportFormat"));
+    format->setCurrentIndex(1);
+    QVERIFY(!dialog->findChild<QComboBox *>(QStringLiteral("exportPage"))->isEnabled()); // PDF only
+    ExportDialog::setNextDestination(outDir() + QStringLiteral("/empty.html"));
+    dialog->findChild<QPushButton *>(QStringLiteral("exportStart"))->click();
+    QTRY_VERIFY(!dialog->isRunning());
+    QVERIFY2(dialog->resultText().startsWith(QStringLiteral("已导出 0 篇日记")), qPrintable(dialog->resultText()));
+    QCOMPARE(dialog->request().from, QDate(2001, 1, 1));
+    QCOMPARE(dialog->request().format, ExportRequest::Format::Html);
+    QVERIFY(QFile::exists(outDir() + QStringLiteral("/empty.html")));
 }
 
 QTEST_MAIN(TestCloud)

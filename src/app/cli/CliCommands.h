@@ -18,6 +18,8 @@ namespace CliCommands {
 
 // Whether `name` names one of the headless commands.
 bool isCommand(const QString &name);
+// Whether the command `name` lays out pages (HTML, PDF) and so needs a QGuiApplication.
+bool drawsPages(const QString &name);
 // Puts the data under `dataDir` (or the platform's folders when it is empty), starts the storage
 // read-only or read-write as the command needs, and runs the command `name` with `args`.
 // Any failure is printed to stderr; returns the exit status.
@@ -56,6 +58,10 @@ int list(AppContext &ctx, const QStringList &args);
 int search(AppContext &ctx, const QStringList &args);
 // Today's and the two weeks' counts, the top moods and the four series.
 int stats(AppContext &ctx, const QStringList &args);
+
+// Writes the notes of a range (--from, --to, --category NAME, --trash) as a Markdown folder, an HTML
+// page or a PDF book (--format md|html|pdf, --page a4|letter) to OUT; prints what it wrote.
+int exportNotes(AppContext &ctx, const QStringList &args);
 
 // The commands that write notes, beside a running window as well. Each checks every value before it
 // writes, writes in one transaction, and on an unknown id or a refused value changes nothing.

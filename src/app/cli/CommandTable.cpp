@@ -40,6 +40,7 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("untrash"), {untrash, OpenMode::BesideWindow}},
         {QStringLiteral("purge"), {purge, OpenMode::BesideWindow}},
         {QStringLiteral("sync"), {sync, OpenMode::BesideWindow}},
+        {QStringLiteral("export"), {exportNotes, OpenMode::ReadOnly}},
     };
     return table;
 }
@@ -74,6 +75,11 @@ bool appLockOpens(AppContext &ctx, const QString &name)
 }
 
 } // namespace
+
+bool drawsPages(const QString &name)
+{
+    return name == QLatin1String("export");
+}
 
 bool isCommand(const QString &name)
 {
@@ -138,7 +144,10 @@ QString usage()
         "  trash ID | untrash ID                  move a note into the trash or out of it\n"
         "  purge ID [--yes]                       delete a note for good; asks first on a terminal\n"
         "  sync [--json]                          two-way sync with the stored WebDAV account; prints\n"
-        "                                         上传 N · 下载 M · 冲突 K\n\n"
+        "                                         上传 N · 下载 M · 冲突 K\n"
+        "  export --format md|html|pdf [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--category NAME] [--trash]\n"
+        "      [--page a4|letter] OUT             write the notes of a range as a Markdown folder, one HTML\n"
+        "                                         page or a PDF book\n\n"
         "MOOD is a name (开心) or CODE[:LEVEL] (MOOD_HAPPY:MID, sad); WEATHER a name (小雨) or CODE[:LEVEL] (4:0).\n"
         "All but restore, webdav login and encryption set|off also work while the window is open; the window\n"
         "shows what add, edit, trash, untrash, purge and sync change. Every command takes --data-dir DIR (or\n"

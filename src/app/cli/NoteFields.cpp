@@ -74,24 +74,26 @@ bool NoteFields::read(const QCommandLineParser &parser, const QList<Category> &c
         }
     }
     if (parser.isSet(kCategory)) {
-        const QString name = parser.value(kCategory);
-        if (name.isEmpty()) {
-            categoryId = -1;
-        } else {
-            QStringList names;
-            for (const Category &c : categories) {
-                names << QStringLiteral("“%1”").arg(c.categoryName);
-                if (c.categoryName == name && !categoryId)
-                    categoryId = c.id;
-            }
-            if (!categoryId) {
-                *error = QStringLiteral("没有名为“%1”的分类，可选：%2（\"\" 表示不分类）")
-                             .arg(name, names.isEmpty() ? QStringLiteral("（还没有分类）") : names.join(u'、'));
-                return false;
-            }
-        }
+        categoryId = categoryNamed(parser.value(kCategory), categories, error);
+        if (!categoryId)
+            return false;
     }
     return true;
+}
+
+std::optional<int64_t> NoteFields::categoryNamed(const QString &name, const QList<Category> &categories, QString *error)
+{
+    if (name.isEmpty())
+        return -1;
+    QStringList names;
+    for (const Category &c : categories) {
+        names << QStringLiteral("“%1”").arg(c.categoryName);
+        if (c.categoryName == name)
+            return c.id;
+    }
+    *error = QStringLiteral("没有名为“%1”的分类，可选：%2（\"\" 表示不分类）")
+                 .arg(name, names.isEmpty() ? QStringLiteral("（还没有分类）") : names.join(u'、'));
+    return std::nullopt;
 }
 
 bool NoteFields::isEmpty() const

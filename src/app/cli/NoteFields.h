@@ -37,6 +37,9 @@ public:
     // A weather: a name from the pickers (小雨) or a stored code with an optional level (4, 4:2);
     // a code alone takes its lowest level; 0 is "no weather".
     static std::optional<std::pair<int, int>> parseWeather(const QString &text);
+    // The id of the category `name` among `categories` (the first of that name), -1 for "" (no
+    // category); none, with `error` naming the choices, when there is no such category.
+    static std::optional<int64_t> categoryNamed(const QString &name, const QList<Category> &categories, QString *error);
     // The texts of the error messages: every accepted name with its code.
     static QString moodChoices();
     static QString weatherChoices();

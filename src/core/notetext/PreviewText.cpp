@@ -21,7 +21,40 @@ bool endsWithoutBreak(const QString &line)
            line.endsWith(QLatin1String("  ")) || line.endsWith(QLatin1Char('\\')) || line.endsWith(QLatin1Char('\t'));
 }
 
+// A line that holds nothing but pictures ("![…](…)"), indented at most 3 (deeper is code).
+bool isPictureLine(const QString &line)
+{
+    static const QRegularExpression pictures(QStringLiteral(R"(^ {0,3}(!\[[^\]]*\]\([^)]*\)[ \t]*)+$)"));
+    return pictures.match(line).hasMatch();
+}
+
+// A fence that opens or closes fenced code: indented less than 4.
+bool isCodeFence(const QString &line)
+{
+    return line.size() - QStringView(line).trimmed().size() < 4 && isFence(line);
+}
+
 } // namespace
+
+QString separatePictureLines(const QString &markdown)
+{
+    const QStringList lines = markdown.split(QLatin1Char('\n'));
+    QStringList out;
+    out.reserve(lines.size() + 8);
+    bool inFence = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (isCodeFence(line))
+            inFence = !inFence;
+        const bool picture = !inFence && isPictureLine(line);
+        if (picture && !out.isEmpty() && !out.last().trimmed().isEmpty())
+            out << QString();
+        out << line;
+        if (picture && i + 1 < lines.size() && !lines[i + 1].trimmed().isEmpty())
+            out << QString();
+    }
+    return out.join(QLatin1Char('\n'));
+}
 
 QString keepLineBreaks(const QString &markdown)
 {

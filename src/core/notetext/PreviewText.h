@@ -16,6 +16,11 @@ inline constexpr QChar lineGoesOn = QChar(0x200B);
 // and lines that already end in a hard break are left as they are.
 QString keepLineBreaks(const QString &markdown);
 
+// A line of pictures written under or over a line of text would join that text's paragraph, and
+// the text line would grow as tall as the picture. Blank lines around it give it a paragraph of
+// its own. Fenced code is left as written.
+QString separatePictureLines(const QString &markdown);
+
 // The task items ("- [ ] …", "* [x] …", "1. [ ] …", also inside quotes) outside fenced code, in the
 // order the page shows their boxes.
 int taskCount(const QString &markdown);

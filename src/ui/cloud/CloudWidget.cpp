@@ -1,5 +1,6 @@
 #include "cloud/CloudWidget.h"
 
+#include "cloud/CloudExchangeCardWidget.h"
 #include "cloud/CloudInfo.h"
 #include "cloud/CloudItemRouteWidget.h"
 #include "controls/CardGridLayout.h"
@@ -41,6 +42,7 @@ CloudWidget::CloudWidget(AppContext &ctx, QWidget *parent) : QWidget(parent)
         m_cells.append(new CloudItemRouteWidget(ctx, info, m_grid));
         m_layout->addWidget(m_cells.last());
     }
+    m_layout->addWidget(new CloudExchangeCardWidget(ctx, m_grid));
     scroll->setWidget(m_grid);
     layout->addWidget(scroll, 1);
 }

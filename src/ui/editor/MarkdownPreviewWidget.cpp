@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -54,43 +53,6 @@ QImage placeholder()
     p.setPen(Theme::palette().divider);
     p.drawRect(img.rect().adjusted(0, 0, -1, -1));
     return img;
-}
-
-// A line that holds nothing but pictures ("![…](…)"), indented at most 3 (deeper is code).
-bool isPictureLine(const QString &line)
-{
-    static const QRegularExpression pictures(QStringLiteral(R"(^ {0,3}(!\[[^\]]*\]\([^)]*\)[ \t]*)+$)"));
-    return pictures.match(line).hasMatch();
-}
-
-bool isFence(const QString &line)
-{
-    const QString t = line.trimmed();
-    return line.size() - QStringView(line).trimmed().size() < 4 &&
-           (t.startsWith(QLatin1String("```")) || t.startsWith(QLatin1String("~~~")));
-}
-
-// A line of pictures written under or over a line of text would join that text's paragraph, and
-// the text line would grow as tall as the picture. Blank lines around it give it a paragraph of
-// its own. Fenced code is left as written.
-QString separatePictureLines(const QString &markdown)
-{
-    const QStringList lines = markdown.split(QLatin1Char('\n'));
-    QStringList out;
-    out.reserve(lines.size() + 8);
-    bool inFence = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString &line = lines[i];
-        if (isFence(line))
-            inFence = !inFence;
-        const bool picture = !inFence && isPictureLine(line);
-        if (picture && !out.isEmpty() && !out.last().trimmed().isEmpty())
-            out << QString();
-        out << line;
-        if (picture && i + 1 < lines.size() && !lines[i + 1].trimmed().isEmpty())
-            out << QString();
-    }
-    return out.join(QLatin1Char('\n'));
 }
 
 // Tables get room in their cells and one line between cells instead of a double border.
@@ -173,9 +135,9 @@ struct PreparedPreview
         document->setDefaultFont(font);
         document->setDocumentMargin(margin);
         document->setDefaultStyleSheet(styleSheet);
-        document->setMarkdown(
-            separatePictureLines(PreviewText::keepLineBreaks(EmojiUtil::prepareForPreview(placed.markdown))),
-            QTextDocument::MarkdownDialectGitHub);
+        document->setMarkdown(PreviewText::separatePictureLines(
+                                  PreviewText::keepLineBreaks(EmojiUtil::prepareForPreview(placed.markdown))),
+                              QTextDocument::MarkdownDialectGitHub);
         spaceParagraphs(document);
         styleTables(document->rootFrame());
         pictures = picturesOf(document);

@@ -1,0 +1,43 @@
+#include "exchange/ExportPictures.h"
+
+#include "paths/AppPath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+QList<ExportPictures::Reference> ExportPictures::find(const QString &content)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"re(assets:///[^\s)"'<>\]]+)re"));
+    QList<Reference> out;
+    for (auto it = pattern.globalMatch(content); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.append({m.capturedStart(), m.capturedLength(), m.captured()});
+    }
+    return out;
+}
+
+QString ExportPictures::rewrite(const QString &content,
+                                const std::function<std::optional<QString>(const QString &)> &replace)
+{
+    QString out;
+    out.reserve(content.size());
+    qsizetype done = 0;
+    for (const Reference &ref : find(content)) {
+        out += QStringView(content).mid(done, ref.start - done);
+        out += replace(ref.text).value_or(ref.text);
+        done = ref.start + ref.length;
+    }
+    out += QStringView(content).mid(done);
+    return out;
+}
+
+std::optional<QString> ExportPictures::fileOf(const QString &reference)
+{
+    const QFileInfo file(AppPath::resolveAssetPath(reference));
+    const QString folder = QFileInfo(AppPath::getAssetsDir()).canonicalFilePath();
+    const QString path = file.canonicalFilePath();
+    if (path.isEmpty() || folder.isEmpty() || !file.isFile() || !path.startsWith(folder + QLatin1Char('/')))
+        return std::nullopt;
+    return path;
+}
