@@ -348,7 +348,16 @@ QFuture<int> NoteDao::remove(int64_t id)
 
 QFuture<void> NoteDao::restore(const QList<Note> &notes)
 {
-    return m_repository->restore(notes);
+    return m_worker->run([repo = m_repository, index = m_index, notes] {
+        // Every note is replaced: the search index is built again afterwards, not row by row now.
+        repo->database().transaction([&] {
+            if (index)
+                index->dropNow();
+            repo->replaceAllNow(notes);
+        });
+        if (index)
+            index->rebuildLater();
+    });
 }
 
 QFuture<void> NoteDao::deleteFromList(Note note, NoteTitleInfo::Type listType)
