@@ -103,7 +103,8 @@ double searchInWindowMs(BenchContext &ctx, const QList<Note> &cards)
     const int before = list->model()->rowCount();
     QElapsedTimer timer;
     timer.start();
-    list->actionCallback(SearchInfo{DiaryGenerator::rareKeyword(), std::nullopt, std::nullopt}, NoteActionId::Search);
+    list->actionCallback(SearchInfo{DiaryGenerator::rareKeyword(), std::nullopt, std::nullopt, {}},
+                         NoteActionId::Search);
     while (list->model()->rowCount() == before)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     counter.paints = 0;
@@ -119,6 +120,14 @@ void runUi(BenchContext &ctx)
     for (int i = 0; i < 5; ++i)
         searches.push_back(searchInWindowMs(ctx, cards));
     ctx.record(QStringLiteral("search in the window, rare word (Enter to list shown)"), BenchContext::median(searches));
+    // The same once the search index is whole.
+    SearchIndex &index = ctx.app().db().searchIndex();
+    while (index.buildBatch().result()) {
+    }
+    searches.clear();
+    for (int i = 0; i < 5; ++i)
+        searches.push_back(searchInWindowMs(ctx, cards));
+    ctx.record(QStringLiteral("search in the window, rare word, through the index"), BenchContext::median(searches));
 
     const QList<Note> notes = ctx.app().notes().getByTimeDesc().result();
     ctx.note(QStringLiteral("ui: timeline of %1 live notes").arg(notes.size()));

@@ -266,6 +266,10 @@ int main(int argc, char *argv[])
     }
     window.show();
     StartupProfile::mark("window shown");
+    // The search index is made or finished between the store's tasks while the window runs; a
+    // command or a screenshot never waits for it.
+    if (screenshot.isEmpty())
+        ctx.db().searchIndex().setBackgroundBuild(true);
     if (listener)
         listener->setWindow(&window);
     // The window opens on the timeline; an unknown number keeps it.

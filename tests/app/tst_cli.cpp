@@ -372,6 +372,21 @@ void TestCli::listAndSearch_printTheNotesInListOrder_data()
     QTest::newRow("search in a category") << QStringList{QStringLiteral("search"), QStringLiteral("park"),
                                                          QStringLiteral("--category"), QStringLiteral("5")}
                                           << QList<qint64>{1};
+    const QString search = QStringLiteral("search");
+    const QString any = QString();
+    QTest::newRow("search --mood by its name")
+        << QStringList{search, any, QStringLiteral("--mood"), QStringLiteral("失落")} << QList<qint64>{1};
+    QTest::newRow("search --mood by its code, every level")
+        << QStringList{search, any, QStringLiteral("--mood"), QStringLiteral("happy")} << QList<qint64>{2};
+    QTest::newRow("search --weather") << QStringList{search, any, QStringLiteral("--weather"), QStringLiteral("晴")}
+                                      << QList<qint64>{1, 2};
+    QTest::newRow("search --from, local days")
+        << QStringList{search, QStringLiteral("park"), QStringLiteral("--from"), QStringLiteral("2023-01-31")}
+        << QList<qint64>{2};
+    QTest::newRow("search --to, local days")
+        << QStringList{search, any, QStringLiteral("--to"), QStringLiteral("2023-01-30")} << QList<qint64>{1};
+    QTest::newRow("search --place") << QStringList{search, any, QStringLiteral("--place"), QStringLiteral("x")}
+                                    << QList<qint64>{};
 }
 
 void TestCli::listAndSearch_printTheNotesInListOrder()
@@ -478,6 +493,12 @@ void TestCli::failures_exitNonZeroAndChangeNothing_data()
     QTest::newRow("search --category x") << failing
                                          << QStringList{search, park, QStringLiteral("--category"), QStringLiteral("x")}
                                          << QStringLiteral("--category needs an integer");
+    QTest::newRow("search --mood unknown")
+        << failing << QStringList{search, park, QStringLiteral("--mood"), QStringLiteral("飞")}
+        << QStringLiteral("未知的心情");
+    QTest::newRow("search --from not a day")
+        << failing << QStringList{search, park, QStringLiteral("--from"), QStringLiteral("2023-13-01")}
+        << QStringLiteral("--from must be a day");
     QTest::newRow("a data folder that is a file")
         << QStringLiteral("not-a-folder") << QStringList{QStringLiteral("info")} << QStringLiteral("not a folder");
 }

@@ -301,6 +301,35 @@ private slots:
         QVERIFY(endedFirst);
     }
 
+    // Background steps run on the worker's thread while no task waits: a task issued during a step
+    // runs before the next one, steps never count as pending, and they end once one returns false.
+    void worker_runsBackgroundStepsBetweenTasks()
+    {
+        DbWorker worker;
+        const std::thread::id workerThread = worker.run([] { return std::this_thread::get_id(); }).result();
+        worker.setIdleTask([] {}, std::chrono::milliseconds(1));
+        QStringList order; // touched on the worker only
+        std::atomic<bool> elsewhere{false};
+        std::atomic<int> steps{0};
+        QFuture<void> issued;
+        worker.setBackgroundWork([&] {
+            if (std::this_thread::get_id() != workerThread)
+                elsewhere = true;
+            const int n = ++steps;
+            order << QStringLiteral("step %1").arg(n);
+            if (n == 2)
+                issued = worker.run([&] { order << QStringLiteral("task"); });
+            return n < 5;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return steps.load() == 5; }));
+        QCOMPARE(worker.pending(), 0);
+        worker.run([] {}).waitForFinished();
+        QCOMPARE(worker.run([&] { return order; }).result(),
+                 (QStringList{"step 1", "step 2", "task", "step 3", "step 4", "step 5"}));
+        QVERIFY(!elsewhere);
+        QCOMPARE(steps.load(), 5);
+    }
+
     void notADatabase_failsOpenAndIsLeftUnchanged()
     {
         TestDataDir dir;

@@ -10,6 +10,7 @@
 using Ids = QList<int64_t>;
 using Records::idsOf;
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(NoteQuery)
 
 namespace {
 
@@ -166,6 +167,103 @@ private slots:
         f.add(searchNotes());
         const auto match = exact ? SearchText::Match::Exact : SearchText::Match::LatinCaseless;
         QCOMPARE(idsOf(f.notes().search(keywords, year, month, match).result()), expected);
+        // The same through the search index.
+        QVERIFY(PrivateDatabaseFixture::buildSearchIndex(f.db()));
+        QCOMPARE(idsOf(f.notes().search(keywords, year, month, match).result()), expected);
+    }
+
+    // Each filter alone and together with the others, the words and the year, through the scan and
+    // through the search index.
+    void search_filters_data()
+    {
+        QTest::addColumn<NoteQuery>("query");
+        QTest::addColumn<Ids>("expected");
+        const auto q = [](auto &&set) {
+            NoteQuery query;
+            set(query);
+            return query;
+        };
+        QTest::addRow("no filter") << NoteQuery{} << Ids{1, 2, 3, 5};
+        QTest::addRow("mood and level") << q([](NoteQuery &x) {
+            x.filters.mood = QStringLiteral("MOOD_HAPPY");
+            x.filters.moodLevel = QStringLiteral("MID");
+        }) << Ids{1, 5};
+        QTest::addRow("mood, every level")
+            << q([](NoteQuery &x) { x.filters.mood = QStringLiteral("MOOD_HAPPY"); }) << Ids{1, 3, 5};
+        QTest::addRow("weather and level") << q([](NoteQuery &x) {
+            x.filters.weather = 4;
+            x.filters.weatherLevel = 2;
+        }) << Ids{3};
+        QTest::addRow("weather, every level") << q([](NoteQuery &x) { x.filters.weather = 4; }) << Ids{2, 3};
+        QTest::addRow("category") << q([](NoteQuery &x) { x.categoryId = 5; }) << Ids{1, 3, 5};
+        QTest::addRow("place, Latin letters in any case")
+            << q([](NoteQuery &x) { x.filters.place = QStringLiteral("beijing"); }) << Ids{1, 3, 5};
+        QTest::addRow("place, Chinese part")
+            << q([](NoteQuery &x) { x.filters.place = QStringLiteral("朝阳"); }) << Ids{1};
+        QTest::addRow("from a day") << q([](NoteQuery &x) { x.filters.from = QDate(2023, 1, 1); }) << Ids{1, 2, 3};
+        QTest::addRow("to a day, its last instant included")
+            << q([](NoteQuery &x) { x.filters.to = QDate(2023, 1, 31); }) << Ids{1, 2, 5};
+        QTest::addRow("one day") << q([](NoteQuery &x) {
+            x.filters.from = QDate(2023, 1, 31);
+            x.filters.to = QDate(2023, 1, 31);
+        }) << Ids{2};
+        QTest::addRow("from after to") << q([](NoteQuery &x) {
+            x.filters.from = QDate(2023, 2, 1);
+            x.filters.to = QDate(2023, 1, 1);
+        }) << Ids{};
+        QTest::addRow("range within a year") << q([](NoteQuery &x) {
+            x.year = 2023;
+            x.filters.to = QDate(2023, 1, 15);
+        }) << Ids{1};
+        QTest::addRow("words, mood, place and range") << q([](NoteQuery &x) {
+            x.keywords = QStringLiteral("PARK");
+            x.filters.mood = QStringLiteral("MOOD_HAPPY");
+            x.filters.place = QStringLiteral("Beijing");
+            x.filters.from = QDate(2023, 1, 1);
+        }) << Ids{1};
+        QTest::addRow("everything at once") << q([](NoteQuery &x) {
+            x.keywords = QStringLiteral("lake");
+            x.categoryId = 5;
+            x.month = 2;
+            x.filters.mood = QStringLiteral("MOOD_HAPPY");
+            x.filters.moodLevel = QStringLiteral("HIGH");
+            x.filters.weather = 4;
+            x.filters.place = QStringLiteral("jing");
+            x.filters.from = QDate(2023, 2, 1);
+            x.filters.to = QDate(2023, 2, 1);
+        }) << Ids{3};
+        QTest::addRow("a note in the trash never")
+            << q([](NoteQuery &x) { x.filters.from = QDate(2023, 2, 15); }) << Ids{};
+    }
+
+    void search_filters()
+    {
+        QFETCH(NoteQuery, query);
+        QFETCH(Ids, expected);
+        using F = PrivateDatabaseFixture;
+        const auto noteOf = [](int64_t id, int64_t time, const char *content, const char *mood, const char *level,
+                               int weather, int weatherLevel, const QString &place, int64_t category, int removed = 0) {
+            Note n = Records::note(id, time, QString(), QString::fromUtf8(content), category, removed);
+            n.mood = QString::fromUtf8(mood);
+            n.moodLevel = QString::fromUtf8(level);
+            n.weather = weather;
+            n.weatherLevel = weatherLevel;
+            n.location = place;
+            return n;
+        };
+        PrivateDatabaseFixture f;
+        f.add({noteOf(1, F::localMs(2023, 1, 1, 10), "park", "MOOD_HAPPY", "MID", 1, 0,
+                      QStringLiteral("Beijing 朝阳公园"), 5),
+               noteOf(2, F::localMs(2023, 1, 31, 23, 59, 59, 999), "park", "MOOD_SAD", "LOW", 4, 0,
+                      QStringLiteral("上海"), 6),
+               noteOf(3, F::localMs(2023, 2, 1), "lake", "MOOD_HAPPY", "HIGH", 4, 2, QStringLiteral("beijing"), 5),
+               noteOf(4, F::localMs(2023, 2, 15), "park", "MOOD_HAPPY", "MID", 1, 0, QString(), -1, 1),
+               noteOf(5, F::localMs(2022, 12, 31, 23, 59, 59, 999), "park", "MOOD_HAPPY", "MID", 1, 0,
+                      QStringLiteral("ＢＥＩＪＩＮＧ"), 5)});
+        QCOMPARE(idsOf(f.notes().search(query).result()), expected);
+        QVERIFY(F::buildSearchIndex(f.db()));
+        QCOMPARE(idsOf(f.notes().search(query).result()), expected);
+        QCOMPARE(idsOf(f.notes().searchCards(query).result()), expected);
     }
 
     void searchCategory_data()

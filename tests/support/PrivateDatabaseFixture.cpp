@@ -32,3 +32,12 @@ int64_t PrivateDatabaseFixture::localMs(int y, int mo, int d, int h, int mi, int
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime).toMSecsSinceEpoch();
 }
+
+bool PrivateDatabaseFixture::buildSearchIndex(AppDB &db)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (!db.searchIndex().buildBatch().result())
+            return db.searchIndex().isCurrent().result();
+    }
+    return false;
+}

@@ -32,6 +32,10 @@ public:
     // Runs raw SQL on the database worker and waits (to plant rows this system never writes).
     void execRaw(const QString &sql);
 
+    // Builds the search index of `db` whole, batch after batch; false when that took more batches
+    // than a small diary needs or the index is not current afterwards.
+    static bool buildSearchIndex(AppDB &db);
+
     // Milliseconds of a local date and time.
     static int64_t localMs(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0);
 

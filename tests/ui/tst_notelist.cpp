@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void searchBar_dropdownsApplyAtOnce();
     void search_cardsShowSnippetsWithTheHitsHighlighted_data();
     void search_cardsShowSnippetsWithTheHitsHighlighted();
+    void searchBar_filtersApplyAtOnceAndClearingRestores();
     void keys_addSearchEscapeArrowsAndDelete();
     void deleteKeyInTrash_asksBeforePurging_data();
     void deleteKeyInTrash_asksBeforePurging();
@@ -755,7 +757,7 @@ void TestNoteList::search_cardsShowSnippetsWithTheHitsHighlighted()
     const QImage plain = m_list->view()->viewport()->grab().toImage();
     QCOMPARE(pixelsOf(plain, Theme::palette().searchHit), 0);
 
-    m_list->actionCallback(SearchInfo{QStringLiteral("rust"), {}, {}}, NoteActionId::Search);
+    m_list->actionCallback(SearchInfo{QStringLiteral("rust"), {}, {}, {}}, NoteActionId::Search);
     QTRY_COMPARE(model->rowCount(), 3);
     QCOMPARE(m_list->controller()->searchKeywords(), QStringLiteral("rust"));
     const auto snippetOf = [model](int row) {
@@ -784,6 +786,49 @@ void TestNoteList::search_cardsShowSnippetsWithTheHitsHighlighted()
     QCOMPARE(m_list->controller()->searchKeywords(), QString());
     QVERIFY(!model->data(model->index(0), NoteListModel::SnippetRole).isValid());
     QCOMPARE(pixelsOf(m_list->view()->viewport()->grab().toImage(), Theme::palette().searchHit), 0);
+}
+
+void TestNoteList::searchBar_filtersApplyAtOnceAndClearingRestores()
+{
+    Note sunny = m_store->addNote(QStringLiteral("sunny"), 1);
+    Note rainy = m_store->addNote(QStringLiteral("rainy"), 2);
+    rainy.weather = 4;
+    rainy.weatherLevel = 0;
+    rainy.location = QStringLiteral("West Lake 杭州");
+    m_store->db().noteDao().update(rainy).waitForFinished();
+    makeList(NoteTitleInfo::All, {sunny, rainy});
+    m_list->actionCallback(SearchInfo{}, NoteActionId::OpenSearch);
+    auto *bar = qobject_cast<NoteSearchTitle *>(m_list->titleRoute()->bar());
+    QVERIFY(bar);
+    QVERIFY(!bar->filterPanel()->isVisibleTo(bar));
+    bar->filterButton()->click();
+    QVERIFY(bar->filterPanel()->isVisibleTo(bar));
+
+    // A weather chosen searches at once, without Enter, and the count follows.
+    const int smallRain = int(NoteSearchTitle::weatherItems().indexOf(DropdownItem{QStringLiteral("小雨"), 4}));
+    QVERIFY(smallRain > 0);
+    bar->weatherDropdown()->choose(smallRain);
+    QTRY_COMPARE(titles(m_list), QList<QString>{QStringLiteral("rainy")});
+    QTRY_COMPARE(bar->hitCountLabel()->text(), QStringLiteral("找到 1 篇"));
+    QCOMPARE(bar->filterButton()->text(), QStringLiteral("筛选 1"));
+
+    // The place narrows further as it is typed; Latin letters in any case.
+    QTest::keyClicks(bar->placeField(), QStringLiteral("west"));
+    QTRY_COMPARE(titles(m_list), QList<QString>{QStringLiteral("rainy")});
+    QTest::keyClicks(bar->placeField(), QStringLiteral("x"));
+    QTRY_VERIFY(m_list->emptyLabel()->isVisible());
+    QTRY_COMPARE(bar->hitCountLabel()->text(), QStringLiteral("找到 0 篇"));
+
+    // Clearing restores every note, in one search.
+    bar->clearFiltersButton()->click();
+    QTRY_COMPARE(m_list->model()->rowCount(), 2);
+    QCOMPARE(bar->filterButton()->text(), QStringLiteral("筛选"));
+    QCOMPARE(bar->searchInfo().filters, SearchFilters{});
+
+    // A span of days that ends before the notes leaves none.
+    bar->toEdit()->setDate(QDate(2001, 1, 1));
+    QTRY_VERIFY(m_list->emptyLabel()->isVisible());
+    QCOMPARE(bar->searchInfo().filters.to, std::optional<QDate>(QDate(2001, 1, 1)));
 }
 
 void TestNoteList::keys_addSearchEscapeArrowsAndDelete()

@@ -133,7 +133,7 @@ void WindowDay::writeChooseSearchSignInBackUpAndRestore()
 
     // Search for the word, then leave the search.
     list->actionCallback(SearchInfo{}, NoteActionId::OpenSearch);
-    list->actionCallback(SearchInfo{kTextWord, std::nullopt, std::nullopt}, NoteActionId::Search);
+    list->actionCallback(SearchInfo{kTextWord, std::nullopt, std::nullopt, {}}, NoteActionId::Search);
     QTRY_COMPARE(list->model()->rowCount(), 1);
     list->actionCallback(SearchInfo{}, NoteActionId::CancelSearch);
     QTRY_COMPARE(list->model()->rowCount(), before + 1);

@@ -859,7 +859,7 @@ void TestTimeline::searchHits_highlightedInThePreview_untilTheSearchIsLeft()
     const QList<Note> notes{m_store->addNote(QStringLiteral("别的"), 1, QStringLiteral("无关")),
                             m_store->addNote(QStringLiteral("Rust 日记"), 2, text)};
     TimelineWidget *page = makeTimeline(notes);
-    page->noteList()->actionCallback(SearchInfo{QStringLiteral("rust"), {}, {}}, NoteActionId::Search);
+    page->noteList()->actionCallback(SearchInfo{QStringLiteral("rust"), {}, {}, {}}, NoteActionId::Search);
     QTRY_COMPARE(page->noteList()->model()->rowCount(), 1);
     QTRY_VERIFY(page->editor()->noteId() == notes.at(1).id && page->isEditorEditable());
     QCOMPARE(page->editor()->searchHighlight(), QStringLiteral("rust"));

@@ -34,10 +34,8 @@ void AppContext::shutdown()
     if (!d->open)
         return;
     d->open = false;
-    if (d->db.isOpen()) {
-        d->db.worker().waitForDone();
+    if (d->db.isOpen())
         d->db.close();
-    }
     d->hive.close();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SearchFilters.h"
+
 #include <QString>
 
 #include <optional>
@@ -10,6 +12,7 @@ struct SearchInfo
     QString keywords;
     std::optional<int> year;
     std::optional<int> month; // 1 to 12
+    SearchFilters filters;
 
     QString toString() const
     {

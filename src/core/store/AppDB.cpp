@@ -77,21 +77,27 @@ QFuture<void> AppDB::open(const QString &databaseDir, OpenMode mode)
             m_db->close();
             throw DatabaseError(QStringLiteral("cannot open database %1: %2").arg(path, e.message()));
         }
+        m_searchIndex = std::make_unique<SearchIndex>(m_worker.get(), m_db.get());
+        m_searchIndex->openNow(databaseDir, readOnly);
         m_noteRepository = std::make_unique<NoteRepositoryImpl>(m_worker.get(), m_db.get());
         m_categoryRepository = std::make_unique<CategoryRepositoryImpl>(m_worker.get(), m_db.get());
-        m_noteDao = std::make_unique<NoteDao>(m_worker.get(), m_noteRepository.get(), m_changes.get());
+        m_noteDao =
+            std::make_unique<NoteDao>(m_worker.get(), m_noteRepository.get(), m_changes.get(), m_searchIndex.get());
         m_categoryDao = std::make_unique<CategoryDao>(m_worker.get(), m_categoryRepository.get());
     });
 }
 
 void AppDB::close()
 {
+    if (m_searchIndex)
+        m_searchIndex->stopBuild();
     m_worker->waitForDone();
     // Returns once a checkpoint under way has ended: nothing uses the connection after this.
     m_worker->setIdleTask({});
     m_worker->setPeriodicTask({});
     m_checkpointer.reset();
     m_noteDao.reset();
+    m_searchIndex.reset();
     m_categoryDao.reset();
     m_noteRepository.reset();
     m_categoryRepository.reset();
@@ -122,6 +128,13 @@ NoteDao &AppDB::noteDao()
     if (!m_noteDao)
         throw NotInitializedError(QStringLiteral("the field noteDao has not been initialized"));
     return *m_noteDao;
+}
+
+SearchIndex &AppDB::searchIndex()
+{
+    if (!m_searchIndex)
+        throw NotInitializedError(QStringLiteral("the field searchIndex has not been initialized"));
+    return *m_searchIndex;
 }
 
 CategoryDao &AppDB::categoryDao()

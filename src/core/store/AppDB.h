@@ -6,6 +6,7 @@
 #include "store/DiaryChanges.h"
 #include "store/NoteDao.h"
 #include "store/NoteRepositoryImpl.h"
+#include "store/SearchIndex.h"
 #include "store/SqliteDb.h"
 #include "store/WalCheckpointer.h"
 
@@ -34,7 +35,7 @@ public:
     // schema or setting is written and every write fails. A diary that has no database yet is created
     // as on a first start, so the readers find empty tables.
     QFuture<void> open(const QString &databaseDir, OpenMode mode = OpenMode::ReadWrite);
-    // Finishes every queued statement and closes the connection.
+    // Stops the search index's background build, finishes every queued statement and closes the connection.
     void close();
 
     bool isOpen() const { return m_noteDao != nullptr; }
@@ -43,6 +44,8 @@ public:
     // The connection, for code running on the database worker. Throws NotInitializedError before open.
     SqliteDb &getDB();
     NoteDao &noteDao();
+    // The search index beside the database ("search.db"). Throws NotInitializedError before open.
+    SearchIndex &searchIndex();
     CategoryDao &categoryDao();
     DbWorker &worker() { return *m_worker; }
     // The worker's idle task that copies the write-ahead log into the database; null when read-only.
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     std::unique_ptr<NoteRepositoryImpl> m_noteRepository;
     std::unique_ptr<CategoryRepositoryImpl> m_categoryRepository;
+    std::unique_ptr<SearchIndex> m_searchIndex;
     std::unique_ptr<NoteDao> m_noteDao;
     std::unique_ptr<CategoryDao> m_categoryDao;
     QString m_path;

@@ -104,7 +104,46 @@ public:
         m_wake.notify_all();
     }
 
+    // Long work the worker does in steps on its own thread whenever no task waits: `step` runs again
+    // and again, each time the queue is empty, until it returns false; a task issued meanwhile runs
+    // before the next step, so it waits for one step at most. Steps are not tasks: they neither
+    // count as issued or pending nor delay the idle task. Setting it again (also from a step)
+    // restarts the steps; an empty function stops them, and when called off the worker thread this
+    // returns only after a running step has ended.
+    void setBackgroundWork(std::function<bool()> step)
+    {
+        std::unique_lock lock(m_mutex);
+        if (std::this_thread::get_id() != m_thread.get_id())
+            m_done.wait(lock, [this] { return !m_backgroundRunning; });
+        m_background = std::move(step);
+        ++m_backgroundSet;
+        m_wake.notify_all();
+    }
+
 private:
+    // Runs one background step when one is set and no task waits; false when it did not.
+    bool runBackgroundStep(std::unique_lock<std::mutex> &lock)
+    {
+        if (!m_background || m_stop || !m_queue.empty())
+            return false;
+        const std::function<bool()> step = m_background;
+        const uint64_t set = m_backgroundSet;
+        m_backgroundRunning = true;
+        lock.unlock();
+        bool more = false;
+        try {
+            more = step();
+        } catch (...) {
+        }
+        lock.lock();
+        m_backgroundRunning = false;
+        // A step that set new work (or a caller that did meanwhile) keeps it; a finished one stops.
+        if (!more && set == m_backgroundSet)
+            m_background = {};
+        m_done.notify_all();
+        return true;
+    }
+
     // Runs the periodic task when it is due.
     void runPeriodicTask(std::unique_lock<std::mutex> &lock)
     {
@@ -139,13 +178,23 @@ private:
         m_wake.notify_one();
     }
 
-    // Runs the idle task when it is due and the quiet time passes without a task; false when it did not.
+    // Runs the idle task when it is due and the quiet time passes without a task; false when it did
+    // not. Background steps go on during the quiet time.
     bool runIdleTask(std::unique_lock<std::mutex> &lock)
     {
-        if (!m_idleTask || m_stop || !m_queue.empty())
+        const auto interrupted = [this] { return m_stop || !m_queue.empty(); };
+        if (!m_idleTask || interrupted())
             return false;
-        if (m_wake.wait_for(lock, m_quiet, [this] { return m_stop || !m_queue.empty(); }) || !m_idleTask)
-            return false;
+        const auto deadline = std::chrono::steady_clock::now() + m_quiet;
+        for (;;) {
+            if (interrupted() || !m_idleTask)
+                return false;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            if (runBackgroundStep(lock))
+                continue;
+            m_wake.wait_until(lock, deadline, [this, &interrupted] { return interrupted() || m_background; });
+        }
         runUnlocked(lock, m_idleTask, m_idleRunning);
         return true;
     }
@@ -162,11 +211,13 @@ private:
                 if (runIdleTask(lock))
                     continue;
             }
+            if (runBackgroundStep(lock))
+                continue;
             if (m_periodicTask) {
-                if (!m_wake.wait_until(lock, m_nextPeriodic, ready))
+                if (!m_wake.wait_until(lock, m_nextPeriodic, [this, &ready] { return ready() || m_background; }))
                     continue; // the periodic task is due
             } else {
-                m_wake.wait(lock, [this, &ready] { return ready() || m_periodicTask; });
+                m_wake.wait(lock, [this, &ready] { return ready() || m_periodicTask || m_background; });
             }
             if (m_queue.empty()) {
                 if (m_stop)
@@ -198,5 +249,8 @@ private:
     std::chrono::milliseconds m_every{0};
     std::chrono::steady_clock::time_point m_nextPeriodic;
     bool m_periodicRunning = false;
-    std::thread m_thread; // last: starts once everything above is made
+    std::function<bool()> m_background;
+    bool m_backgroundRunning = false;
+    uint64_t m_backgroundSet = 0; // how many times the background work was set
+    std::thread m_thread;         // last: starts once everything above is made
 };

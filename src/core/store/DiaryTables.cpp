@@ -51,6 +51,8 @@ QFuture<void> DiaryTables::replaceAll(Fill fill, BeforeCommit beforeCommit)
         sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
         try {
             sql.transaction([&] {
+                // Every note is replaced: the index is built again afterwards, not row by row now.
+                db->searchIndex().dropNow();
                 fill(writer);
                 if (beforeCommit)
                     beforeCommit(sql);
@@ -60,6 +62,7 @@ QFuture<void> DiaryTables::replaceAll(Fill fill, BeforeCommit beforeCommit)
             throw;
         }
         sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        db->searchIndex().rebuildLater();
     });
 }
 

@@ -7,12 +7,14 @@
 #include "base/Errors.h"
 #include "store/DbWorker.h"
 #include "store/OnThisDay.h"
+#include "store/SearchIndex.h"
 
 #include <QDateTime>
 #include <QDebug>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -52,9 +54,11 @@ public:
         return matches(st.textView(Col::Content)) || matches(st.textView(Col::Title));
     }
 
-private:
+    // Whether valid UTF-8 `text` holds the keywords.
     bool matches(QByteArrayView text) const
     {
+        if (m_utf8.isEmpty())
+            return true;
         if (!m_bytesExact)
             return SearchText::contains(QString::fromUtf8(text), m_keywords, m_match);
         if (m_foldRows) {
@@ -64,6 +68,16 @@ private:
         return std::search(text.cbegin(), text.cend(), m_searcher) != text.cend();
     }
 
+    // The keywords as the index holds texts; nothing when the index cannot narrow them (they hold
+    // broken surrogates, which only the conversion above compares).
+    std::optional<QByteArray> folded() const
+    {
+        if (!m_bytesExact)
+            return std::nullopt;
+        return m_match == SearchText::Match::Exact ? SearchText::foldUtf8(m_utf8) : m_utf8;
+    }
+
+private:
     QString m_keywords;
     SearchText::Match m_match;
     QByteArray m_utf8;
@@ -75,29 +89,30 @@ private:
 // The time window of a search, in local time.
 struct SearchWindow
 {
-    bool none = false;            // nothing can match (a month outside 1..12, a year out of range)
+    bool none = false;            // nothing can match (a month outside 1..12, a year out of range, no days)
     std::optional<int64_t> start; // included
     std::optional<int64_t> end;   // excluded
     std::optional<int> monthOnly; // the local month, in any year
 
     bool contains(int64_t time) const
     {
-        if (start && (time < *start || time >= *end))
+        if ((start && time < *start) || (end && time >= *end))
             return false;
         if (monthOnly)
             return QDateTime::fromMSecsSinceEpoch(time, Qt::LocalTime).date().month() == *monthOnly;
         return true;
     }
 
-    static SearchWindow of(std::optional<int> year, std::optional<int> month)
+    static SearchWindow of(const NoteQuery &q)
     {
         SearchWindow w;
+        const std::optional<int> &month = q.month;
         if (month && (*month < 1 || *month > 12)) {
             w.none = true;
             return w;
         }
-        if (year) {
-            const QDate first(*year, month.value_or(1), 1);
+        if (q.year) {
+            const QDate first(*q.year, month.value_or(1), 1);
             if (!first.isValid()) {
                 w.none = true;
                 return w;
@@ -107,14 +122,60 @@ struct SearchWindow
         } else if (month) {
             w.monthOnly = month;
         }
+        const SearchFilters &f = q.filters;
+        if ((f.from && !f.from->isValid()) || (f.to && !f.to->isValid())) {
+            w.none = true;
+            return w;
+        }
+        if (f.from)
+            w.start =
+                std::max(w.start.value_or(std::numeric_limits<int64_t>::min()), NoteStatistics::dayStart(*f.from));
+        if (f.to)
+            w.end = std::min(w.end.value_or(std::numeric_limits<int64_t>::max()),
+                             NoteStatistics::dayStart(f.to->addDays(1)));
+        if (w.start && w.end && *w.start >= *w.end)
+            w.none = true;
         return w;
     }
 };
 
+// The conditions of a query besides its words, on a raw row.
+class RowFilter
+{
+public:
+    explicit RowFilter(const NoteQuery &q)
+        : m_query(q), m_mood(q.filters.mood ? q.filters.mood->toUtf8() : QByteArray()),
+          m_moodLevel(q.filters.moodLevel ? q.filters.moodLevel->toUtf8() : QByteArray()),
+          m_place(q.filters.place, SearchText::Match::LatinCaseless), m_window(SearchWindow::of(q))
+    {
+    }
+
+    bool none() const { return m_window.none; }
+
+    bool keeps(const Statement &st) const
+    {
+        const SearchFilters &f = m_query.filters;
+        return st.intAt(Col::IsRemove) == 0 &&
+               (!m_query.categoryId || st.intAt(Col::CategoryId) == *m_query.categoryId) &&
+               m_window.contains(st.intAt(Col::Time)) && (!f.mood || st.textView(Col::Mood) == m_mood) &&
+               (!f.moodLevel || st.textView(Col::MoodLevel) == m_moodLevel) &&
+               (!f.weather || st.intAt(Col::Weather) == *f.weather) &&
+               (!f.weatherLevel || st.intAt(Col::WeatherLevel) == *f.weatherLevel) &&
+               m_place.matches(st.textView(Col::Location));
+    }
+
+private:
+    const NoteQuery &m_query;
+    QByteArray m_mood;
+    QByteArray m_moodLevel;
+    KeywordMatcher m_place;
+    SearchWindow m_window;
+};
+
 } // namespace
 
-NoteDao::NoteDao(DbWorker *worker, NoteRepositoryImpl *repository, DiaryChanges *changes)
-    : m_worker(worker), m_repository(repository), m_changes(changes)
+NoteDao::NoteDao(DbWorker *worker, NoteRepositoryImpl *repository, DiaryChanges *changes, SearchIndex *index)
+    : m_worker(worker), m_repository(repository), m_changes(changes), m_index(index)
 {
 }
 
@@ -288,7 +349,16 @@ QFuture<int> NoteDao::remove(int64_t id)
 
 QFuture<void> NoteDao::restore(const QList<Note> &notes)
 {
-    return m_repository->restore(notes);
+    return m_worker->run([repo = m_repository, index = m_index, notes] {
+        // Every note is replaced: the search index is built again afterwards, not row by row now.
+        repo->database().transaction([&] {
+            if (index)
+                index->dropNow();
+            repo->replaceAllNow(notes);
+        });
+        if (index)
+            index->rebuildLater();
+    });
 }
 
 QFuture<void> NoteDao::deleteFromList(Note note, NoteTitleInfo::Type listType)
@@ -334,49 +404,56 @@ QList<Note> NoteDao::filterByKeywords(const QList<Note> &notes, const QString &k
     return out;
 }
 
-QList<Note> NoteDao::searchNow(std::optional<int64_t> categoryId, const QString &keywords, std::optional<int> year,
-                               std::optional<int> month, bool cards, SearchText::Match match)
+QList<Note> NoteDao::searchNow(const NoteQuery &query, bool cards)
 {
-    const SearchWindow window = SearchWindow::of(year, month);
-    if (year && month && !window.none)
-        qInfo().noquote() << "now = " + QString::number(Clock::nowMs() % 1000) +
-                                 ", startTime = " + QString::number(*window.start);
-    if (window.none)
+    const RowFilter filter(query);
+    if (query.year && query.month && !filter.none())
+        qInfo().noquote() << "now = " + QString::number(Clock::nowMs() % 1000) + ", startTime = " +
+                                 QString::number(NoteStatistics::dayStart(QDate(*query.year, *query.month, 1)));
+    if (filter.none())
         return {};
-    const KeywordMatcher matcher(keywords, match);
-    const auto keep = [&](const Statement &st) {
-        return st.intAt(Col::IsRemove) == 0 && (!categoryId || st.intAt(Col::CategoryId) == *categoryId) &&
-               window.contains(st.intAt(Col::Time)) && matcher.matches(st);
-    };
-    return cards ? m_repository->allNowWhere(keep, &NoteRowTraits::lightFromRow) : m_repository->allNowWhere(keep);
+    const KeywordMatcher matcher(query.keywords, query.match);
+    const auto keep = [&](const Statement &st) { return filter.keeps(st) && matcher.matches(st); };
+    const auto make = cards ? &NoteRowTraits::lightFromRow : &NoteRowTraits::fromRow;
+    const std::optional<QByteArray> folded = matcher.folded();
+    if (m_index && folded) {
+        if (const std::optional<QList<int64_t>> ids = m_index->candidatesNow(*folded))
+            return m_repository->idsNowWhere(*ids, keep, make);
+    }
+    return m_repository->allNowWhere(keep, make);
+}
+
+QFuture<QList<Note>> NoteDao::search(const NoteQuery &query)
+{
+    return m_worker->run([this, query] { return searchNow(query, false); });
+}
+
+QFuture<QList<Note>> NoteDao::searchCards(const NoteQuery &query)
+{
+    return m_worker->run([this, query] { return searchNow(query, true); });
 }
 
 QFuture<QList<Note>> NoteDao::search(const QString &keywords, std::optional<int> year, std::optional<int> month,
                                      SearchText::Match match)
 {
-    return m_worker->run(
-        [this, keywords, year, month, match] { return searchNow(std::nullopt, keywords, year, month, false, match); });
-}
-
-QFuture<QList<Note>> NoteDao::searchCards(const QString &keywords, std::optional<int> year, std::optional<int> month)
-{
-    return m_worker->run(
-        [this, keywords, year, month] { return searchNow(std::nullopt, keywords, year, month, true); });
-}
-
-QFuture<QList<Note>> NoteDao::searchCategoryCards(int64_t categoryId, const QString &keywords, std::optional<int> year,
-                                                  std::optional<int> month)
-{
-    return m_worker->run(
-        [this, categoryId, keywords, year, month] { return searchNow(categoryId, keywords, year, month, true); });
+    return search(NoteQuery{keywords, match, year, month, std::nullopt, {}});
 }
 
 QFuture<QList<Note>> NoteDao::searchCategory(int64_t categoryId, const QString &keywords, std::optional<int> year,
                                              std::optional<int> month, SearchText::Match match)
 {
-    return m_worker->run([this, categoryId, keywords, year, month, match] {
-        return searchNow(categoryId, keywords, year, month, false, match);
-    });
+    return search(NoteQuery{keywords, match, year, month, categoryId, {}});
+}
+
+QFuture<QList<Note>> NoteDao::searchCards(const QString &keywords, std::optional<int> year, std::optional<int> month)
+{
+    return searchCards(NoteQuery{keywords, SearchText::Match::LatinCaseless, year, month, std::nullopt, {}});
+}
+
+QFuture<QList<Note>> NoteDao::searchCategoryCards(int64_t categoryId, const QString &keywords, std::optional<int> year,
+                                                  std::optional<int> month)
+{
+    return searchCards(NoteQuery{keywords, SearchText::Match::LatinCaseless, year, month, categoryId, {}});
 }
 
 // Statistics: read the live notes on the worker, then aggregate there with "now" taken at the call.

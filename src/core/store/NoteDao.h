@@ -4,6 +4,7 @@
 #include "model/NoteTitleInfo.h"
 #include "notetext/SearchText.h"
 #include "store/ChangedUnderneath.h"
+#include "store/NoteQuery.h"
 #include "store/NoteRepositoryImpl.h"
 #include "store/NoteStatistics.h"
 
@@ -20,6 +21,7 @@
 
 class DbWorker;
 class DiaryChanges;
+class SearchIndex;
 
 // The note operations the pages use. List queries read the whole table and filter and sort
 // on the database worker, never on the caller's thread.
@@ -27,7 +29,9 @@ class NoteDao final
 {
 public:
     // `changes`, when given, is where writers that bypass the pages announce what they wrote.
-    NoteDao(DbWorker *worker, NoteRepositoryImpl *repository, DiaryChanges *changes = nullptr);
+    // `index`, when given, narrows searches (SearchIndex).
+    NoteDao(DbWorker *worker, NoteRepositoryImpl *repository, DiaryChanges *changes = nullptr,
+            SearchIndex *index = nullptr);
     Q_DISABLE_COPY_MOVE(NoteDao)
 
     // Live notes, newest `time` first (equal times: larger id first).
@@ -48,17 +52,20 @@ public:
     QFuture<QStringList> recentPlaces(int limit);
     QFuture<int64_t> countTrash();
 
-    // Live notes whose content or title holds `keywords` (Latin letters and full-width forms of ASCII
-    // without regard to case, everything else exactly; `Match::Exact`: every character as written;
-    // empty keeps all), in stored order. With a year and a month: that local calendar month; a year alone: that
-    // calendar year; a month alone: that month of every year. A month outside 1..12 matches nothing.
+    // The live notes that `query` keeps, in stored order. The words are matched as SearchText reads
+    // them (Latin letters and full-width forms of ASCII without regard to case, everything else
+    // exactly; `Match::Exact`: every character as written), in the content or the title. A query of
+    // three characters or more is narrowed by the search index when it is current; every note it
+    // names is checked again on its row, so the result is the scan's.
+    QFuture<QList<Note>> search(const NoteQuery &query);
+    // `search` in the light form of a note list: the same notes, same order.
+    QFuture<QList<Note>> searchCards(const NoteQuery &query);
+    // `search` by words, year and month alone, and restricted to one category.
     QFuture<QList<Note>> search(const QString &keywords, std::optional<int> year, std::optional<int> month,
                                 SearchText::Match match = SearchText::Match::LatinCaseless);
-    // `search`, restricted to one category.
     QFuture<QList<Note>> searchCategory(int64_t categoryId, const QString &keywords, std::optional<int> year,
                                         std::optional<int> month,
                                         SearchText::Match match = SearchText::Match::LatinCaseless);
-    // `search` and `searchCategory` in the light form of a note list: the same notes, same order.
     QFuture<QList<Note>> searchCards(const QString &keywords, std::optional<int> year, std::optional<int> month);
     QFuture<QList<Note>> searchCategoryCards(int64_t categoryId, const QString &keywords, std::optional<int> year,
                                              std::optional<int> month);
@@ -138,9 +145,7 @@ public:
 private:
     QFuture<int> _getWeekWordCount(bool current);
     QFuture<void> setRemoved(int64_t id, int isRemove);
-    QList<Note> searchNow(std::optional<int64_t> categoryId, const QString &keywords, std::optional<int> year,
-                          std::optional<int> month, bool cards = false,
-                          SearchText::Match match = SearchText::Match::LatinCaseless);
+    QList<Note> searchNow(const NoteQuery &query, bool cards);
     template <typename F> auto statistics(F &&compute);
     // Runs `write(skip)` on the worker as one of a run of back-to-back updates of note `id`; `skip`
     // is true when a newer update of the same note waits behind it.
@@ -149,6 +154,7 @@ private:
     DbWorker *m_worker;
     NoteRepositoryImpl *m_repository;
     DiaryChanges *m_changes;
+    SearchIndex *m_index;
 
     // The current run of back-to-back updates: per note id, the flag that tells its waiting update
     // to skip; m_runEnd is the worker's issue count right after the run's last update.

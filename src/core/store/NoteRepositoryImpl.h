@@ -60,6 +60,25 @@ public:
         return out;
     }
 
+    // allNowWhere over the notes `ids` only, in the order given; an id without a note is passed over.
+    template <typename Keep, typename Make = Note (*)(const Statement &)>
+    QList<Note> idsNowWhere(const QList<int64_t> &ids, Keep &&keep, Make make = &NoteRowTraits::fromRow)
+    {
+        QList<Note> out;
+        const QString sql = m_selectSql + QStringLiteral(" WHERE id = ?");
+        for (const int64_t id : ids) {
+            Statement st = m_db->prepare(sql);
+            st.bind(1, id);
+            if (!st.step())
+                continue;
+            if (keep(st))
+                out.append(make(st));
+            else
+                NoteRowTraits::checkRow(st);
+        }
+        return out;
+    }
+
     // How many notes are live (or in the trash, for 1), read from the index of `isRemove` and
     // `time`; 0 when the file has no such index (a file opened read-only).
     qsizetype countFromIndexNow(int isRemove);

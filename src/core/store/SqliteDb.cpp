@@ -20,8 +20,13 @@ Statement &Statement::bind(int index, int64_t value)
 
 Statement &Statement::bind(int index, const QString &value)
 {
-    const QByteArray utf8 = value.toUtf8();
-    sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    return bindText(index, value.toUtf8());
+}
+
+Statement &Statement::bindText(int index, QByteArrayView utf8)
+{
+    // An empty text is a text, never NULL (which a null pointer would bind).
+    sqlite3_bind_text(m_stmt, index, utf8.data() ? utf8.data() : "", int(utf8.size()), SQLITE_TRANSIENT);
     return *this;
 }
 

@@ -25,6 +25,8 @@ public:
 
     Statement &bind(int index, int64_t value);
     Statement &bind(int index, const QString &value);
+    // Binds UTF-8 bytes as a text, copied.
+    Statement &bindText(int index, QByteArrayView utf8);
     Statement &bindNull(int index);
     // Binds a JSON integer, text or null.
     Statement &bind(int index, const Json &value);

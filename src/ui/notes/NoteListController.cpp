@@ -165,14 +165,24 @@ void NoteListController::insertNote(const Note &created)
 
 void NoteListController::search(const SearchInfo &info)
 {
-    searchWith(m_ui.app.notes().searchCards(info.keywords, info.year, info.month), info.keywords, "search");
+    searchWith(m_ui.app.notes().searchCards(queryOf(info, std::nullopt)), info.keywords, "search");
 }
 
 void NoteListController::searchCategory(const SearchInfo &info)
 {
-    searchWith(
-        m_ui.app.notes().searchCategoryCards(m_titleInfo.categoryId.value_or(-1), info.keywords, info.year, info.month),
-        info.keywords, "searchCategory");
+    searchWith(m_ui.app.notes().searchCards(queryOf(info, m_titleInfo.categoryId.value_or(-1))), info.keywords,
+               "searchCategory");
+}
+
+NoteQuery NoteListController::queryOf(const SearchInfo &info, std::optional<int64_t> categoryId)
+{
+    NoteQuery query;
+    query.keywords = info.keywords;
+    query.year = info.year;
+    query.month = info.month;
+    query.categoryId = categoryId;
+    query.filters = info.filters;
+    return query;
 }
 
 // Search results come in stored order; the list shows them newest first, as its home mode does.

@@ -5,6 +5,7 @@
 #include "model/SearchInfo.h"
 #include "notes/NoteAction.h"
 #include "state/UiContext.h"
+#include "store/NoteQuery.h"
 
 #include <QDate>
 #include <QFuture>
@@ -53,6 +54,8 @@ public:
     void insertNote(const Note &note);
     void search(const SearchInfo &info);
     void searchCategory(const SearchInfo &info);
+    // The store's request for the search bar's `info`, in one category or in all notes.
+    static NoteQuery queryOf(const SearchInfo &info, std::optional<int64_t> categoryId);
     // Back to the home mode's notes.
     void cancelSearch();
     void restoreAll();

@@ -1,9 +1,13 @@
 #include "notes/NoteSearchTitle.h"
 
 #include "base/Clock.h"
+#include "model/Emoji.h"
+#include "model/Weather.h"
 #include "theme/IconUtil.h"
 #include "theme/Theme.h"
 
+#include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,7 +92,19 @@ NoteSearchTitle::NoteSearchTitle(NoteAction action, QWidget *parent)
     m_hitCount->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(grey));
     m_hitCount->hide();
     dates->addWidget(m_hitCount);
+    m_filterButton = new QPushButton(QStringLiteral("筛选"), this);
+    m_filterButton->setCheckable(true);
+    m_filterButton->setFlat(true);
+    m_filterButton->setCursor(Qt::PointingHandCursor);
+    m_filterButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; color: %1; font-size: 13px; padding: 0 4px; }"
+                       "QPushButton:checked, QPushButton:hover { color: %2; }")
+            .arg(grey, accent));
+    dates->addWidget(m_filterButton);
     column->addLayout(dates);
+    buildFilterPanel();
+    column->addWidget(m_filterPanel);
+    connect(m_filterButton, &QPushButton::toggled, m_filterPanel, &QWidget::setVisible);
 
     connect(m_field, &QLineEdit::returnPressed, this, [this] { m_action(searchInfo(), NoteActionId::Search); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_action(SearchInfo{}, NoteActionId::CancelSearch); });
@@ -113,5 +129,121 @@ SearchInfo NoteSearchTitle::searchInfo() const
     }
     if (m_monthValue != 0)
         info.month = m_monthValue;
+    const Emoji moods;
+    if (m_moodIndex > 0) {
+        const EmojiInfo &mood = moods.getEmojiList().at(m_moodIndex - 1);
+        info.filters.mood = mood.code;
+        info.filters.moodLevel = mood.level;
+    }
+    const Weather weathers;
+    if (m_weatherIndex > 0) {
+        const WeatherInfo &weather = weathers.getWeatherList().at(m_weatherIndex - 1);
+        info.filters.weather = weather.code;
+        info.filters.weatherLevel = weather.level;
+    }
+    info.filters.place = m_place->text().trimmed();
+    if (m_from->date() != m_from->minimumDate())
+        info.filters.from = m_from->date();
+    if (m_to->date() != m_to->minimumDate())
+        info.filters.to = m_to->date();
     return info;
+}
+
+namespace {
+
+// `all`, then the rows of a picker's table that have a name; values count the rows from 1.
+template <typename Row> QList<DropdownItem> namedRows(const QString &all, const QList<Row> &rows)
+{
+    QList<DropdownItem> items{{all, 0}};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!rows.at(i).name.isEmpty())
+            items.append({rows.at(i).name, int(i + 1)});
+    }
+    return items;
+}
+
+} // namespace
+
+QList<DropdownItem> NoteSearchTitle::moodItems()
+{
+    return namedRows(QStringLiteral("全部心情"), Emoji().getEmojiList());
+}
+
+QList<DropdownItem> NoteSearchTitle::weatherItems()
+{
+    return namedRows(QStringLiteral("全部天气"), Weather().getWeatherList());
+}
+
+void NoteSearchTitle::buildFilterPanel()
+{
+    m_filterPanel = new QWidget(this);
+    m_filterPanel->hide();
+    auto *grid = new QGridLayout(m_filterPanel);
+    grid->setContentsMargins(0, 10, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    // A picker's choice is kept in `index` (0: none) and searches at once.
+    const auto picker = [this](const QList<DropdownItem> &items, int *index) {
+        return new DesignDropdownButton(
+            items, 108, 0,
+            [this, index](const DropdownItem &item) {
+                *index = item.value.value_or(0);
+                filtersChanged();
+            },
+            m_filterPanel);
+    };
+    m_mood = picker(moodItems(), &m_moodIndex);
+    m_weather = picker(weatherItems(), &m_weatherIndex);
+    m_place = new QLineEdit(m_filterPanel);
+    m_place->setPlaceholderText(QStringLiteral("地点包含"));
+    m_place->setClearButtonEnabled(true);
+    const auto dayEdit = [this] {
+        auto *edit = new QDateEdit(m_filterPanel);
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setMinimumDate(QDate(1900, 1, 1));
+        edit->setSpecialValueText(QStringLiteral("不限"));
+        edit->setDate(edit->minimumDate());
+        connect(edit, &QDateEdit::dateChanged, this, &NoteSearchTitle::filtersChanged);
+        return edit;
+    };
+    m_from = dayEdit();
+    m_to = dayEdit();
+    m_clearFilters = new QPushButton(QStringLiteral("清除筛选"), m_filterPanel);
+    m_clearFilters->setFlat(true);
+    m_clearFilters->setCursor(Qt::PointingHandCursor);
+    grid->addWidget(m_mood, 0, 0);
+    grid->addWidget(m_weather, 0, 1);
+    grid->addWidget(m_place, 0, 2, 1, 2);
+    grid->addWidget(m_from, 1, 0);
+    grid->addWidget(m_to, 1, 1);
+    grid->addWidget(m_clearFilters, 1, 3, Qt::AlignRight);
+    grid->setColumnStretch(2, 1);
+    connect(m_place, &QLineEdit::textChanged, this, &NoteSearchTitle::filtersChanged);
+    connect(m_clearFilters, &QPushButton::clicked, this, &NoteSearchTitle::clearFilters);
+}
+
+void NoteSearchTitle::filtersChanged()
+{
+    if (m_clearing)
+        return;
+    const SearchInfo info = searchInfo();
+    const int active = int(info.filters.mood.has_value()) + int(info.filters.weather.has_value()) +
+                       int(!info.filters.place.isEmpty()) + int(info.filters.from.has_value()) +
+                       int(info.filters.to.has_value());
+    m_filterButton->setText(active ? QStringLiteral("筛选 %1").arg(active) : QStringLiteral("筛选"));
+    m_action(info, NoteActionId::Search);
+}
+
+void NoteSearchTitle::clearFilters()
+{
+    // One search for the whole clearing, not one per control.
+    m_clearing = true;
+    m_mood->choose(0);
+    m_weather->choose(0);
+    m_place->clear();
+    m_from->setDate(m_from->minimumDate());
+    m_to->setDate(m_to->minimumDate());
+    m_clearing = false;
+    filtersChanged();
 }

@@ -6,12 +6,13 @@
 #include <QDate>
 #include <QWidget>
 
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The search bar: a text field (Enter searches), "取消", and the year and month drop-downs,
-// which only take effect with the next search.
+// The search bar: a text field (Enter searches), "取消", the year and month drop-downs and, under
+// "筛选", the mood, weather, place and day-span filters; every choice re-runs the search at once.
 class NoteSearchTitle final : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,19 @@ public:
     DesignDropdownButton *yearDropdown() const { return m_year; }
     DesignDropdownButton *monthDropdown() const { return m_month; }
 
+    // "全部心情", then every mood of the pickers by name; the same for the weather.
+    static QList<DropdownItem> moodItems();
+    static QList<DropdownItem> weatherItems();
+    QPushButton *filterButton() const { return m_filterButton; }
+    QWidget *filterPanel() const { return m_filterPanel; }
+    DesignDropdownButton *moodDropdown() const { return m_mood; }
+    DesignDropdownButton *weatherDropdown() const { return m_weather; }
+    QLineEdit *placeField() const { return m_place; }
+    // A day span's ends; the earliest date, shown as "不限", leaves that end open.
+    QDateEdit *fromEdit() const { return m_from; }
+    QDateEdit *toEdit() const { return m_to; }
+    QPushButton *clearFiltersButton() const { return m_clearFilters; }
+
 private:
     NoteAction m_action;
     QList<DropdownItem> m_years;
@@ -43,4 +57,21 @@ private:
     QLabel *m_hitCount = nullptr;
     DesignDropdownButton *m_year;
     DesignDropdownButton *m_month;
+
+    void buildFilterPanel();
+    // Reads the filters from their controls and searches again.
+    void filtersChanged();
+    void clearFilters();
+
+    QPushButton *m_filterButton = nullptr;
+    QWidget *m_filterPanel = nullptr;
+    DesignDropdownButton *m_mood = nullptr;
+    DesignDropdownButton *m_weather = nullptr;
+    QLineEdit *m_place = nullptr;
+    QDateEdit *m_from = nullptr;
+    QDateEdit *m_to = nullptr;
+    QPushButton *m_clearFilters = nullptr;
+    int m_moodIndex = 0;
+    int m_weatherIndex = 0;
+    bool m_clearing = false;
 };
