@@ -138,7 +138,7 @@ void TestCloud::page_showsLocalThenWebdavCards_stackingWhenNarrow()
     QCOMPARE(localCard()->restoreButton()->text(), QStringLiteral("恢复"));
     QVERIFY(!localCard()->progressBar()->isVisible());
 
-    // Wide: one row, cells at most 375 wide and 258 high.
+    // Wide: one row, cells at most 375 wide and 296 high.
     QCOMPARE(cells[0]->y(), cells[1]->y());
     QVERIFY(cells[1]->x() > cells[0]->x());
     QVERIFY(cells[0]->width() <= CloudWidget::maxCellWidth);

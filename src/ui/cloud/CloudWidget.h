@@ -8,7 +8,7 @@ class CardGridLayout;
 class CloudItemRouteWidget;
 
 // Page 3, "云中心": the cards for local archives and for WebDAV in a grid whose cells are at
-// most 375 wide and 258 high, as many per row as fit.
+// most 375 wide and 296 high (room for a card's status and option rows), as many per row as fit.
 class CloudWidget final : public QWidget
 {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     int columnCount() const;
 
     static constexpr int maxCellWidth = 375;
-    static constexpr int cellHeight = 258;
+    static constexpr int cellHeight = 296;
     static constexpr int cellSpacing = 20;
 
 private:
