@@ -48,6 +48,7 @@ private slots:
     void damage_isRefused_andLeavesNoOutput();
     void sealedBytes_showNothingOfThePlainText();
     void storedKey_opensWhatThePassphraseSealed();
+    void hostileHeader_askingForHugeKeyWork_isRefusedBeforeDeriving();
 
 private:
     QTemporaryDir m_dir;
@@ -190,6 +191,21 @@ void TestArchiveCipher::storedKey_opensWhatThePassphraseSealed()
     QCOMPARE(stored.salt, m_key.salt);
     QCOMPARE(ArchiveCipher::decrypt(sealed, stored), QByteArray("一页"));
     QVERIFY_THROWS_EXCEPTION(CipherError, CipherKey::fromSealable(QByteArray(10, 'x')));
+}
+
+void TestArchiveCipher::hostileHeader_askingForHugeKeyWork_isRefusedBeforeDeriving()
+{
+    QByteArray sealed = ArchiveCipher::encrypt("x", m_key);
+    // The memory limit (bytes 16..23) set to 512 MiB: more than any archive we write asks for.
+    sealed.replace(16, 8, QByteArray("\x00\x00\x00\x20\x00\x00\x00\x00", 8));
+    const QString path = m_dir.filePath(QStringLiteral("hostile.enc"));
+    QVERIFY(writeFile(path, sealed));
+    try {
+        ArchiveCipher::readHeader(path);
+        QFAIL("a header asking for 512 MiB was read");
+    } catch (const CipherError &e) {
+        QCOMPARE(e.kind(), CipherError::Kind::Damaged);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestArchiveCipher)

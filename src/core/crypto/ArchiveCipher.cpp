@@ -49,9 +49,10 @@ CipherKey parseFixedHeader(const QByteArray &h)
     k.opsLimit = qFromLittleEndian<quint64>(h.constData() + 8);
     k.memLimit = qFromLittleEndian<quint64>(h.constData() + 16);
     k.salt = h.mid(24, CipherKey::kSaltBytes);
-    // A header asking for absurd work is damage, not a key to derive.
+    // A header asking for more work than we ever write is damage (or a file made to exhaust the
+    // memory of whoever opens it), not a key to derive.
     if (k.opsLimit < crypto_pwhash_OPSLIMIT_MIN || k.opsLimit > crypto_pwhash_OPSLIMIT_SENSITIVE ||
-        k.memLimit < crypto_pwhash_MEMLIMIT_MIN || k.memLimit > crypto_pwhash_MEMLIMIT_SENSITIVE)
+        k.memLimit < crypto_pwhash_MEMLIMIT_MIN || k.memLimit > crypto_pwhash_MEMLIMIT_MODERATE)
         throw CipherError(CipherError::Kind::Damaged, QStringLiteral("the header's key limits are out of range"));
     return k;
 }
