@@ -18,32 +18,34 @@ char lowerAscii(char c)
 
 QByteArray foldUtf8(QByteArrayView utf8)
 {
-    QByteArray out;
-    out.reserve(utf8.size());
-    const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
+    // Folding never makes the text longer: write straight into a buffer of the input's size.
     const qsizetype n = utf8.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char *to = out.data();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned char b = bytes[i];
         if (b < 0x80) {
-            out += lowerAscii(char(b));
+            *to++ = lowerAscii(char(b));
             continue;
         }
         if (i + 2 < n && (b == 0xEF || b == 0xE3)) {
             const char16_t unit = char16_t(((b & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F));
             const bool continuation = (bytes[i + 1] & 0xC0) == 0x80 && (bytes[i + 2] & 0xC0) == 0x80;
             if (continuation && unit >= fullWidthFirst && unit <= fullWidthLast) {
-                out += lowerAscii(char(unit - fullWidthOffset));
+                *to++ = lowerAscii(char(unit - fullWidthOffset));
                 i += 2;
                 continue;
             }
             if (continuation && unit == ideographicSpace) {
-                out += ' ';
+                *to++ = ' ';
                 i += 2;
                 continue;
             }
         }
-        out += char(b);
+        *to++ = char(b);
     }
+    out.truncate(to - out.constData());
     return out;
 }
 
