@@ -738,7 +738,8 @@ void TestNoteList::search_cardsShowSnippetsWithTheHitsHighlighted_data()
 
 // While a search shows its results each card shows the snippet around its first hit, the hits
 // drawn on the highlight colour; a hit beyond what a light row holds is found in the whole text,
-// a title-only hit shows the text's start; leaving the search gives back the plain cards.
+// a title-only hit shows the text's start and is highlighted in the title; leaving the search gives back the plain
+// cards.
 void TestNoteList::search_cardsShowSnippetsWithTheHitsHighlighted()
 {
     QFETCH(bool, dark);
@@ -779,6 +780,13 @@ void TestNoteList::search_cardsShowSnippetsWithTheHitsHighlighted()
     const QList<NoteCardDelegate::SnippetLine> lines = m_list->delegate()->snippetLines(snippetOf(0), 300);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).text + lines.at(1).text, snippetOf(0).text);
+    // A hit in the title is highlighted there too: the second card's text holds none.
+    const NoteCardDelegate::SnippetLine title =
+        m_list->delegate()->titleLine(model->noteAt(1), QStringLiteral("rust"), 300);
+    QCOMPARE(title.text, QStringLiteral("Rust 笔记"));
+    QCOMPARE(title.hits, (QList<SearchSnippet::Hit>{{0, 4}}));
+    const QRect second = m_list->view()->visualRect(model->index(1));
+    QVERIFY(pixelsOf(found.copy(second), Theme::palette().searchHit) > 20);
 
     m_list->actionCallback(SearchInfo{}, NoteActionId::CancelSearch);
     QTRY_COMPARE(model->rowCount(), 4);

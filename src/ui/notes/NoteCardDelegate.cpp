@@ -226,10 +226,17 @@ QList<NoteCardDelegate::SnippetLine> NoteCardDelegate::snippetLines(const Search
     return lines;
 }
 
-// The line in the content colour, each hit on the highlight colour in the colour drawn on it.
-void NoteCardDelegate::paintSnippetLine(QPainter *p, const QRect &rect, const SnippetLine &line) const
+NoteCardDelegate::SnippetLine NoteCardDelegate::titleLine(const Note &note, const QString &keywords, int width) const
 {
-    const QFontMetrics fm(m_contentFont);
+    const QString shown = texts(note, width).shownTitle;
+    return {shown, note.title.isEmpty() ? QList<SearchSnippet::Hit>() : SearchSnippet::find(shown, keywords)};
+}
+
+void NoteCardDelegate::paintHitLine(QPainter *p, const QRect &rect, const SnippetLine &line, const QFont &font,
+                                    const QColor &plain) const
+{
+    p->setFont(font);
+    const QFontMetrics fm(font);
     int done = 0;
     int x = rect.left();
     const auto drawPart = [&](int end, bool hit) {
@@ -244,7 +251,7 @@ void NoteCardDelegate::paintSnippetLine(QPainter *p, const QRect &rect, const Sn
             p->restore();
             p->setPen(Theme::palette().onSearchHit);
         } else {
-            p->setPen(Theme::palette().secondaryText);
+            p->setPen(plain);
         }
         p->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, part);
         x += w;
@@ -331,17 +338,24 @@ void NoteCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const int textWidth = card.width() - 2 * padX;
     const Texts &t = texts(note, textWidth);
     y += padTop;
-    p->setFont(m_titleFont);
-    p->setPen(Theme::palette().text);
-    p->drawText(QRect(textLeft, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, t.shownTitle);
+    const QVariant snippet = index.data(NoteListModel::SnippetRole);
+    const QRect titleRect(textLeft, y, textWidth, titleHeight);
+    if (snippet.isValid()) {
+        paintHitLine(p, titleRect, titleLine(note, model->searchKeywords(), textWidth), m_titleFont,
+                     Theme::palette().text);
+    } else {
+        p->setFont(m_titleFont);
+        p->setPen(Theme::palette().text);
+        p->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, t.shownTitle);
+    }
     y += titleHeight + contentGap;
 
     p->setFont(m_contentFont);
     p->setPen(Theme::palette().secondaryText);
-    const QVariant snippet = index.data(NoteListModel::SnippetRole);
     if (snippet.isValid()) {
         for (const SnippetLine &line : snippetLines(snippet.value<SearchSnippet::Snippet>(), textWidth)) {
-            paintSnippetLine(p, QRect(textLeft, y, textWidth, contentLineHeight), line);
+            paintHitLine(p, QRect(textLeft, y, textWidth, contentLineHeight), line, m_contentFont,
+                         Theme::palette().secondaryText);
             y += contentLineHeight;
         }
         y += dividerGap;

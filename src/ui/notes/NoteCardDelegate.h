@@ -52,6 +52,8 @@ public:
     // A search result's snippet laid out in the card's two content lines at `width`, the second cut
     // with an ellipsis when the rest does not fit.
     QList<SnippetLine> snippetLines(const SearchSnippet::Snippet &snippet, int width) const;
+    // A search result's title as its card shows it at `width`, with the hits in it.
+    SnippetLine titleLine(const Note &note, const QString &keywords, int width) const;
     // The title the card of `note` shows, before it is cut to the card's width.
     static QString titleText(const Note &note);
     // The date line of the card of `note`: "2026/12/16 周三".
@@ -75,7 +77,9 @@ private:
         QString line2;
     };
     const Texts &texts(const Note &note, int width) const;
-    void paintSnippetLine(QPainter *p, const QRect &rect, const SnippetLine &line) const;
+    // `line` in `font`, its plain parts in `plain`, each hit on the highlight colour.
+    void paintHitLine(QPainter *p, const QRect &rect, const SnippetLine &line, const QFont &font,
+                      const QColor &plain) const;
 
     QFont m_titleFont;
     QFont m_contentFont;
