@@ -956,9 +956,13 @@ void TestTimeline::memories_offerEarlierYears_openOnClick_closeForTheDay()
     QVERIFY(!card->isVisible());
     QCOMPARE(card->memoryCount(), 0);
 
-    // The next day brings its own memories.
+    // The next day brings its own memories, to a window left open over midnight too.
+    const auto *dayWatch = page->noteList()->findChild<QTimer *>(QStringLiteral("dayWatch"));
+    QVERIFY(dayWatch && dayWatch->isActive());
+    page->noteList()->followTheDay();
+    QVERIFY(!card->isVisible());
     Clock::setFixed(at(2026, 6, 16, 9), true);
-    page->noteList()->refreshMemories();
+    page->noteList()->followTheDay();
     QTRY_VERIFY(card->isVisible());
     QCOMPARE(lineTexts(card),
              QStringList({QStringLiteral("1 年前的今天 · 明天的"), QStringLiteral("3 年前的今天 · 三年前的明天")}));

@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -154,6 +155,12 @@ NoteListWidget::NoteListWidget(const UiContext &ui, const NoteListWrap &wrap, st
 
     // Notes that come or go may be memories of today.
     connect(m_controller, &NoteListController::notesChanged, this, &NoteListWidget::refreshMemories);
+    m_dayWatch = new QTimer(this);
+    m_dayWatch->setObjectName(QStringLiteral("dayWatch"));
+    m_dayWatch->setInterval(60 * 1000);
+    connect(m_dayWatch, &QTimer::timeout, this, &NoteListWidget::followTheDay);
+    if (initType() == NoteTitleInfo::All)
+        m_dayWatch->start();
 
     redraw();
     refreshMemories();
@@ -188,6 +195,12 @@ void NoteListWidget::refreshMemories()
                   redraw();
               })
         .onFailed(this, [](const std::exception &e) { logFailure("memories", e); });
+}
+
+void NoteListWidget::followTheDay()
+{
+    if (NoteStatistics::today(Clock::nowMs()) != m_memoriesDay)
+        refreshMemories();
 }
 
 // Closed for the rest of the day: the day is kept with the window's settings.

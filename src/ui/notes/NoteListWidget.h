@@ -22,6 +22,7 @@ class NoteListController;
 class NoteListModel;
 class NoteTitleRoute;
 class QLabel;
+class QTimer;
 class QListView;
 class QMouseEvent;
 class QShortcut;
@@ -80,6 +81,9 @@ public:
     MemoriesCard *memoriesCard() const { return m_memories; }
     // Reads the memories of today again (the diary or the day changed).
     void refreshMemories();
+    // Reads them again when the day changed since they were read: a window left open over midnight
+    // (or woken from sleep on another day) offers the new day's memories. A timer asks every minute.
+    void followTheDay();
 
 Q_SIGNALS:
     // The highlighted row changed to `index` in the list (-1 when the list became empty).
@@ -115,6 +119,7 @@ private:
     QStackedLayout *m_stack;
     MemoriesCard *m_memories;
     QDate m_memoriesDay; // the day the card's memories are of
+    QTimer *m_dayWatch;
     int m_memoriesToken = 0;
     QShortcut *m_escape;
     QFuture<QList<Category>> m_categories;
