@@ -32,12 +32,35 @@ QString ExportPictures::rewrite(const QString &content,
     return out;
 }
 
-std::optional<QString> ExportPictures::fileOf(const QString &reference)
+namespace {
+
+QString assetsFolder()
+{
+    return QFileInfo(AppPath::getAssetsDir()).canonicalFilePath();
+}
+
+std::optional<QString> fileIn(const QString &folder, const QString &reference)
 {
     const QFileInfo file(AppPath::resolveAssetPath(reference));
-    const QString folder = QFileInfo(AppPath::getAssetsDir()).canonicalFilePath();
     const QString path = file.canonicalFilePath();
     if (path.isEmpty() || folder.isEmpty() || !file.isFile() || !path.startsWith(folder + QLatin1Char('/')))
         return std::nullopt;
     return path;
+}
+
+} // namespace
+
+std::optional<QString> ExportPictures::fileOf(const QString &reference)
+{
+    return fileIn(assetsFolder(), reference);
+}
+
+std::optional<QString> ExportPictures::Files::fileOf(const QString &reference)
+{
+    if (!m_folder)
+        m_folder = assetsFolder();
+    auto found = m_files.constFind(reference);
+    if (found == m_files.cend())
+        found = m_files.insert(reference, fileIn(*m_folder, reference));
+    return *found;
 }

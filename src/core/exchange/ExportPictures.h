@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,17 @@ public:
     // The file a reference names inside the assets folder; none when it names no file there (a
     // reference leading out of the folder names none).
     static std::optional<QString> fileOf(const QString &reference);
+    // fileOf for one export: the assets folder and each reference resolved once (an export reads a
+    // picture's path as often as notes refer to it, and each resolving asks the disk).
+    class Files
+    {
+    public:
+        std::optional<QString> fileOf(const QString &reference);
+
+    private:
+        std::optional<QString> m_folder;
+        QHash<QString, std::optional<QString>> m_files;
+    };
     // Pictures larger than this are not embedded in a page.
     static constexpr qint64 maxEmbeddedBytes = 32 * 1024 * 1024;
 };

@@ -16,7 +16,7 @@ namespace {
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size())
         throw FileError(QStringLiteral("无法写入 %1：%2").arg(path, file.errorString()));
 }
 
@@ -59,14 +59,14 @@ void MarkdownFolderWriter::add(const Note &note)
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(note.time);
     const QString year = local.toString(QStringLiteral("yyyy"));
     const QString yearDir = m_staging->filePath(year);
-    ExportNames::Folder &names = m_years[year];
-    if (!QDir().mkpath(yearDir))
+    if (!m_years.contains(year) && !QDir().mkpath(yearDir))
         throw FileError(QStringLiteral("无法建立文件夹 %1").arg(yearDir));
+    ExportNames::Folder &names = m_years[year];
 
     NoteMarkdownFile file;
     file.note = note;
     file.note.content = ExportPictures::rewrite(note.content, [&](const QString &reference) -> std::optional<QString> {
-        const std::optional<QString> source = ExportPictures::fileOf(reference);
+        const std::optional<QString> source = m_files.fileOf(reference);
         if (!source) {
             ++m_summary.missingPictures;
             return std::nullopt;
@@ -77,7 +77,8 @@ void MarkdownFolderWriter::add(const Note &note)
             const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
             const QString name = m_assets.take(ExportNames::safe(info.completeBaseName(), suffix));
             const QString assets = m_staging->filePath(QStringLiteral("assets"));
-            if (!QDir().mkpath(assets) || !QFile::copy(*source, assets + QLatin1Char('/') + name))
+            if ((m_copied.isEmpty() && !QDir().mkpath(assets)) ||
+                !QFile::copy(*source, assets + QLatin1Char('/') + name))
                 throw FileError(QStringLiteral("无法复制图片 %1").arg(*source));
             copied = m_copied.insert(*source, name);
             ++m_summary.pictures;

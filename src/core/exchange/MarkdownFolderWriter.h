@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/ExportNames.h"
+#include "exchange/ExportPictures.h"
 #include "exchange/ExportWriter.h"
 
 #include <QHash>
@@ -32,5 +33,6 @@ private:
     QHash<QString, ExportNames::Folder> m_years;
     ExportNames::Folder m_assets;
     QHash<QString, QString> m_copied; // source file → name in assets/
+    ExportPictures::Files m_files;
     ExportSummary m_summary;
 };
