@@ -96,15 +96,8 @@ public:
     }
     QByteArray readJournal(const QString &name) override
     {
-        QFile in(m_dir.filePath(name));
-        if (!in.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("无法打开 %1（%2）").arg(name, in.errorString()));
-        if (in.size() > kMaxJournalBytes)
-            fail(QStringLiteral("%1 太大，超过 %2").arg(name, megabytes(kMaxJournalBytes)));
-        QByteArray bytes = in.read(kMaxJournalBytes + 1);
-        if (in.error() != QFileDevice::NoError)
-            fail(QStringLiteral("读取 %1 失败（%2）").arg(name, in.errorString()));
-        return bytes;
+        return ImportSupport::readFile(m_dir.filePath(name), QStringLiteral("%1 里的 %2").arg(label(), name),
+                                       kMaxJournalBytes);
     }
     bool contains(const QString &name) const override { return QFileInfo(m_dir.filePath(name)).isFile(); }
     QHash<QString, QString> fetch(const QStringList &names, const std::atomic_bool *) override
@@ -324,7 +317,8 @@ void readTime(const Json &entry, const QString &where, ImportEntry &out)
     if (!at.isValid())
         failAt(where, QStringLiteral("creationDate \"%1\" 不是 ISO 8601 的时间").arg(created));
     const QString zoneName = text(entry, "timeZone");
-    const QTimeZone zone(zoneName.toUtf8());
+    // An empty name would give the system's zone.
+    const QTimeZone zone = zoneName.isEmpty() ? QTimeZone() : QTimeZone(zoneName.toUtf8());
     if (at.timeSpec() == Qt::LocalTime) // written without an offset: the entry's own zone, else UTC
         at = QDateTime(at.date(), at.time(), zone.isValid() ? zone : QTimeZone::utc());
     out.note.time = at.toMSecsSinceEpoch();

@@ -3,6 +3,7 @@
 #include "exchange/ExchangeError.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTime>
@@ -23,6 +24,21 @@ QString ImportSupport::decodeText(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     return utf8.decode(bytes);
+}
+
+QByteArray ImportSupport::readFile(const QString &path, const QString &label, qint64 maxBytes)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw ExchangeFormatError(QStringLiteral("%1：无法打开（%2）").arg(label, in.errorString()));
+    if (in.size() > maxBytes)
+        throw ExchangeFormatError(QStringLiteral("%1：文件太大，超过 %2 MB").arg(label).arg(maxBytes >> 20));
+    QByteArray bytes = in.read(maxBytes + 1);
+    if (in.error() != QFileDevice::NoError)
+        throw ExchangeFormatError(QStringLiteral("%1：读取失败（%2）").arg(label, in.errorString()));
+    if (bytes.size() > maxBytes)
+        throw ExchangeFormatError(QStringLiteral("%1：文件太大，超过 %2 MB").arg(label).arg(maxBytes >> 20));
+    return bytes;
 }
 
 Json ImportSupport::parseJson(const QByteArray &bytes, const QString &label)

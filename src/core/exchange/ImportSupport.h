@@ -17,6 +17,9 @@ namespace ImportSupport {
 void checkCancel(const std::atomic_bool *cancel);
 // `bytes` read as UTF-8; a byte that is no UTF-8 becomes U+FFFD, never a failure.
 QString decodeText(const QByteArray &bytes);
+// The whole file at `path`. Throws ExchangeFormatError naming `label` when it cannot be read or holds
+// more than `maxBytes`.
+QByteArray readFile(const QString &path, const QString &label, qint64 maxBytes);
 // A JSON document whose strings may hold bytes that are no UTF-8 (read as U+FFFD). Throws
 // ExchangeFormatError naming `label` and the line where the JSON breaks; the message never quotes
 // the file's text.

@@ -4,7 +4,6 @@
 #include "exchange/ImportSupport.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -126,15 +125,7 @@ std::optional<ImportEntry> readEntry(const Json &entry, const QString &where, So
 ImportSource ImportReaders::readJrnl(const QString &file, const std::atomic_bool *cancel)
 {
     const QString label = QFileInfo(file).fileName();
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        throw ExchangeFormatError(QStringLiteral("%1：无法打开（%2）").arg(file, in.errorString()));
-    if (in.size() > kMaxFileBytes)
-        throw ExchangeFormatError(QStringLiteral("%1：文件太大，超过 %2 MB").arg(label).arg(kMaxFileBytes >> 20));
-    const QByteArray bytes = in.read(kMaxFileBytes + 1);
-    if (in.error() != QFileDevice::NoError)
-        throw ExchangeFormatError(QStringLiteral("%1：读取失败（%2）").arg(file, in.errorString()));
-    const Json root = ImportSupport::parseJson(bytes, label);
+    const Json root = ImportSupport::parseJson(ImportSupport::readFile(file, label, kMaxFileBytes), label);
     if (!root.is_object())
         throw ExchangeFormatError(QStringLiteral("%1：不是 jrnl 导出的 JSON（最外层应是对象）").arg(label));
 

@@ -5,7 +5,6 @@
 #include "exchange/SimpleYaml.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 // RedNotebook's data folder: one "YYYY-MM.txt" per month, a YAML mapping of the day of the month to
@@ -178,14 +177,7 @@ void readDay(const QDate &day, const YamlEntry &entry, const QString &file, Sour
 
 void readMonth(const QString &path, const QString &file, int year, int month, SourceKeys &keys, ImportSource &source)
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        throw ExchangeFormatError(QStringLiteral("%1：无法打开（%2）").arg(file, in.errorString()));
-    if (in.size() > kMaxMonthBytes)
-        throw ExchangeFormatError(QStringLiteral("%1：文件太大，超过 %2 MB").arg(file).arg(kMaxMonthBytes >> 20));
-    const QByteArray bytes = in.read(kMaxMonthBytes + 1);
-    if (in.error() != QFileDevice::NoError)
-        throw ExchangeFormatError(QStringLiteral("%1：读取失败（%2）").arg(file, in.errorString()));
+    const QByteArray bytes = ImportSupport::readFile(path, file, kMaxMonthBytes);
     const YamlNode root = SimpleYaml::parse(ImportSupport::decodeText(bytes), file);
     if (root.kind == YamlNode::Kind::Null)
         return; // a month file with no day in it
