@@ -454,7 +454,7 @@ private:
             bool ok = false;
             const QString hex = cur().mid(m_col, digits);
             const uint code = hex.toUInt(&ok, 16);
-            if (!ok || hex.size() != digits || code > 0x10FFFF)
+            if (!ok || hex.size() != digits || code > QChar::LastValidCodePoint)
                 fail(QStringLiteral("无法识别的转义 \\%1%2").arg(e).arg(hex));
             m_col += digits;
             if (code >= 0xD800 && code < 0xE000)
