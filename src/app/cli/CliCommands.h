@@ -62,6 +62,10 @@ int stats(AppContext &ctx, const QStringList &args);
 // Writes the notes of a range (--from, --to, --category NAME, --trash) as a Markdown folder, an HTML
 // page or a PDF book (--format md|html|pdf, --page a4|letter) to OUT; prints what it wrote.
 int exportNotes(AppContext &ctx, const QStringList &args);
+// Reads another diary's export (md, jrnl, dayone, rednotebook) at PATH and adds its entries as new notes
+// (--category NAME: all into one category); --dry-run only prints what would come in. Prints the
+// report; a source it cannot read names the file and line, exits non-zero and imports nothing.
+int importNotes(AppContext &ctx, const QStringList &args);
 
 // The commands that write notes, beside a running window as well. Each checks every value before it
 // writes, writes in one transaction, and on an unknown id or a refused value changes nothing.

@@ -41,6 +41,7 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("purge"), {purge, OpenMode::BesideWindow}},
         {QStringLiteral("sync"), {sync, OpenMode::BesideWindow}},
         {QStringLiteral("export"), {exportNotes, OpenMode::ReadOnly}},
+        {QStringLiteral("import"), {importNotes, OpenMode::BesideWindow}},
     };
     return table;
 }
@@ -147,11 +148,14 @@ QString usage()
         "                                         上传 N · 下载 M · 冲突 K\n"
         "  export --format md|html|pdf [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--category NAME] [--trash]\n"
         "      [--page a4|letter] OUT             write the notes of a range as a Markdown folder, one HTML\n"
-        "                                         page or a PDF book\n\n"
+        "                                         page or a PDF book\n"
+        "  import md|jrnl|dayone|rednotebook PATH [--dry-run] [--category NAME]\n"
+        "                                         bring another diary's entries in as new notes; entries\n"
+        "                                         imported before are passed over; --dry-run only reports\n\n"
         "MOOD is a name (开心) or CODE[:LEVEL] (MOOD_HAPPY:MID, sad); WEATHER a name (小雨) or CODE[:LEVEL] (4:0).\n"
         "All but restore, webdav login and encryption set|off also work while the window is open; the window\n"
-        "shows what add, edit, trash, untrash, purge and sync change. Every command takes --data-dir DIR (or\n"
-        "ORVALEN_DATA_DIR) to keep the whole diary under DIR.");
+        "shows what add, edit, trash, untrash, purge, sync and import change. Every command takes --data-dir\n"
+        "DIR (or ORVALEN_DATA_DIR) to keep the whole diary under DIR.");
 }
 
 int unknownCommand(const QString &word)

@@ -103,6 +103,11 @@ QString AppPath::getBackupDir()
     return ensureWorkDir(getWorkRoot(), QStringLiteral("backup/"));
 }
 
+QString AppPath::getImportDir()
+{
+    return ensureWorkDir(getWorkRoot(), QStringLiteral("import/"));
+}
+
 QString AppPath::getBackupDirSub()
 {
     return ensureWorkDir(getBackupDir(), QStringLiteral("backup/"));

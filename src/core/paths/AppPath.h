@@ -24,6 +24,7 @@ public:
     static QString getBackupDir();      // temp/backup/, created
     static QString getBackupJsonPath(); // temp/backup/backup/data.json, created empty, mode 0600
     static QString getBackupAssetDir(); // temp/backup/backup/files/, created
+    static QString getImportDir();      // temp/import/, created: pictures of an import waiting for its commit
     // "yyyy-MM-dd-HH-mm-backup.zip" of the current local time.
     static QString getBackupZipName();
 

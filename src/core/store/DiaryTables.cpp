@@ -40,30 +40,39 @@ QFuture<void> DiaryTables::dump(DumpWriter write)
     });
 }
 
+void DiaryTables::syncedTransaction(SqliteDb &sql, const std::function<void()> &body)
+{
+    sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    try {
+        sql.transaction(body);
+    } catch (...) {
+        sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        throw;
+    }
+    sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+}
+
 QFuture<void> DiaryTables::replaceAll(Fill fill, BeforeCommit beforeCommit)
 {
     AppDB *db = m_db;
     return db->worker().run([db, fill = std::move(fill), beforeCommit = std::move(beforeCommit)] {
         SqliteDb &sql = db->getDB();
         RepositoryWriter writer(*db->noteDao().noteRepository(), *db->categoryDao().categoryRepository());
-        // The commit must reach the disk before anything that counts on it (the pictures of a
-        // restore) may change.
-        sql.exec(QStringLiteral("PRAGMA synchronous = FULL"));
-        try {
-            sql.transaction([&] {
-                // Every note is replaced: the index is built again afterwards, not row by row now.
-                db->searchIndex().dropNow();
-                fill(writer);
-                if (beforeCommit)
-                    beforeCommit(sql);
-            });
-        } catch (...) {
-            sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-            throw;
-        }
-        sql.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        syncedTransaction(sql, [&] {
+            // Every note is replaced: the index is built again afterwards, not row by row now.
+            db->searchIndex().dropNow();
+            fill(writer);
+            if (beforeCommit)
+                beforeCommit(sql);
+        });
         db->searchIndex().rebuildLater();
     });
+}
+
+QFuture<void> DiaryTables::append(std::function<void(AppDB &db)> append)
+{
+    AppDB *db = m_db;
+    return db->worker().run([db, append = std::move(append)] { syncedTransaction(db->getDB(), [&] { append(*db); }); });
 }
 
 QFuture<QString> DiaryTables::readText(std::function<QString(SqliteDb &connection)> read)

@@ -51,6 +51,11 @@ public:
     // clears keeps its rows.
     QFuture<void> replaceAll(Fill fill, BeforeCommit beforeCommit = {});
 
+    // Runs `append` on the database worker inside one write transaction that adds rows and clears none
+    // (the search index follows through its triggers), then commits with the commit synced to the
+    // disk. Any exception rolls every change back and fails the future.
+    QFuture<void> append(std::function<void(AppDB &db)> append);
+
     // Runs `read` with the connection on the database worker (for the few rows the restore keeps
     // beside the tables) and yields what it returns.
     QFuture<QString> readText(std::function<QString(SqliteDb &connection)> read);
@@ -60,5 +65,9 @@ public:
     CategoryDao &categories() const;
 
 private:
+    // `body` inside one write transaction of `db`, the commit synced to the disk: it must reach the
+    // disk before anything that counts on it (the pictures of a restore or an import) may change.
+    static void syncedTransaction(SqliteDb &db, const std::function<void()> &body);
+
     AppDB *m_db;
 };

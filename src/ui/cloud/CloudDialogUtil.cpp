@@ -4,10 +4,14 @@
 #include "cloud/WebDavLoginDialog.h"
 #include "cloud/WebdavListDialog.h"
 #include "controls/ConfirmDialogUtil.h"
+#include "theme/Theme.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPromise>
+#include <QPushButton>
 #include <QString>
 #include <QTimer>
 
@@ -125,4 +129,35 @@ void CloudDialogUtil::showWebdavList(QWidget *context, const QList<AssetItem> &i
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int) { done(dialog->chosen()); });
     dialog->open();
+}
+
+CloudDialogUtil::RunRow CloudDialogUtil::addRunRow(QWidget *dialog, QBoxLayout *layout, const QString &prefix,
+                                                   const QString &startText)
+{
+    RunRow row;
+    row.progress = new QProgressBar(dialog);
+    row.progress->setObjectName(prefix + QStringLiteral("Progress"));
+    row.progress->setTextVisible(false);
+    row.progress->setMaximumHeight(6);
+    layout->addWidget(row.progress);
+    row.result = new QLabel(dialog);
+    row.result->setObjectName(prefix + QStringLiteral("Result"));
+    row.result->setWordWrap(true);
+    row.result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(row.result);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    row.cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    row.cancel->setObjectName(prefix + QStringLiteral("Cancel"));
+    row.start = new QPushButton(startText, dialog);
+    row.start->setObjectName(prefix + QStringLiteral("Start"));
+    row.start->setDefault(true);
+    row.start->setStyleSheet(Theme::qss(
+        QStringLiteral("QPushButton { background: @accent; color: @onAccent; border: none; border-radius: 6px;"
+                       " padding: 6px 18px; }")));
+    buttons->addWidget(row.cancel);
+    buttons->addWidget(row.start);
+    layout->addLayout(buttons);
+    return row;
 }

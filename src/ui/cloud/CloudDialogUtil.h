@@ -9,7 +9,10 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class QNetworkAccessManager;
 class QWidget;
 
@@ -37,6 +40,18 @@ public:
 
     // The heading of a dialog of the page, size 24.
     static QLabel *titleLabel(const QString &text, QWidget *parent);
+
+    // The bottom of a dialog that runs a job, added to `layout`: a thin progress bar, the outcome line,
+    // then "取消" and the accent button `startText`, named PREFIXProgress, PREFIXResult, PREFIXCancel
+    // and PREFIXStart.
+    struct RunRow
+    {
+        QProgressBar *progress;
+        QLabel *result;
+        QPushButton *cancel;
+        QPushButton *start;
+    };
+    static RunRow addRunRow(QWidget *dialog, QBoxLayout *layout, const QString &prefix, const QString &startText);
 
     // Test seams: what the next login dialog yields (nullopt: closed without a record; an account
     // as if the server had answered for it), and which

@@ -4,7 +4,7 @@
 
 class AppContext;
 
-// The card "导入与导出" of the cloud page: "导出" opens the export dialog.
+// The card "导入与导出" of the cloud page: "导入" opens the import dialog, "导出" the export dialog.
 class CloudExchangeCardWidget final : public CloudCardWidget
 {
     Q_OBJECT
@@ -17,6 +17,8 @@ public:
 public Q_SLOTS:
     // Opens the export dialog (modeless, one at a time).
     void openExport();
+    // Opens the import dialog (modeless, one at a time).
+    void openImport();
 
 private:
     AppContext &m_ctx;

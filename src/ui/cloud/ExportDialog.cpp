@@ -3,11 +3,11 @@
 #include "app/AppContext.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
+#include "cloud/CloudDialogUtil.h"
 #include "exchange/NoteExport.h"
 #include "paths/AppPath.h"
 #include "print/ExportWriters.h"
 #include "store/CategoryDao.h"
-#include "theme/Theme.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -114,30 +114,12 @@ ExportDialog::ExportDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     where->addWidget(m_choose);
     form->addRow(QStringLiteral("保存到"), where);
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("exportProgress"));
-    m_progress->setTextVisible(false);
-    m_progress->setMaximumHeight(6);
-    layout->addWidget(m_progress);
-    m_result = new QLabel(this);
-    m_result->setObjectName(QStringLiteral("exportResult"));
-    m_result->setWordWrap(true);
-    m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_result);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("取消"), this);
-    m_cancel->setObjectName(QStringLiteral("exportCancel"));
-    m_start = new QPushButton(QStringLiteral("导出"), this);
-    m_start->setObjectName(QStringLiteral("exportStart"));
-    m_start->setDefault(true);
-    m_start->setStyleSheet(Theme::qss(
-        QStringLiteral("QPushButton { background: @accent; color: @onAccent; border: none; border-radius: 6px;"
-                       " padding: 6px 18px; }")));
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_start);
-    layout->addLayout(buttons);
+    const CloudDialogUtil::RunRow run =
+        CloudDialogUtil::addRunRow(this, layout, QStringLiteral("export"), QStringLiteral("导出"));
+    m_progress = run.progress;
+    m_result = run.result;
+    m_cancel = run.cancel;
+    m_start = run.start;
 
     connect(m_range, &QButtonGroup::idClicked, this, &ExportDialog::updateChoices);
     connect(m_format, &QComboBox::currentIndexChanged, this, [this] {
