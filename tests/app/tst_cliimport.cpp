@@ -1,4 +1,4 @@
-// `orvalen import` run as a user would (the real binary as a child process) on folders the test
+// `orvalen import` run as a user would (the real binary as a child process) on files the test
 // writes: the dry run's report that imports nothing, the import and its report, a second run that
 // adds nothing, the category option, and a damaged file that names where, exits non-zero and
 // imports nothing.
@@ -48,36 +48,78 @@ private:
 private slots:
     void import_data()
     {
+        QTest::addColumn<QString>("format");
         QTest::addColumn<Files>("files");
+        QTest::addColumn<QString>("entry"); // the file to import inside the folder; none: the folder
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("added");
         QTest::addColumn<QStringList>("printed"); // on stdout, or on stderr for a failure
 
         QTest::addRow("dry run reports and imports nothing")
-            << twoDays << QStringList{QStringLiteral("--dry-run")} << 0 << 0
+            << QStringLiteral("md") << twoDays << QString() << QStringList{QStringLiteral("--dry-run")} << 0 << 0
             << QStringList{QStringLiteral("将导入 2 篇日记、0 张图片"), QStringLiteral("2023 年 1 篇，2024 年 1 篇")};
-        QTest::addRow("import") << twoDays << QStringList{} << 0 << 2
+        QTest::addRow("import") << QStringLiteral("md") << twoDays << QString() << QStringList{} << 0 << 2
                                 << QStringList{QStringLiteral("已导入 2 篇日记、0 张图片")};
         QTest::addRow("into one category")
-            << twoDays << QStringList{QStringLiteral("--category"), QStringLiteral("搬家")} << 0 << 2
+            << QStringLiteral("md") << twoDays << QString()
+            << QStringList{QStringLiteral("--category"), QStringLiteral("搬家")} << 0 << 2
             << QStringList{QStringLiteral("已导入 2 篇日记"), QStringLiteral("新建了分类：搬家")};
         QTest::addRow("skipped files are listed")
+            << QStringLiteral("md")
             << Files{{QStringLiteral("2024-01-01.md"), QByteArrayLiteral("好")},
                      {QStringLiteral("notes.txt"), QByteArrayLiteral("不是")}}
-            << QStringList{} << 0 << 1 << QStringList{QStringLiteral("跳过（1 项）"), QStringLiteral("notes.txt")};
+            << QString() << QStringList{} << 0 << 1
+            << QStringList{QStringLiteral("跳过（1 项）"), QStringLiteral("notes.txt")};
         QTest::addRow("damaged file names file and line")
-            << withDamaged() << QStringList{} << 1 << 0
+            << QStringLiteral("md") << withDamaged() << QString() << QStringList{} << 1 << 0
             << QStringList{QStringLiteral("2024/坏.md 第 3 行"), QStringLiteral("没有导入任何内容")};
-        QTest::addRow("damaged file, dry run") << withDamaged() << QStringList{QStringLiteral("--dry-run")} << 1 << 0
-                                               << QStringList{QStringLiteral("2024/坏.md 第 3 行")};
-        QTest::addRow("unknown option") << twoDays << QStringList{QStringLiteral("--format-of-nothing")} << 2 << 0
+        QTest::addRow("damaged file, dry run")
+            << QStringLiteral("md") << withDamaged() << QString() << QStringList{QStringLiteral("--dry-run")} << 1 << 0
+            << QStringList{QStringLiteral("2024/坏.md 第 3 行")};
+        QTest::addRow("unknown option") << QStringLiteral("md") << twoDays << QString()
+                                        << QStringList{QStringLiteral("--format-of-nothing")} << 2 << 0
                                         << QStringList{QStringLiteral("usage: orvalen import")};
+
+        // Each other diary's export, through the same command.
+        QTest::addRow("jrnl")
+            << QStringLiteral("jrnl")
+            << Files{{QStringLiteral("journal.json"),
+                      QByteArrayLiteral(
+                          "{\"tags\": {\"@work\": 1}, \"entries\": [\n"
+                          "                {\"title\": \"上班\", \"body\": \"开会\", \"date\": \"2024-03-05\", "
+                          "\"time\": \"09:30\", \"tags\": [\"@work\"], \"starred\": true},\n"
+                          "                {\"title\": \"周末\", \"body\": \"爬山\", \"date\": \"2024-03-09\", "
+                          "\"time\": \"08:00\", \"tags\": [], \"starred\": false}]}")}}
+            << QStringLiteral("journal.json") << QStringList{} << 0 << 2
+            << QStringList{QStringLiteral("已导入 2 篇日记"), QStringLiteral("2024 年 2 篇")};
+        QTest::addRow("RedNotebook")
+            << QStringLiteral("rednotebook")
+            << Files{{QStringLiteral("2024-03.txt"),
+                      QByteArrayLiteral("5: {text: 第一天}\n6: {Tags: {旅行: null}, text: 第二天}\n7: {text: ''}\n")}}
+            << QString() << QStringList{} << 0 << 2
+            << QStringList{QStringLiteral("已导入 2 篇日记"), QStringLiteral("跳过（1 项）")};
+        QTest::addRow("Day One folder")
+            << QStringLiteral("dayone")
+            << Files{{QStringLiteral("Journal.json"),
+                      QByteArrayLiteral("{\"metadata\": {\"version\": \"1.0\"}, \"entries\": [{\"uuid\": \"A1\",\n"
+                                        "                \"creationDate\": \"2024-03-05T13:07:00Z\", \"timeZone\": "
+                                        "\"Asia/Shanghai\", \"text\": \"# 海边\\n看日落\",\n"
+                                        "                \"tags\": [\"旅行\"]}]}")}}
+            << QString() << QStringList{} << 0 << 1 << QStringList{QStringLiteral("已导入 1 篇日记")};
+        QTest::addRow("jrnl, damaged") << QStringLiteral("jrnl")
+                                       << Files{{QStringLiteral("journal.json"),
+                                                 QByteArrayLiteral("{\"entries\": [\n{,\n]}")}}
+                                       << QStringLiteral("journal.json") << QStringList{} << 1 << 0
+                                       << QStringList{QStringLiteral("journal.json"),
+                                                      QStringLiteral("没有导入任何内容")};
     }
 
     void import()
     {
+        QFETCH(QString, format);
         QFETCH(Files, files);
+        QFETCH(QString, entry);
         QFETCH(QStringList, options);
         QFETCH(int, code);
         QFETCH(int, added);
@@ -88,8 +130,8 @@ private slots:
         const int before = noteCount(data.path());
         QVERIFY(before >= 0);
 
-        const ProgramRun r =
-            run(data.path(), QStringList{QStringLiteral("import"), QStringLiteral("md"), source.path()} + options);
+        const QString path = entry.isEmpty() ? source.path() : source.filePath(entry);
+        const ProgramRun r = run(data.path(), QStringList{QStringLiteral("import"), format, path} + options);
         QCOMPARE(r.code, code);
         const QString shown = code == 0 ? r.out : r.err;
         for (const QString &line : printed)
