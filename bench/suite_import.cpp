@@ -1,0 +1,131 @@
+#include "BenchContext.h"
+#include "BenchRegistry.h"
+
+#include "DiaryGenerator.h"
+#include "app/AppContext.h"
+
+#include "exchange/NoteImport.h"
+#include "store/AppDB.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+constexpr int kDays = 10000;
+
+// `text` as a YAML double-quoted scalar, as Python's writer escapes one.
+QByteArray quoted(const QString &text)
+{
+    QByteArray out = "\"";
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+                out += QByteArray("\\x") + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+            else
+                out += c;
+        }
+    }
+    return out + '"';
+}
+
+// Writes `kDays` days of RedNotebook month files into `folder`, one text of the generator a day (no
+// pictures: RedNotebook keeps none), and answers the notes the same days are, for the table restore.
+QList<Note> writeRedNotebook(const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QMap<QString, QByteArray> months;
+    QList<Note> notes;
+    uint64_t state = 20261216;
+    QDate day(1990, 1, 1);
+    for (int i = 0; i < kDays; ++i, day = day.addDays(1)) {
+        const QString text = DiaryGenerator::markdown(state, 500 + int(state % 2500), 0, false);
+        months[day.toString(QStringLiteral("yyyy-MM"))] +=
+            QByteArray::number(day.day()) + ": {text: " + quoted(text) + "}\n";
+        Note note;
+        note.id = QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch();
+        note.time = note.id;
+        note.title = text.section(QLatin1Char('\n'), 0, 0).left(60);
+        note.content = text;
+        notes.append(note);
+    }
+    for (auto it = months.cbegin(); it != months.cend(); ++it) {
+        QFile file(QDir(folder).filePath(it.key() + QStringLiteral(".txt")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
+            qFatal("cannot write the RedNotebook month files");
+    }
+    return notes;
+}
+
+template <typename T> T waitServing(QFuture<T> future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return future.result();
+}
+
+void runImport(BenchContext &ctx)
+{
+    const QString folder = ctx.dataDir() + QStringLiteral("/bench-rednotebook");
+    const QList<Note> days = writeRedNotebook(folder);
+    AppDB &db = ctx.app().db();
+    NoteRepositoryImpl *repo = db.noteDao().noteRepository();
+    const QList<Note> original = db.worker()
+                                     .run([repo] {
+                                         QList<Note> all;
+                                         repo->forEachNoteNow([&all](const Note &n) { all.append(n); });
+                                         return all;
+                                     })
+                                     .result();
+
+    // The importer reads the month files, checks its ledger and writes the notes in one transaction.
+    QElapsedTimer clock;
+    clock.start();
+    const ImportReport report = waitServing(QtConcurrent::run(
+        [&db, &folder] { return NoteImport::importPath(db, NoteImport::Format::RedNotebook, folder); }));
+    const double importMs = double(clock.nsecsElapsed()) / 1e6;
+    if (report.notes != kDays)
+        qFatal("the import brought %d notes of %d", report.notes, kDays);
+
+    // The table restore of the same notes: what a restore of a backup holding them does.
+    std::vector<double> tables;
+    for (int i = 0; i < 3; ++i) {
+        clock.restart();
+        db.worker()
+            .run([&db, repo, &days] { db.getDB().transaction([&] { repo->replaceAllNow(days); }); })
+            .waitForFinished();
+        tables.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    db.worker()
+        .run([&db, repo, &original] { db.getDB().transaction([&] { repo->replaceAllNow(original); }); })
+        .waitForFinished();
+    const double tablesMs = BenchContext::median(tables);
+    ctx.record(QStringLiteral("import %1 RedNotebook days").arg(kDays), importMs, importMs / tablesMs);
+    ctx.record(QStringLiteral("table restore of the same notes"), tablesMs);
+    ctx.note(QStringLiteral("import / table restore = %1 (goal <= 2)").arg(importMs / tablesMs, 0, 'f', 2));
+    QDir(folder).removeRecursively();
+}
+
+BenchRegistrar reg{"import", &runImport};
+
+} // namespace
