@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "backup/LocalManager.h"
 #include "backup/WebdavManager.h"
+#include "cloud/CloudAutoBackupItemWidget.h"
 #include "cloud/CloudEncryptionItemWidget.h"
 #include "cloud/CloudLocalItemWidget.h"
 #include "cloud/CloudSyncItemWidget.h"
@@ -33,6 +34,8 @@ CloudItemRouteWidget::CloudItemRouteWidget(AppContext &ctx, const CloudInfo &inf
         m_card = new CloudSyncItemWidget(info, m_syncRunner, this);
     } else if (info.type == CloudInfo::typeEncryption) {
         m_card = new CloudEncryptionItemWidget(info, hive, this);
+    } else if (info.type == CloudInfo::typeAutoBackup) {
+        m_card = new CloudAutoBackupItemWidget(info, ctx.autoBackup(), hive, this);
     }
     if (m_card)
         layout->addWidget(m_card);
