@@ -226,16 +226,9 @@ QFuture<void> AutoBackup::runIfDue()
     return start(Reason::Due);
 }
 
-QFuture<void> AutoBackup::runIfChanged()
-{
-    if (m_run)
-        return m_run->promise->future();
-    return start(Reason::Changed);
-}
-
 QFuture<void> AutoBackup::beforeExit(int boundMs)
 {
-    QFuture<void> running = m_run ? m_run->promise->future() : runIfChanged();
+    QFuture<void> running = m_run ? m_run->promise->future() : start(Reason::Exit);
     if (running.isFinished() || !m_run)
         return running;
     std::shared_ptr<Run> run = m_run;
@@ -256,25 +249,27 @@ QFuture<void> AutoBackup::start(Reason reason)
     const Settings s = settings(m_hive);
     if (!s.isOn())
         return QtFuture::makeReadyFuture();
+    if (m_hive.getArchiveCheck()) {
+        // The passphrase is asked each time, and nobody is there to ask: nothing is written. The
+        // start says so once; before exit the window is going.
+        if (reason == Reason::Due) {
+            State state = readState(m_hive);
+            const bool toldBefore =
+                state.outcome && !state.outcome->ok && state.outcome->message == needsPassphraseText();
+            state.outcome = Outcome{Clock::nowMs(), false, QString(), needsPassphraseText()};
+            writeState(m_hive, state);
+            emit finished(*state.outcome);
+            if (!toldBefore)
+                emit failed(QStringLiteral("自动备份未进行：") + needsPassphraseText());
+        }
+        return QtFuture::makeReadyFuture();
+    }
     auto run = std::make_shared<Run>();
     run->reason = reason;
     run->settings = s;
     run->promise->start();
     m_run = run;
     QFuture<void> future = run->promise->future();
-    if (m_hive.getArchiveCheck()) {
-        // The passphrase is asked each time, and nobody is there to ask: nothing is written.
-        State state = readState(m_hive);
-        const bool toldBefore = state.outcome && !state.outcome->ok && state.outcome->message == needsPassphraseText();
-        state.outcome = Outcome{Clock::nowMs(), false, QString(), needsPassphraseText()};
-        writeState(m_hive, state);
-        m_run.reset();
-        emit finished(*state.outcome);
-        if (!toldBefore)
-            emit failed(QStringLiteral("自动备份未进行：") + needsPassphraseText());
-        run->finishPromise();
-        return future;
-    }
     checkChanged(run);
     return future;
 }
@@ -285,7 +280,7 @@ void AutoBackup::checkChanged(const std::shared_ptr<Run> &run)
         .then(this,
               [this, run](const QString &stamp) {
                   run->stamp = stamp;
-                  if (run->reason == Reason::Changed && !run->abandoned && stamp == readState(m_hive).stamp) {
+                  if (run->reason == Reason::Exit && !run->abandoned && stamp == readState(m_hive).stamp) {
                       m_run.reset();
                       run->finishPromise();
                       return;
@@ -443,8 +438,8 @@ void AutoBackup::end(const std::shared_ptr<Run> &run)
     }
     writeState(m_hive, state);
     emit finished(outcome);
-    // A failure is told once; the next start retries. Past the exit bound the window is gone.
-    if (!ok && !run->abandoned)
+    // A failure is told once; the next start retries. Before exit the window is going.
+    if (!ok && !run->abandoned && run->reason != Reason::Exit)
         emit failed(QStringLiteral("自动备份失败：") + outcome.message);
     run->finishPromise();
 }

@@ -74,12 +74,10 @@ public:
 
     // A run when due; the future finishes when the run has (at once when nothing is due).
     QFuture<void> runIfDue();
-    // A run when the diary changed since the last successful one (the check reads the tables on
-    // the database worker). The future finishes when the run has.
-    QFuture<void> runIfChanged();
-    // Before exit: the running run, or a run when the diary changed, waited for at most `boundMs`.
-    // Past the bound the job is cancelled and the future finishes; the run counts as unfinished and
-    // runs again at the next start.
+    // Before exit: the running run, or a run when the diary changed since the last successful one (the
+    // check reads the tables on the database worker), waited for at most `boundMs`. Past the bound the
+    // job is cancelled and the future finishes; the run counts as unfinished and runs again at the next
+    // start. A failure before exit is stored, not told (the window is going): the next start tells it.
     QFuture<void> beforeExit(int boundMs = exitBoundMs);
 
     static constexpr int exitBoundMs = 5000;
@@ -89,12 +87,12 @@ public:
 signals:
     // A run ended (also when it failed); the outcome is stored already.
     void finished(const AutoBackup::Outcome &outcome);
-    // A run failed: the sentence to show once. The next run retries.
+    // A run failed: the sentence to show once. The next start retries.
     void failed(const QString &message);
 
 private:
     struct Run;
-    enum class Reason { Due, Changed };
+    enum class Reason { Due, Exit };
     QFuture<void> start(Reason reason);
     void checkChanged(const std::shared_ptr<Run> &run);
     void begin(const std::shared_ptr<Run> &run);
