@@ -71,10 +71,10 @@ void CloudEncryptionItemWidget::showState()
     statusLabel()->setVisible(true);
 }
 
-void CloudEncryptionItemWidget::setPassphrase()
+void CloudEncryptionItemWidget::deriveFromAsked(PassphraseDialog::Purpose purpose, Derive derive, Done done)
 {
     QPointer<CloudEncryptionItemWidget> self(this);
-    PassphraseDialog::ask(this, PassphraseDialog::Purpose::Set, [self](std::optional<QString> typed) {
+    PassphraseDialog::ask(this, purpose, [self, derive, done](std::optional<QString> typed) {
         if (!self || !typed)
             return;
         const Secret passphrase(*typed);
@@ -82,14 +82,12 @@ void CloudEncryptionItemWidget::setPassphrase()
         self->m_deriving = true;
         self->showState();
         // Argon2id's work runs on the pool; the key comes back to the UI thread to be stored.
-        QtConcurrent::run([passphrase] { return CipherKey::create(passphrase); })
+        QtConcurrent::run([derive, passphrase] { return derive(passphrase); })
             .then(self,
-                  [self](const CipherKey &key) {
-                      self->storeKey(key);
+                  [self, done](const std::optional<CipherKey> &key) {
                       self->m_deriving = false;
+                      done(key);
                       self->showState();
-                      MessageBar::show(self, QStringLiteral("之后的备份都会加密"));
-                      emit self->keyChanged();
                   })
             .onFailed(self, [self](const std::exception &e) {
                 self->m_deriving = false;
@@ -97,6 +95,18 @@ void CloudEncryptionItemWidget::setPassphrase()
                 MessageBar::show(self, QStringLiteral("没能启用加密：") + userText(e));
             });
     });
+}
+
+void CloudEncryptionItemWidget::setPassphrase()
+{
+    deriveFromAsked(
+        PassphraseDialog::Purpose::Set,
+        [](const Secret &passphrase) { return std::optional<CipherKey>(CipherKey::create(passphrase)); },
+        [this](const std::optional<CipherKey> &key) {
+            storeKey(*key);
+            MessageBar::show(this, QStringLiteral("之后的备份都会加密"));
+            emit keyChanged();
+        });
 }
 
 void CloudEncryptionItemWidget::turnOff()
@@ -143,28 +153,17 @@ void CloudEncryptionItemWidget::switchAsking(bool ask)
         return;
     // Kept sealed again: the passphrase gives the key, checked off the UI thread.
     m_ask->setChecked(true);
-    QPointer<CloudEncryptionItemWidget> self(this);
-    PassphraseDialog::ask(this, PassphraseDialog::Purpose::Keep, [self, check](std::optional<QString> typed) {
-        if (!self || !typed)
-            return;
-        const Secret passphrase(*typed);
-        Secret::wipe(*typed);
-        self->m_deriving = true;
-        self->showState();
-        QtConcurrent::run([check = *check, passphrase] {
-            return check.keyFor(passphrase);
-        }).then(self, [self](const std::optional<CipherKey> &found) {
-            self->m_deriving = false;
+    deriveFromAsked(
+        PassphraseDialog::Purpose::Keep,
+        [check = *check](const Secret &passphrase) { return check.keyFor(passphrase); },
+        [this](const std::optional<CipherKey> &found) {
             if (!found) {
-                self->showState();
-                MessageBar::show(self, QStringLiteral("加密密码不正确"));
+                MessageBar::show(this, QStringLiteral("加密密码不正确"));
                 return;
             }
-            self->m_ask->setChecked(false);
-            self->storeKey(*found);
-            self->showState();
-            MessageBar::show(self, QStringLiteral("加密密码已密封保存在这台电脑上"));
-            emit self->keyChanged();
+            m_ask->setChecked(false);
+            storeKey(*found);
+            MessageBar::show(this, QStringLiteral("加密密码已密封保存在这台电脑上"));
+            emit keyChanged();
         });
-    });
 }

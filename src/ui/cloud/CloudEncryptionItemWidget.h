@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/CloudCardWidget.h"
+#include "cloud/PassphraseDialog.h"
 
 #include "crypto/ArchiveCipher.h"
 
@@ -37,6 +38,11 @@ private:
     // the passphrase, or the passphrase asked for becomes the stored key again.
     void switchAsking(bool ask);
     void storeKey(const CipherKey &key);
+    // Asks for the passphrase (`purpose`), runs `derive` on it on the pool and hands its key (nothing
+    // when it gave none) to `done` on the UI thread, showing the card busy meanwhile.
+    using Derive = std::function<std::optional<CipherKey>(const Secret &)>;
+    using Done = std::function<void(const std::optional<CipherKey> &)>;
+    void deriveFromAsked(PassphraseDialog::Purpose purpose, Derive derive, Done done);
 
     NoteHive &m_hive;
     QPushButton *m_set;
