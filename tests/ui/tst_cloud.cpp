@@ -127,10 +127,13 @@ void TestCloud::cleanup()
 void TestCloud::page_showsLocalThenWebdavCards_stackingWhenNarrow()
 {
     const auto &cells = m_page->cells();
-    QCOMPARE(cells.size(), 4);
+    QCOMPARE(cells.size(), 5);
     QCOMPARE(cells[0]->info().title, QStringLiteral("本地备份"));
     QCOMPARE(cells[2]->info().title, QStringLiteral("同步"));
     QCOMPARE(cells[3]->info().title, QStringLiteral("加密备份"));
+    QCOMPARE(cells[4]->info().title, QStringLiteral("自动备份"));
+    QCOMPARE(cells[4]->info().type, CloudInfo::typeAutoBackup);
+    QVERIFY(cells[4]->card());
     QCOMPARE(cells[0]->info().iconPath, QStringLiteral("assets/images/ic_folder.svg"));
     QCOMPARE(cells[1]->info().title, QStringLiteral("Webdav"));
     QVERIFY(localCard());

@@ -3,6 +3,7 @@
 // archives, an archive of another key asks for its passphrase (again after a wrong one, in the real
 // dialog) and restores, and turning encryption off makes plain archives again.
 #include "AppInstanceFixture.h"
+#include "DiaryFiles.h"
 #include "Records.h"
 #include "app/AppContext.h"
 #include "backup/BackupJobRunner.h"
@@ -18,6 +19,7 @@
 #include "store/AppDB.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,6 +69,7 @@ private slots:
     void cleanup();
     void card_setsThePassphrase_andBackupsAreEncryptedUntilTurnedOff();
     void anotherKeysArchive_asksForItsPassphrase_againAfterAWrongOne();
+    void askedEachTime_storesNoKey_backupAndRestoreAsk_untilKeptSealedAgain();
 };
 
 void TestEncryptionCard::init()
@@ -104,6 +107,9 @@ void TestEncryptionCard::card_setsThePassphrase_andBackupsAreEncryptedUntilTurne
     QTRY_VERIFY_WITH_TIMEOUT(m_store->app().hive().getArchiveKey().has_value(), 60000);
     QTRY_COMPARE(card->stateText(), QStringLiteral("备份已加密"));
     QTRY_COMPARE(set->text(), QStringLiteral("更改加密密码"));
+    // Kept sealed on this computer unless the user chooses to be asked each time.
+    QVERIFY(!card->askBox()->isChecked());
+    QVERIFY(!m_store->app().hive().getArchiveCheck());
 
     const QString sealed = backUp();
     QVERIFY(!sealed.isEmpty());
@@ -156,6 +162,75 @@ void TestEncryptionCard::anotherKeysArchive_asksForItsPassphrase_againAfterAWron
     const QList<Note> live = notes.getByTimeDesc().result();
     QCOMPARE(live.size(), 1);
     QCOMPARE(live[0].title, QStringLiteral("加密前的一篇"));
+}
+
+void TestEncryptionCard::askedEachTime_storesNoKey_backupAndRestoreAsk_untilKeptSealedAgain()
+{
+    NoteDao &notes = m_store->db().noteDao();
+    notes.insert(Records::note(1, 1, QStringLiteral("Quodlibetarian 问过的一篇"))).waitForFinished();
+    NoteHive &hive = m_store->app().hive();
+    CloudEncryptionItemWidget *card = encryptionCard();
+    card->askBox()->click();
+    QVERIFY(!hive.getArchiveCheck()); // a choice only, until a passphrase is set
+    PassphraseDialog::setNextAnswer(QStringLiteral("asked every time"));
+    card->findChild<QPushButton *>(QStringLiteral("encryptionSet"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(hive.getArchiveCheck().has_value(), 60000);
+    QVERIFY(!hive.getArchiveKey());
+    QTRY_COMPARE(card->stateText(), QStringLiteral("备份已加密"));
+    for (const QString &box : QDir(hive.boxDir()).entryList(QDir::Files))
+        QVERIFY(!DiaryFiles::readFile(QDir(hive.boxDir()).filePath(box)).contains("asked every time"));
+
+    // A backup asks; closing the dialog writes nothing.
+    MessageBar::show(nullptr, QString());
+    PassphraseDialog::setNextAnswer(std::nullopt);
+    CloudLocalItemWidget::setNextFolder(outDir());
+    localCard()->backupButton()->click();
+    QTRY_COMPARE(MessageBar::lastMessage(), QStringLiteral("取消备份"));
+    QCOMPARE(QDir(outDir()).entryList(QDir::Files), QStringList());
+
+    // A wrong passphrase asks again in the real dialog; the right one encrypts with the key it gives.
+    PassphraseDialog::setNextAnswer(QStringLiteral("not the one"));
+    CloudLocalItemWidget::setNextFolder(outDir());
+    localCard()->backupButton()->click();
+    PassphraseDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = m_page->findChild<PassphraseDialog *>()) != nullptr, 60000);
+    QVERIFY(
+        dialog->findChild<QLabel *>(QStringLiteral("passphraseExplain"))->text().contains(QStringLiteral("不正确")));
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passphraseFirst")),
+                     QStringLiteral("asked every time"));
+    dialog->findChild<QPushButton *>(QStringLiteral("passphraseOk"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(MessageBar::lastMessage().startsWith(QStringLiteral("备份成功")), 60000);
+    const QStringList written = QDir(outDir()).entryList(QDir::Files);
+    QCOMPARE(written.size(), 1);
+    const QString archive = QDir(outDir()).filePath(written.first());
+    QVERIFY(ArchiveCipher::isEncrypted(archive));
+    QCOMPARE(ArchiveCipher::readHeader(archive).salt, hive.getArchiveCheck()->salt);
+    QVERIFY(!DiaryFiles::readFile(archive).contains("Quodlibetarian"));
+
+    // The restore asks too (nothing stored opens it), and restores with the passphrase.
+    notes.restore({Records::note(2, 2, QStringLiteral("之后的一篇"))}).waitForFinished();
+    MessageBar::show(nullptr, QString());
+    PassphraseDialog::setNextAnswer(QStringLiteral("asked every time"));
+    ConfirmDialogUtil::setNextAnswer(true);
+    CloudLocalItemWidget::setNextFile(archive);
+    localCard()->restoreButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBar::lastMessage(), QStringLiteral("操作成功"), 60000);
+    QCOMPARE(notes.getByTimeDesc().result().at(0).title, QStringLiteral("Quodlibetarian 问过的一篇"));
+
+    // Kept sealed again: a wrong passphrase changes nothing, the right one stores the key.
+    PassphraseDialog::setNextAnswer(QStringLiteral("still not it"));
+    card->askBox()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBar::lastMessage(), QStringLiteral("加密密码不正确"), 60000);
+    QVERIFY(card->askBox()->isChecked());
+    QVERIFY(hive.getArchiveCheck() && !hive.getArchiveKey());
+    PassphraseDialog::setNextAnswer(QStringLiteral("asked every time"));
+    card->askBox()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(hive.getArchiveKey().has_value(), 60000);
+    QVERIFY(!hive.getArchiveCheck());
+    QVERIFY(!card->askBox()->isChecked());
+    const QString sealed = backUp(); // no question now
+    QVERIFY(!sealed.isEmpty());
+    QCOMPARE(ArchiveCipher::readHeader(sealed).salt, hive.getArchiveKey()->salt);
 }
 
 QTEST_MAIN(TestEncryptionCard)

@@ -12,6 +12,26 @@
 
 namespace CliCommands {
 
+namespace {
+
+// The key of new archives: the stored one, or when the passphrase is asked each time, the one the
+// passphrase gives (read like every passphrase of the command line). Throws when it is not the passphrase.
+std::optional<CipherKey> backupKey(NoteHive &hive)
+{
+    const std::optional<PassphraseCheck> check = hive.getArchiveCheck();
+    if (!check)
+        return hive.getArchiveKey();
+    QString typed = readPassphrase(QStringLiteral("加密密码: "));
+    const Secret passphrase(typed);
+    Secret::wipe(typed);
+    std::optional<CipherKey> key = check->keyFor(passphrase);
+    if (!key)
+        throw OrvalenError(QStringLiteral("备份失败: 加密密码不正确"));
+    return key;
+}
+
+} // namespace
+
 int backup(AppContext &ctx, const QStringList &args)
 {
     if (args == QStringList{QStringLiteral("--webdav")}) {
@@ -19,7 +39,7 @@ int backup(AppContext &ctx, const QStringList &args)
         if (!loginStored(ctx, manager, QStringLiteral("backup")))
             return 1;
         AssetItem item = WebdavManager::backupItem();
-        item.cipherKey = ctx.hive().getArchiveKey();
+        item.cipherKey = backupKey(ctx.hive());
         const InterceptorResp done = awaitRemote(manager.backup(item), QStringLiteral("备份失败"));
         out(done.data.value(WebdavUploadInterceptor::remoteKey()).toString());
         return 0;
@@ -34,7 +54,7 @@ int backup(AppContext &ctx, const QStringList &args)
         return 1;
     }
     AssetItem item;
-    item.cipherKey = ctx.hive().getArchiveKey();
+    item.cipherKey = backupKey(ctx.hive());
     item.backupInfo.backupZipPath = LocalManager::zipPathIn(folder.absoluteFilePath());
     LocalManager manager(ctx.jobs(), DiaryTables(ctx.db()));
     const InterceptorResp done = waitFor(manager.backup(item)); // rethrows the failing stage's error

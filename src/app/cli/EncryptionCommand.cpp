@@ -17,11 +17,13 @@ int encryption(AppContext &ctx, const QStringList &args)
     }
     NoteHive &hive = ctx.hive();
     if (word == QLatin1String("status")) {
-        out(hive.getArchiveKey() ? QStringLiteral("备份已加密") : QStringLiteral("备份未加密"));
+        out(hive.getArchiveKey() || hive.getArchiveCheck() ? QStringLiteral("备份已加密")
+                                                           : QStringLiteral("备份未加密"));
         return 0;
     }
     if (word == QLatin1String("off")) {
         hive.putArchiveKey(std::nullopt);
+        hive.putArchiveCheck(std::nullopt);
         out(QStringLiteral("备份不再加密；已有的加密备份仍需原来的加密密码才能恢复"));
         return 0;
     }
@@ -47,6 +49,7 @@ int encryption(AppContext &ctx, const QStringList &args)
     const Secret secret(passphrase);
     Secret::wipe(passphrase);
     hive.putArchiveKey(CipherKey::create(secret));
+    hive.putArchiveCheck(std::nullopt);
     out(QStringLiteral("之后的备份都会加密"));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "app/AppContext.h"
+#include "backup/AutoBackup.h"
 
 #include "model/Json.h"
 #include "paths/AppPath.h"
@@ -57,6 +58,28 @@ int info(AppContext &ctx, const QStringList &args)
         j["webdav"] = nullptr;
     }
 
+    // The automatic backups: the choice and the last run (the folder is the user's own choice; no secret).
+    const AutoBackup::Settings autoSettings = AutoBackup::settings(hive);
+    const std::optional<AutoBackup::Outcome> autoLast = AutoBackup::lastOutcome(hive);
+    const QString periodWord = autoSettings.period == AutoBackup::Period::Daily    ? QStringLiteral("daily")
+                               : autoSettings.period == AutoBackup::Period::Weekly ? QStringLiteral("weekly")
+                                                                                   : QStringLiteral("off");
+    Json a = Json::object();
+    a["period"] = toStd(periodWord);
+    a["folder"] = autoSettings.folder.isEmpty() ? Json(nullptr) : Json(toStd(autoSettings.folder));
+    a["webdav"] = autoSettings.webdav;
+    if (autoLast) {
+        Json l = Json::object();
+        l["time"] = autoLast->timeMs;
+        l["ok"] = autoLast->ok;
+        l["where"] = toStd(autoLast->where);
+        l["message"] = toStd(autoLast->message);
+        a["last"] = l;
+    } else {
+        a["last"] = nullptr;
+    }
+    j["autoBackup"] = a;
+
     if (parser.isSet(QStringLiteral("json"))) {
         out(fromStd(j.dump()));
         return 0;
@@ -76,6 +99,17 @@ int info(AppContext &ctx, const QStringList &args)
     out(QStringLiteral("WebDAV:      %1")
             .arg(dav ? dav->username + QStringLiteral(" @ ") + WebDavClient::displayUrl(dav->url)
                      : QStringLiteral("not set")));
+    QStringList targets;
+    if (!autoSettings.folder.isEmpty())
+        targets.append(autoSettings.folder);
+    if (autoSettings.webdav)
+        targets.append(QStringLiteral("WebDAV"));
+    out(QStringLiteral("Auto backup: %1")
+            .arg(autoSettings.period == AutoBackup::Period::Off
+                     ? periodWord
+                     : periodWord + QStringLiteral(" to ") +
+                           (targets.isEmpty() ? QStringLiteral("nowhere") : targets.join(QStringLiteral(" and ")))));
+    out(QStringLiteral("Last auto:   %1").arg(autoLast ? AutoBackup::describe(*autoLast) : QStringLiteral("never")));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 
 #include "app/CoreStartup.h"
+#include "backup/AutoBackup.h"
 #include "backup/BackupJobRunner.h"
 #include "prefs/NoteHive.h"
 #include "store/AppDB.h"
@@ -13,6 +14,7 @@ struct AppContext::Private
     NoteHive hive;
     QNetworkAccessManager network;
     BackupJobRunner jobs;
+    std::unique_ptr<AutoBackup> autoBackup;
     bool open = false;
 };
 
@@ -34,6 +36,7 @@ void AppContext::shutdown()
     if (!d->open)
         return;
     d->open = false;
+    d->autoBackup.reset();
     if (d->db.isOpen())
         d->db.close();
     d->hive.close();
@@ -67,4 +70,11 @@ QNetworkAccessManager &AppContext::network()
 BackupJobRunner &AppContext::jobs()
 {
     return d->jobs;
+}
+
+AutoBackup &AppContext::autoBackup()
+{
+    if (!d->autoBackup)
+        d->autoBackup = std::make_unique<AutoBackup>(d->jobs, DiaryTables(d->db), d->hive, d->network);
+    return *d->autoBackup;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppDB;
+class AutoBackup;
 class BackupJobRunner;
 class CategoryDao;
 class NoteDao;
@@ -45,6 +46,8 @@ public:
     QNetworkAccessManager &network();
     // Runs one backup or restore job at a time; its jobs use the store of this context.
     BackupJobRunner &jobs();
+    // The automatic backups of this diary, made on first use over the open store (after open()).
+    AutoBackup &autoBackup();
 
 private:
     struct Private;

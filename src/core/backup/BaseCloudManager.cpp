@@ -1,5 +1,7 @@
 #include "backup/BaseCloudManager.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 BaseCloudManager::BaseCloudManager(BackupJobRunner &jobs, DiaryTables tables, QObject *parent)
     : QObject(parent), m_jobs(jobs), m_tables(tables)
 {
@@ -30,6 +32,32 @@ bool BaseCloudManager::askPassphrase(const std::exception &e, std::function<void
     m_retry = std::move(retry);
     emit passphraseNeeded(cipher->kind() == CipherError::Kind::WrongPassphrase);
     return true;
+}
+
+void BaseCloudManager::withBackupKey(std::function<void(std::optional<CipherKey>)> go, const Secret &given)
+{
+    const std::optional<PassphraseCheck> check = m_checkSource ? m_checkSource() : std::nullopt;
+    if (!check) {
+        go(std::nullopt);
+        return;
+    }
+    const auto again = [this, go](const Secret &passphrase) { withBackupKey(go, passphrase); };
+    if (given.isEmpty()) {
+        m_retry = again;
+        emit backupPassphraseNeeded(false);
+        return;
+    }
+    // Argon2id takes about a second: the key is derived on the pool and comes back here.
+    QtConcurrent::run([check = *check, given] {
+        return check.keyFor(given);
+    }).then(this, [this, go, again](const std::optional<CipherKey> &key) {
+        if (!key) {
+            m_retry = again;
+            emit backupPassphraseNeeded(true);
+            return;
+        }
+        go(key);
+    });
 }
 
 void BaseCloudManager::retryWithPassphrase(const Secret &passphrase)

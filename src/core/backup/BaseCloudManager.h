@@ -2,6 +2,7 @@
 
 #include "backup/BackupJobRunner.h"
 #include "backup/InterceptorResp.h"
+#include "crypto/PassphraseCheck.h"
 #include "store/DiaryTables.h"
 
 #include <QFuture>
@@ -31,7 +32,10 @@ public:
 
     // Where the diary's encryption key comes from (read on the UI thread when a job starts).
     void setKeySource(std::function<std::optional<CipherKey>()> source) { m_keySource = std::move(source); }
-    // Runs the restore that asked for a passphrase (passphraseNeeded) again with `passphrase`.
+    // Where the check of a passphrase asked each time comes from (nothing when it is not asked): a
+    // backup then asks for it first (backupPassphraseNeeded) and encrypts with the key it gives.
+    void setCheckSource(std::function<std::optional<PassphraseCheck>()> source) { m_checkSource = std::move(source); }
+    // Runs the job that asked for a passphrase (passphraseNeeded, backupPassphraseNeeded) again with `passphrase`.
     void retryWithPassphrase(const Secret &passphrase);
 
 signals:
@@ -44,6 +48,9 @@ signals:
     // A restore met an encrypted archive that the stored key does not open: the page asks for the
     // passphrase and calls retryWithPassphrase(); `wrong` when the one given before did not open it.
     void passphraseNeeded(bool wrong);
+    // A backup needs the passphrase that is asked each time: the page asks for it and calls
+    // retryWithPassphrase(); `wrong` when the one given before is not the passphrase.
+    void backupPassphraseNeeded(bool wrong);
 
 protected:
     void reportSuccess(const QString &message = QStringLiteral("操作成功"));
@@ -51,6 +58,10 @@ protected:
     // When `e` says an encrypted archive needs its passphrase, keeps `retry` and emits
     // passphraseNeeded(); true when it did.
     bool askPassphrase(const std::exception &e, std::function<void(const Secret &)> retry);
+    // Calls `go` with the key a backup is to be encrypted with: nothing when the passphrase is not
+    // asked each time (the job then takes the key source's); otherwise, once the passphrase asked for
+    // (or `given`) has given the key, off the UI thread, that key.
+    void withBackupKey(std::function<void(std::optional<CipherKey>)> go, const Secret &given = {});
 
 private:
     // Follows the progress of a job's future; returns it unchanged. A future that is already
@@ -62,5 +73,6 @@ private:
     QFutureWatcher<InterceptorResp> m_watcher;
     bool m_running = false;
     std::function<std::optional<CipherKey>()> m_keySource;
+    std::function<std::optional<PassphraseCheck>()> m_checkSource;
     std::function<void(const Secret &)> m_retry;
 };

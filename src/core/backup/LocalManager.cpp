@@ -87,18 +87,21 @@ void LocalManager::doBackup(const QString &folder)
 {
     if (folder.isEmpty())
         return;
-    AssetItem item;
-    item.backupInfo.backupZipPath = zipPathIn(folder);
-    backup(item)
-        .then(this,
-              [this](const InterceptorResp &resp) {
-                  reportSuccess(QStringLiteral("备份成功，已保存到 ") +
-                                QDir::toNativeSeparators(resp.data.value(ZipInterceptor::archiveKey()).toString()));
-              })
-        .onFailed(this, [this](const std::exception &e) {
-            qWarning().noquote() << "backup_failed = " + errorMessage(e);
-            reportFailure(QStringLiteral("备份失败：") + BackupError::describe(e));
-        });
+    withBackupKey([this, folder](const std::optional<CipherKey> &key) {
+        AssetItem item;
+        item.cipherKey = key;
+        item.backupInfo.backupZipPath = zipPathIn(folder);
+        backup(item)
+            .then(this,
+                  [this](const InterceptorResp &resp) {
+                      reportSuccess(QStringLiteral("备份成功，已保存到 ") +
+                                    QDir::toNativeSeparators(resp.data.value(ZipInterceptor::archiveKey()).toString()));
+                  })
+            .onFailed(this, [this](const std::exception &e) {
+                qWarning().noquote() << "backup_failed = " + errorMessage(e);
+                reportFailure(QStringLiteral("备份失败：") + BackupError::describe(e));
+            });
+    });
 }
 
 void LocalManager::pickFile(const QString &path, const Secret &passphrase)

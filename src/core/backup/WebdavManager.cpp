@@ -100,12 +100,16 @@ QString WebdavManager::describe(const std::exception &e)
 
 void WebdavManager::runBackup()
 {
-    backup(backupItem())
-        .then(this, [this](const InterceptorResp &) { reportSuccess(QStringLiteral("备份成功")); })
-        .onFailed(this, [this](const std::exception &e) {
-            qWarning().noquote() << "webdav_backup_failed = " + errorMessage(e);
-            reportFailure(QStringLiteral("备份失败：") + describe(e));
-        });
+    withBackupKey([this](const std::optional<CipherKey> &key) {
+        AssetItem item = backupItem();
+        item.cipherKey = key;
+        backup(item)
+            .then(this, [this](const InterceptorResp &) { reportSuccess(QStringLiteral("备份成功")); })
+            .onFailed(this, [this](const std::exception &e) {
+                qWarning().noquote() << "webdav_backup_failed = " + errorMessage(e);
+                reportFailure(QStringLiteral("备份失败：") + describe(e));
+            });
+    });
 }
 
 void WebdavManager::runRestore(const AssetItem &item, ConfirmInterceptor::Ask ask)

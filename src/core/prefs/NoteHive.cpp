@@ -32,6 +32,7 @@ const QString kWebdav = QStringLiteral("webdav");
 const QString kWebdavScheme = QStringLiteral("webdav_auth_scheme");
 // The key archives and synced items are encrypted with, sealed like the WebDAV password.
 const QString kArchiveKey = QStringLiteral("archive_key");
+const QString kArchiveCheck = QStringLiteral("archive_check");
 const QString kAppLock = QStringLiteral("app_lock");
 const QString kAppLockIdle = QStringLiteral("app_lock_idle_minutes");
 
@@ -261,6 +262,23 @@ void NoteHive::putArchiveKey(const std::optional<CipherKey> &key)
     Secret::wipe(bytes);
     box.put(kArchiveKey, BoxValue::text(d->protector->protect(text)));
     Secret::wipe(text);
+}
+
+std::optional<PassphraseCheck> NoteHive::getArchiveCheck()
+{
+    const QString text = getUserBox().getText(kArchiveCheck, QString());
+    if (text.isEmpty())
+        return std::nullopt;
+    return PassphraseCheck::fromBytes(QByteArray::fromBase64(text.toLatin1()));
+}
+
+void NoteHive::putArchiveCheck(const std::optional<PassphraseCheck> &check)
+{
+    Box &box = getUserBox();
+    if (check)
+        box.put(kArchiveCheck, BoxValue::text(QString::fromLatin1(check->toBytes().toBase64())));
+    else if (box.containsKey(kArchiveCheck))
+        box.deleteKey(kArchiveCheck);
 }
 
 QString NoteHive::getAppLockHash()

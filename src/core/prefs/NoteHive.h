@@ -2,6 +2,7 @@
 
 #include "base/OpenMode.h"
 #include "crypto/ArchiveCipher.h"
+#include "crypto/PassphraseCheck.h"
 #include "model/UserInfo.h"
 #include "model/WebDavInfo.h"
 
@@ -75,6 +76,10 @@ public:
     int getAppLockIdleMinutes();
     void putAppLockIdleMinutes(int minutes);
     void putArchiveKey(const std::optional<CipherKey> &key);
+    // Encryption with the passphrase asked each time: the check of the passphrase (never the key);
+    // nothing when the passphrase is not asked. Null removes it.
+    std::optional<PassphraseCheck> getArchiveCheck();
+    void putArchiveCheck(const std::optional<PassphraseCheck> &check);
 
 private:
     struct Private;

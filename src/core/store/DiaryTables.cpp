@@ -5,6 +5,8 @@
 #include "store/NoteDao.h"
 #include "store/SqliteDb.h"
 
+#include <QCryptographicHash>
+
 namespace {
 
 class RepositoryWriter final : public DiaryTables::Writer
@@ -79,6 +81,31 @@ QFuture<QString> DiaryTables::readText(std::function<QString(SqliteDb &connectio
 {
     AppDB *db = m_db;
     return db->worker().run([db, read = std::move(read)] { return read(db->getDB()); });
+}
+
+QFuture<QString> DiaryTables::fingerprint()
+{
+    return readText([](SqliteDb &connection) {
+        // Each row as a JSON array (NULLs kept apart from empty texts), in id order, inside one read.
+        static const char *const rows[] = {
+            "SELECT json_array(id, title, content, contentType, music, weather, weatherLevel, mood, moodLevel, "
+            "location, time, categoryId, isRemove) FROM `note` ORDER BY id",
+            "SELECT json_array(id, categoryName, categoryCover, categoryDesc, noteCount, parentCategoryId, bgColor, "
+            "isDefault, isLock, time) FROM `category` ORDER BY id",
+        };
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        connection.readSnapshot([&] {
+            for (const char *sql : rows) {
+                Statement statement = connection.prepare(QString::fromLatin1(sql));
+                while (statement.step()) {
+                    hash.addData(statement.textView(0));
+                    hash.addData(QByteArrayView("\n"));
+                }
+                hash.addData(QByteArrayView("--\n"));
+            }
+        });
+        return QString::fromLatin1(hash.result().toHex());
+    });
 }
 
 NoteDao &DiaryTables::notes() const

@@ -60,6 +60,10 @@ public:
     // beside the tables) and yields what it returns.
     QFuture<QString> readText(std::function<QString(SqliteDb &connection)> read);
 
+    // A digest of every row of both tables, trash included: it changes whenever anything of the
+    // diary does, whoever wrote it (the automatic backup's "changed since the last one").
+    QFuture<QString> fingerprint();
+
     // The two tables' own operations.
     NoteDao &notes() const;
     CategoryDao &categories() const;

@@ -14,6 +14,29 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+namespace {
+
+// Asks for the passphrase and runs `manager`'s waiting job again with it; closing the dialog reports
+// `cancelled` as the job's outcome.
+void askThenRetry(QWidget *context, BaseCloudManager *manager, PassphraseDialog::Purpose purpose,
+                  const QString &cancelled)
+{
+    QPointer<BaseCloudManager> guard(manager);
+    PassphraseDialog::ask(context, purpose, [guard, cancelled](std::optional<QString> typed) {
+        if (!guard)
+            return;
+        if (!typed) {
+            emit guard->reported(cancelled, false);
+            return;
+        }
+        const Secret passphrase(*typed);
+        Secret::wipe(*typed);
+        guard->retryWithPassphrase(passphrase);
+    });
+}
+
+} // namespace
+
 CloudCardWidget::CloudCardWidget(const CloudInfo &info, QWidget *parent) : QFrame(parent), m_info(info)
 {
     setObjectName(QStringLiteral("CloudCard"));
@@ -103,18 +126,12 @@ void CloudCardWidget::showReportsOf(BaseCloudManager *manager)
             [this](const QString &message) { MessageBar::show(this, message); });
     // An encrypted archive the stored key does not open: the passphrase, then the same restore again.
     connect(manager, &BaseCloudManager::passphraseNeeded, this, [this, manager](bool wrong) {
-        QPointer<BaseCloudManager> guard(manager);
-        PassphraseDialog::ask(this, wrong ? PassphraseDialog::Purpose::OpenAgain : PassphraseDialog::Purpose::Open,
-                              [guard](std::optional<QString> typed) {
-                                  if (!guard)
-                                      return;
-                                  if (!typed) {
-                                      emit guard->reported(QStringLiteral("取消恢复"), false);
-                                      return;
-                                  }
-                                  const Secret passphrase(*typed);
-                                  Secret::wipe(*typed);
-                                  guard->retryWithPassphrase(passphrase);
-                              });
+        askThenRetry(this, manager, wrong ? PassphraseDialog::Purpose::OpenAgain : PassphraseDialog::Purpose::Open,
+                     QStringLiteral("取消恢复"));
+    });
+    // A backup while the passphrase is asked each time: the passphrase, then the backup.
+    connect(manager, &BaseCloudManager::backupPassphraseNeeded, this, [this, manager](bool wrong) {
+        askThenRetry(this, manager, wrong ? PassphraseDialog::Purpose::OpenAgain : PassphraseDialog::Purpose::Seal,
+                     QStringLiteral("取消备份"));
     });
 }

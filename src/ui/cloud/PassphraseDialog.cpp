@@ -72,6 +72,10 @@ PassphraseDialog::PassphraseDialog(Purpose purpose, QWidget *parent) : QDialog(p
                               "密码不会以明文保存。\n\n忘记加密密码后，加密的备份将无法恢复，任何人都无法找回。");
     else if (purpose == Purpose::Open)
         text = QStringLiteral("这个备份已加密，请输入加密它时使用的加密密码。");
+    else if (purpose == Purpose::Seal)
+        text = QStringLiteral("这次备份会用加密密码加密。加密密码没有保存在这台电脑上，请输入它。");
+    else if (purpose == Purpose::Keep)
+        text = QStringLiteral("请输入加密密码。之后它会密封保存在这台电脑上，备份和恢复时不再询问。");
     else
         text = QStringLiteral("加密密码不正确，请重新输入。");
     auto *explain = new QLabel(text, this);

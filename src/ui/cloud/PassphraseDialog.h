@@ -17,7 +17,10 @@ class PassphraseDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Purpose { Set, Open, OpenAgain };
+    // Set: a new passphrase, typed twice. Open: the passphrase of an archive. OpenAgain: after a wrong
+    // one. Seal: the passphrase asked each time, for a backup. Keep: the passphrase, to be kept sealed
+    // on this computer from now on.
+    enum class Purpose { Set, Open, OpenAgain, Seal, Keep };
 
     static void ask(QWidget *context, Purpose purpose, std::function<void(std::optional<QString>)> done);
     // What the next ask() yields without a dialog (nullopt: closed); clear with clearNextAnswer().

@@ -1,8 +1,10 @@
 #include "shell/MainWindow.h"
 
 #include "app/AppContext.h"
+#include "backup/AutoBackup.h"
 #include "backup/BackupJobRunner.h"
 #include "controls/ConfirmDialogUtil.h"
+#include "controls/MessageBar.h"
 #include "prefs/NoteHive.h"
 #include "shell/AppLockScreen.h"
 #include "shell/CornerRibbonWidget.h"
@@ -63,6 +65,10 @@ MainWindow::MainWindow(const UiContext &ui, SettingProvider *settings, UserProvi
         lockNow();
     else
         restartIdle();
+    // Backups that run themselves: one that is due starts now; a failure is told once in the bar.
+    connect(&m_ui.app.autoBackup(), &AutoBackup::failed, this,
+            [this](const QString &message) { MessageBar::show(this, message); });
+    m_ui.app.autoBackup().runIfDue();
 }
 
 void MainWindow::lockNow()
@@ -145,6 +151,20 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     BackupJobRunner &jobs = m_ui.app.jobs();
     const JobActivity activity = jobs.activity();
+    // A changed diary gets its automatic backup before the window goes, waited for a few seconds at most.
+    if (!m_autoBackupDone && (activity == JobActivity::None || m_ui.app.autoBackup().isRunning())) {
+        QFuture<void> last = m_ui.app.autoBackup().beforeExit();
+        if (!last.isFinished()) {
+            event->ignore();
+            hide();
+            last.then(this, [this] {
+                m_autoBackupDone = true;
+                close();
+                QCoreApplication::quit();
+            });
+            return;
+        }
+    }
     if (activity == JobActivity::None) {
         QMainWindow::closeEvent(event);
         return;

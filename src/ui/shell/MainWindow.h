@@ -64,6 +64,7 @@ private:
     CornerRibbonWidget *m_ribbon;
     bool m_closeAfterJob = false;
     bool m_asking = false;
+    bool m_autoBackupDone = false; // the automatic backup before exit has had its turn
     AppLockScreen *m_lock = nullptr;
     QTimer *m_idle = nullptr;
     void unlock();
