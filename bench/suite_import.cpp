@@ -7,12 +7,13 @@
 #include "exchange/NoteImport.h"
 #include "store/AppDB.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -77,10 +78,15 @@ QList<Note> writeRedNotebook(const QString &folder)
     return notes;
 }
 
+// Waits in an event loop (asleep, not polling), so that what the import posts to this thread is served.
 template <typename T> T waitServing(QFuture<T> future)
 {
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
     return future.result();
 }
 

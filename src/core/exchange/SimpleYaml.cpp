@@ -378,8 +378,10 @@ private:
                 ++m_col;
                 continue;
             }
-            out += pendingSpace;
-            pendingSpace.clear();
+            if (!pendingSpace.isEmpty()) {
+                out += pendingSpace;
+                pendingSpace.clear();
+            }
             if (c == q) {
                 ++m_col;
                 if (doubled || peek() != q)
@@ -402,8 +404,17 @@ private:
                     out += escaped();
                 }
             } else {
-                out += c;
-                ++m_col;
+                // A run of plain characters goes in at once.
+                const QString &text = cur();
+                qsizetype end = m_col + 1;
+                while (end < text.size()) {
+                    const QChar d = text.at(end);
+                    if (d == q || isSpace(d) || (doubled && d == QLatin1Char('\\')))
+                        break;
+                    ++end;
+                }
+                out += QStringView(text).sliced(m_col, end - m_col);
+                m_col = end;
             }
         }
         node.text = out;
