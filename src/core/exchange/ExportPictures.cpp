@@ -4,15 +4,23 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 QList<ExportPictures::Reference> ExportPictures::find(const QString &content)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"re(assets:///[^\s)"'<>\]]+)re"));
+    // "assets:///" and what follows up to ASCII white space or a character that ends a link.
+    static const QString start = QStringLiteral("assets:///");
+    const auto ends = [](QChar c) {
+        return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u')' || c == u'"' || c == u'\'' || c == u'<' ||
+               c == u'>' || c == u']';
+    };
     QList<Reference> out;
-    for (auto it = pattern.globalMatch(content); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out.append({m.capturedStart(), m.capturedLength(), m.captured()});
+    for (qsizetype at = content.indexOf(start); at >= 0; at = content.indexOf(start, at)) {
+        qsizetype end = at + start.size();
+        while (end < content.size() && !ends(content.at(end)))
+            ++end;
+        if (end > at + start.size())
+            out.append({at, end - at, content.sliced(at, end - at)});
+        at = end;
     }
     return out;
 }

@@ -52,11 +52,13 @@ void MarkdownFolderWriter::begin(const ExportRequest &request, int)
         throw FileError(QStringLiteral("无法在 %1 中写入：%2").arg(parent, m_staging->errorString()));
     m_summary = {};
     m_summary.path = m_destination;
+    m_zone = QTimeZone::systemTimeZone();
 }
 
 void MarkdownFolderWriter::add(const Note &note)
 {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(note.time);
+    const QDateTime local = m_zone.isValid() ? QDateTime::fromMSecsSinceEpoch(note.time, m_zone)
+                                             : QDateTime::fromMSecsSinceEpoch(note.time);
     const QString year = local.toString(QStringLiteral("yyyy"));
     const QString yearDir = m_staging->filePath(year);
     if (!m_years.contains(year) && !QDir().mkpath(yearDir))
@@ -65,6 +67,7 @@ void MarkdownFolderWriter::add(const Note &note)
 
     NoteMarkdownFile file;
     file.note = note;
+    file.zone = m_zone;
     file.note.content = ExportPictures::rewrite(note.content, [&](const QString &reference) -> std::optional<QString> {
         const std::optional<QString> source = m_files.fileOf(reference);
         if (!source) {

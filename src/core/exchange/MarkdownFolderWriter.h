@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -34,5 +35,6 @@ private:
     ExportNames::Folder m_assets;
     QHash<QString, QString> m_copied; // source file → name in assets/
     ExportPictures::Files m_files;
+    QTimeZone m_zone;
     ExportSummary m_summary;
 };

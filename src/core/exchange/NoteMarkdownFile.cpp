@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QVariant>
 
 namespace {
@@ -126,11 +127,12 @@ QString NoteMarkdownFile::yamlQuoted(const QString &text)
     return out;
 }
 
-QString NoteMarkdownFile::isoDate(int64_t timeMs)
+QString NoteMarkdownFile::isoDate(int64_t timeMs, const QTimeZone &zone)
 {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(timeMs);
+    const int offset = zone.isValid() ? zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(timeMs, Qt::UTC))
+                                      : QDateTime::fromMSecsSinceEpoch(timeMs).offsetFromUtc();
     // Qt writes the offset only for a fixed offset; the local zone's offset at that moment is fixed.
-    const QDateTime fixed = local.toOffsetFromUtc(local.offsetFromUtc());
+    const QDateTime fixed = QDateTime::fromMSecsSinceEpoch(timeMs, Qt::OffsetFromUTC, offset);
     return fixed.toString(timeMs % 1000 != 0 ? Qt::ISODateWithMs : Qt::ISODate);
 }
 
@@ -147,7 +149,7 @@ QString NoteMarkdownFile::toText() const
     out += fence + QLatin1Char('\n');
     line(QStringLiteral("id"), QString::number(note.id));
     line(QStringLiteral("title"), yamlQuoted(note.title));
-    line(QStringLiteral("date"), yamlQuoted(isoDate(note.time)));
+    line(QStringLiteral("date"), yamlQuoted(isoDate(note.time, zone.value_or(QTimeZone()))));
     line(QStringLiteral("mood"), yamlQuoted(note.mood));
     line(QStringLiteral("mood_level"), yamlQuoted(note.moodLevel));
     line(QStringLiteral("weather"), QString::number(note.weather));

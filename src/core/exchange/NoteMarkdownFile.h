@@ -5,7 +5,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
+#include <optional>
 #include <utility>
 
 // One note as a Markdown folder holds it: a YAML front matter that carries every field of the note,
@@ -37,6 +39,9 @@ struct NoteMarkdownFile
     QList<std::pair<QString, QString>> pictures;
     // Keys of the front matter that name no field (read only; writing never makes any).
     QStringList unknownKeys;
+    // The zone the date is written in: the system's, read once by a writer of many files (reading the
+    // local time through the C library for each would ask the disk each time); none: the local time.
+    std::optional<QTimeZone> zone;
 
     // The whole file.
     QString toText() const;
@@ -50,6 +55,7 @@ struct NoteMarkdownFile
     // `text` as a YAML double-quoted scalar: quotes, backslashes and every character YAML does not
     // print (controls, line and paragraph separators, non-characters) escaped.
     static QString yamlQuoted(const QString &text);
-    // The local time of `timeMs` in ISO 8601 with its UTC offset, milliseconds only when not zero.
-    static QString isoDate(int64_t timeMs);
+    // The local time of `timeMs` in ISO 8601 with its UTC offset, milliseconds only when not zero; in
+    // `zone` when it is valid.
+    static QString isoDate(int64_t timeMs, const QTimeZone &zone = QTimeZone());
 };
