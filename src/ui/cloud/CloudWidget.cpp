@@ -10,7 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-CloudWidget::CloudWidget(AppContext &ctx, QWidget *parent) : QWidget(parent)
+CloudWidget::CloudWidget(AppContext &ctx, QWidget *parent, SyncRunner *sync) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CloudWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -39,7 +39,7 @@ CloudWidget::CloudWidget(AppContext &ctx, QWidget *parent) : QWidget(parent)
     const int inset = 4; // room for the card shadows at the edges
     m_layout->setContentsMargins(inset, inset, inset, inset);
     for (const CloudInfo &info : CloudInfo::cards()) {
-        m_cells.append(new CloudItemRouteWidget(ctx, info, m_grid));
+        m_cells.append(new CloudItemRouteWidget(ctx, info, m_grid, sync));
         m_layout->addWidget(m_cells.last());
     }
     m_layout->addWidget(new CloudExchangeCardWidget(ctx, m_grid));

@@ -34,7 +34,7 @@ const QList<PageEntry> &pages()
          [](const PageSite &site) -> QWidget * { return new CategoryRouterWidget(site.ui, site.parent); }},
         {PageId::Cloud, QStringLiteral("cloud"), QStringLiteral("云同步"), 3,
          QStringLiteral("assets/images/ic_cloud.svg"),
-         [](const PageSite &site) -> QWidget * { return new CloudWidget(site.ui.app, site.parent); }},
+         [](const PageSite &site) -> QWidget * { return new CloudWidget(site.ui.app, site.parent, site.ui.sync); }},
         {PageId::Trash, QStringLiteral("trash"), QStringLiteral("回收站"), 4,
          QStringLiteral("assets/images/ic_trash.svg"),
          [](const PageSite &site) -> QWidget * { return new TrashWidget(site.ui, site.parent); }},
