@@ -82,6 +82,11 @@ void SyncRunner::checkForEdits()
 
 void SyncRunner::start()
 {
+    startWithPassphrase({});
+}
+
+void SyncRunner::startWithPassphrase(const Secret &passphrase)
+{
     if (isRunning())
         return;
     m_quiet.stop();
@@ -90,7 +95,7 @@ void SyncRunner::start()
         Q_EMIT failed(QStringLiteral("同步需要 WebDAV 账号：请先在 Webdav 卡片登录。"));
         return;
     }
-    m_engine = SyncEngine::forDiary(*m_db, *m_network, *info);
+    m_engine = SyncEngine::forDiary(*m_db, *m_network, *m_hive, *info, passphrase);
     m_edited = false;
     Q_EMIT runningChanged(true);
     m_engine->run([this](const QString &stage, int done, int total) { Q_EMIT progressChanged(stage, done, total); })
@@ -107,6 +112,8 @@ void SyncRunner::start()
             m_engine.reset();
             Q_EMIT runningChanged(false);
             Q_EMIT failed(SyncEngine::describe(e));
+            if (SyncEngine::needsPassphrase(e))
+                Q_EMIT passphraseNeeded();
         });
 }
 

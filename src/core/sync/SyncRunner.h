@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Secret.h"
 #include "sync/SyncReport.h"
 
 #include <QFuture>
@@ -36,6 +37,9 @@ public:
     int64_t lastSync() const;
     // Starts a sync unless one runs; without an account, failed() says so.
     void start();
+    // The same, opening an encrypted account with `passphrase` (after passphraseNeeded()); the key it
+    // gives is stored as this computer's encryption key.
+    void startWithPassphrase(const Secret &passphrase);
     // For closing, in the automatic mode: looks once more for edits and, with one not synced yet,
     // syncs. The future ends when the sync has ended (done or failed), at once when there is nothing
     // to sync, or after `limitMs` with the sync still running: the window closes anyway and what did
@@ -51,6 +55,8 @@ Q_SIGNALS:
     void progressChanged(const QString &stage, int done, int total);
     void finished(const SyncReport &report);
     void failed(const QString &message);
+    // The account is encrypted and this computer's key does not open it (after failed()).
+    void passphraseNeeded();
 
 private:
     void checkForEdits();
