@@ -3,6 +3,7 @@
 #include "cloud/CloudExchangeCardWidget.h"
 #include "cloud/CloudInfo.h"
 #include "cloud/CloudItemRouteWidget.h"
+#include "cloud/CloudSyncItemWidget.h"
 #include "controls/CardGridLayout.h"
 #include "theme/Theme.h"
 
@@ -40,6 +41,8 @@ CloudWidget::CloudWidget(AppContext &ctx, QWidget *parent, SyncRunner *sync) : Q
     m_layout->setContentsMargins(inset, inset, inset, inset);
     for (const CloudInfo &info : CloudInfo::cards()) {
         m_cells.append(new CloudItemRouteWidget(ctx, info, m_grid, sync));
+        if (auto *card = qobject_cast<CloudSyncItemWidget *>(m_cells.last()->card()))
+            connect(card, &CloudSyncItemWidget::conflictsRequested, this, &CloudWidget::conflictsRequested);
         m_layout->addWidget(m_cells.last());
     }
     m_layout->addWidget(new CloudExchangeCardWidget(ctx, m_grid));

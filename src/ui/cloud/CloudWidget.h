@@ -26,6 +26,10 @@ public:
     static constexpr int cellHeight = 296;
     static constexpr int cellSpacing = 20;
 
+Q_SIGNALS:
+    // The sync card's "查看冲突": the window lists the conflict copies.
+    void conflictsRequested();
+
 private:
     QWidget *m_grid;
     CardGridLayout *m_layout;

@@ -80,6 +80,8 @@ public:
     MemoriesCard *memoriesCard() const { return m_memories; }
     // Reads the memories of today again (the diary or the day changed).
     void refreshMemories();
+    // Opens the search bar with only the conflict copies kept ("只看冲突副本") and searches.
+    void showConflictCopies();
 
 Q_SIGNALS:
     // The highlighted row changed to `index` in the list (-1 when the list became empty).
