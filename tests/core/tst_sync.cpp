@@ -665,6 +665,56 @@ private Q_SLOTS:
         CipherKey::setLimitsForTesting(0, 0);
     }
 
+    void incremental_fewRequests_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addRow("plain") << false;
+        QTest::addRow("encrypted") << true;
+    }
+    // One note changed on each of two computers: each sync costs at most 8 requests as the server's
+    // access log counts them — one listing of the batch folder, no OPTIONS and no MKCOL of folders
+    // that exist, the other computer's batch fetched once and its own batches never.
+    void incremental_fewRequests()
+    {
+        QFETCH(bool, encrypted);
+        CipherKey::setLimitsForTesting(1, 8192);
+        const auto account = freshAccount();
+        Device home(account, QStringLiteral("家里"));
+        Device work(account, QStringLiteral("公司"));
+        if (encrypted) {
+            const CipherKey key = CipherKey::create(Secret(QStringLiteral("同一个加密密码")));
+            home.encrypt(key);
+            work.encrypt(key);
+        }
+        const int64_t mine = home.add(QStringLiteral("家"), QStringLiteral("一"));
+        const int64_t theirs = work.add(QStringLiteral("公司"), QStringLiteral("二"));
+        for (int round = 0; round < 2; ++round) {
+            home.sync();
+            work.sync();
+        }
+        home.change(mine, [](Note &n) { n.content = QStringLiteral("一改"); });
+        work.change(theirs, [](Note &n) { n.content = QStringLiteral("二改"); });
+        const auto counted = [this](Device &d, int pulled) {
+            const int before = int(m_apache.accessLog().size());
+            const SyncReport report = d.sync();
+            QCOMPARE(report.uploaded, 1);
+            QCOMPARE(report.downloaded, pulled);
+            const QStringList requests = m_apache.accessLog().mid(before);
+            const QString all = requests.join(QLatin1String(" | "));
+            QVERIFY2(requests.size() <= 8, qPrintable(all));
+            QCOMPARE(requests.filter(QRegularExpression(QStringLiteral("^(OPTIONS|MKCOL) "))).size(), 0);
+            // Counted as answered: the first request of a sync meets the authentication challenge.
+            QCOMPARE(requests.filter(QRegularExpression(QStringLiteral("^PROPFIND .*/batches/ 207$"))).size(), 1);
+            QCOMPARE(requests.filter(QRegularExpression(QStringLiteral("^GET .*/batches/[0-9a-f]{32}-.* 200$"))).size(),
+                     pulled);
+        };
+        counted(home, 0);
+        counted(work, 1);
+        home.sync();
+        QCOMPARE(home.contents(), work.contents());
+        CipherKey::setLimitsForTesting(0, 0);
+    }
+
     void threeDevices_randomScript_converge_data()
     {
         QTest::addColumn<quint32>("seed");

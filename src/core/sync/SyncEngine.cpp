@@ -42,6 +42,7 @@ struct SyncEngine::Run
     SyncReport report;
     bool formatChecked = false;
     QString keySalt;              // the account's salt as last checked (base64), empty when plain
+    bool keyListed = false;       // the batch folder holds the key check: the account is encrypted
     std::optional<CipherKey> key; // the account's key, once opened; none for a plain account
 };
 
@@ -153,11 +154,11 @@ void SyncEngine::fail(const std::shared_ptr<Run> &run, std::exception_ptr error)
 void SyncEngine::readFormat(std::shared_ptr<Run> run)
 {
     if (run->formatChecked) {
-        readKey(run);
+        listBatches(run);
         return;
     }
     const QString local = run->temp->filePath(QStringLiteral("format.json"));
-    run->client->download(SyncFormat::formatFile(), local).then(this, [this, run, local](QFuture<void> f) {
+    run->client->get(SyncFormat::formatFile(), local).then(this, [this, run, local](QFuture<void> f) {
         try {
             f.waitForFinished();
             QFile file(local);
@@ -167,7 +168,7 @@ void SyncEngine::readFormat(std::shared_ptr<Run> run)
                 throw SyncError(QStringLiteral("云端的 orvalen/sync/format.json 无法读取，本次没有同步任何内容。"));
             if (j["format"].get<int64_t>() > SyncFormat::version)
                 throw SyncFormat::newerFormat(j["format"].get<int64_t>());
-            readKey(run);
+            listBatches(run);
         } catch (const WebDavError &e) {
             if (e.kind() != WebDavError::Kind::NotFound)
                 return fail(run, std::current_exception());
@@ -176,32 +177,28 @@ void SyncEngine::readFormat(std::shared_ptr<Run> run)
             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
             file.write(QByteArray("{\"format\":") + QByteArray::number(SyncFormat::version) + "}\n");
             file.close();
-            then(run, run->client->upload(local, SyncFormat::formatFile()), [this, run] { readKey(run); });
+            then(run, run->client->put(local, SyncFormat::formatFile()), [this, run] { listBatches(run); });
         } catch (...) {
             fail(run, std::current_exception());
         }
     });
 }
 
-// Whether the account is encrypted, and with which key. A key whose salt was checked against the
-// account before needs no request; otherwise the key check is read: absent, the account is plain (and
-// a computer with a key makes it encrypted); present, its header names the salt and limits every device
-// derives the account's key with.
+// Whether the account is encrypted (the listing showed the key check), and with which key. Plain, it
+// stays so for a computer without a key and becomes encrypted by one with a key. Encrypted, a key
+// whose salt was checked against the account before needs no request; otherwise the key check is read:
+// its header names the salt and limits every device derives the account's key with.
 void SyncEngine::readKey(std::shared_ptr<Run> run)
 {
     const std::optional<CipherKey> &mine = m_setup.key;
+    if (!run->keyListed)
+        return mine ? encryptAccount(run) : useKey(run, std::nullopt);
     if (mine && run->keySalt == QString::fromLatin1(mine->salt.toBase64()))
         return useKey(run, mine);
     const QString local = run->temp->filePath(QStringLiteral("key.check"));
-    run->client->download(SyncFormat::keyCheckFile(), local).then(this, [this, run, local](QFuture<void> f) {
+    run->client->get(SyncFormat::keyCheckFile(), local).then(this, [this, run, local](QFuture<void> f) {
         try {
             f.waitForFinished();
-        } catch (const WebDavError &e) {
-            if (e.kind() != WebDavError::Kind::NotFound)
-                return fail(run, std::current_exception());
-            if (!m_setup.key)
-                return useKey(run, std::nullopt);
-            return encryptAccount(run);
         } catch (...) {
             return fail(run, std::current_exception());
         }
@@ -242,6 +239,7 @@ void SyncEngine::encryptAccount(std::shared_ptr<Run> run)
         return fail(run, std::make_exception_ptr(FileError(QStringLiteral("cannot write %1").arg(local))));
     file.close();
     then(run, placeFile(run, local, SyncFormat::keyCheckFile()), [this, run](bool placed) {
+        run->keyListed = true;
         if (placed)
             useKey(run, m_setup.key);
         else
@@ -254,7 +252,7 @@ void SyncEngine::useKey(const std::shared_ptr<Run> &run, const std::optional<Cip
     run->key = key;
     run->keySalt = key ? QString::fromLatin1(key->salt.toBase64()) : QString();
     run->diary = std::make_shared<SyncDiary>(*m_db, *run->state, m_setup.imageDir, key);
-    listBatches(run);
+    downloadBatch(run, 0);
 }
 
 void SyncEngine::listBatches(std::shared_ptr<Run> run)
@@ -274,6 +272,8 @@ void SyncEngine::listBatches(std::shared_ptr<Run> run)
         for (const WebDavEntry &entry : std::as_const(entries)) {
             if (entry.isDir)
                 continue;
+            if (entry.name == SyncFormat::keyCheckName())
+                run->keyListed = true;
             if (entry.name.startsWith(ownTemp)) {
                 run->client->remove(SyncFormat::batchFolder() + entry.name); // left by an interrupted sync
                 continue;
@@ -287,7 +287,7 @@ void SyncEngine::listBatches(std::shared_ptr<Run> run)
         }
         std::sort(run->batches.begin(), run->batches.end(),
                   [](const auto &a, const auto &b) { return std::tie(a.device, a.seq) < std::tie(b.device, b.seq); });
-        downloadBatch(run, 0);
+        readKey(run);
     });
 }
 
@@ -308,7 +308,7 @@ void SyncEngine::downloadBatch(std::shared_ptr<Run> run, int index)
     const SyncDiary::Batch &b = run->batches[index];
     const QString name = SyncFormat::batchName(b.device, b.seq);
     const QString local = run->temp->filePath(name);
-    then(run, run->client->download(SyncFormat::batchFolder() + name, local), [this, run, index, local] {
+    then(run, run->client->get(SyncFormat::batchFolder() + name, local), [this, run, index, local] {
         QFile file(local);
         if (!file.open(QIODevice::ReadOnly))
             throw SyncError(QStringLiteral("无法读取下载的同步记录，本次同步没有改动任何内容。"));
@@ -327,7 +327,7 @@ void SyncEngine::downloadPicture(std::shared_ptr<Run> run)
     }
     const auto [fileName, stored] = run->pictures.takeFirst();
     const QString part = run->temp->filePath(stored);
-    run->client->download(SyncFormat::pictureFolder() + stored, part)
+    run->client->get(SyncFormat::pictureFolder() + stored, part)
         .then(this,
               [this, run, stored, part](QFuture<void> f) {
                   f.waitForFinished();
@@ -415,7 +415,7 @@ QFuture<bool> SyncEngine::placeFile(const std::shared_ptr<Run> &run, const QStri
     const QString temp =
         folder + QStringLiteral("tmp-%1-%2").arg(run->deviceId, remotePath.section(QLatin1Char('/'), -1));
     auto client = run->client;
-    return client->upload(localFile, temp)
+    return client->put(localFile, temp)
         .then(this,
               [client, temp, remotePath](QFuture<void> f) {
                   f.waitForFinished();

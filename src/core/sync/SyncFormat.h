@@ -25,10 +25,15 @@ inline QString batchFolder()
     return root() + QStringLiteral("batches/");
 }
 // Present once the account is encrypted: a short text encrypted with the account's key, whose header
-// names the salt and limits every device derives that key with.
+// names the salt and limits every device derives that key with. It lies among the batches, so the
+// listing every sync makes shows whether the account is encrypted.
+inline QString keyCheckName()
+{
+    return QStringLiteral("key.check");
+}
 inline QString keyCheckFile()
 {
-    return root() + QStringLiteral("key.check");
+    return batchFolder() + keyCheckName();
 }
 inline QByteArray keyCheckText()
 {
