@@ -234,6 +234,11 @@ private slots:
         }) << Ids{3};
         QTest::addRow("a note in the trash never")
             << q([](NoteQuery &x) { x.filters.from = QDate(2023, 2, 15); }) << Ids{};
+        QTest::addRow("conflict copies only") << q([](NoteQuery &x) { x.filters.conflictCopies = true; }) << Ids{3};
+        QTest::addRow("conflict copies and words") << q([](NoteQuery &x) {
+            x.keywords = QStringLiteral("park");
+            x.filters.conflictCopies = true;
+        }) << Ids{};
     }
 
     void search_filters()
@@ -251,15 +256,25 @@ private slots:
             n.location = place;
             return n;
         };
+        // Note 3 is a conflict copy; note 2's title only speaks of them; note 4, a copy in the trash,
+        // is never listed.
+        const auto titled = [](Note n, const QString &title) {
+            n.title = title;
+            return n;
+        };
+        const QString copyTitle = QStringLiteral("湖边（冲突副本 · 公司 · 2023-02-01 10:00）");
         PrivateDatabaseFixture f;
-        f.add({noteOf(1, F::localMs(2023, 1, 1, 10), "park", "MOOD_HAPPY", "MID", 1, 0,
-                      QStringLiteral("Beijing 朝阳公园"), 5),
-               noteOf(2, F::localMs(2023, 1, 31, 23, 59, 59, 999), "park", "MOOD_SAD", "LOW", 4, 0,
-                      QStringLiteral("上海"), 6),
-               noteOf(3, F::localMs(2023, 2, 1), "lake", "MOOD_HAPPY", "HIGH", 4, 2, QStringLiteral("beijing"), 5),
-               noteOf(4, F::localMs(2023, 2, 15), "park", "MOOD_HAPPY", "MID", 1, 0, QString(), -1, 1),
-               noteOf(5, F::localMs(2022, 12, 31, 23, 59, 59, 999), "park", "MOOD_HAPPY", "MID", 1, 0,
-                      QStringLiteral("ＢＥＩＪＩＮＧ"), 5)});
+        f.add(
+            {noteOf(1, F::localMs(2023, 1, 1, 10), "park", "MOOD_HAPPY", "MID", 1, 0,
+                    QStringLiteral("Beijing 朝阳公园"), 5),
+             titled(noteOf(2, F::localMs(2023, 1, 31, 23, 59, 59, 999), "park", "MOOD_SAD", "LOW", 4, 0,
+                           QStringLiteral("上海"), 6),
+                    QStringLiteral("关于冲突副本")),
+             titled(noteOf(3, F::localMs(2023, 2, 1), "lake", "MOOD_HAPPY", "HIGH", 4, 2, QStringLiteral("beijing"), 5),
+                    copyTitle),
+             titled(noteOf(4, F::localMs(2023, 2, 15), "park", "MOOD_HAPPY", "MID", 1, 0, QString(), -1, 1), copyTitle),
+             noteOf(5, F::localMs(2022, 12, 31, 23, 59, 59, 999), "park", "MOOD_HAPPY", "MID", 1, 0,
+                    QStringLiteral("ＢＥＩＪＩＮＧ"), 5)});
         QCOMPARE(idsOf(f.notes().search(query).result()), expected);
         QVERIFY(F::buildSearchIndex(f.db()));
         QCOMPARE(idsOf(f.notes().search(query).result()), expected);

@@ -2,6 +2,7 @@
 #include "LocalHttpServer.h"
 #include "TestContext.h"
 
+#include "crypto/ArchiveCipher.h"
 #include "store/AppDB.h"
 #include "sync/SyncDiary.h"
 #include "sync/SyncEngine.h"
@@ -57,14 +58,25 @@ struct Device
 {
     QTemporaryDir dir;
     AppDB db;
+    WebDavClient::Account account;
+    QString name;
     std::unique_ptr<SyncEngine> engine;
+    std::optional<CipherKey> key; // this computer's encryption key, replaced by one a passphrase opened
 
-    Device(const WebDavClient::Account &account, const QString &name)
+    Device(const WebDavClient::Account &account, const QString &name) : account(account), name(name)
     {
         TestContext::await(db.open(dir.filePath(QStringLiteral("databases"))));
+        encrypt(std::nullopt);
+    }
+    // The engine for the next syncs, with `k` as the key and `passphrase` to open an account encrypted elsewhere.
+    void encrypt(std::optional<CipherKey> k, const QString &passphrase = {})
+    {
+        key = std::move(k);
         engine = std::make_unique<SyncEngine>(db, TestContext::network(), account,
                                               SyncEngine::Setup{dir.filePath(QStringLiteral("databases")), imageDir(),
-                                                                dir.filePath(QStringLiteral("tmp")), name});
+                                                                dir.filePath(QStringLiteral("tmp")), name, key,
+                                                                Secret(passphrase),
+                                                                [this](const CipherKey &opened) { key = opened; }});
     }
     QString imageDir() const { return dir.filePath(QStringLiteral("images")); }
     // A note linking to a new picture file of its own.
@@ -536,6 +548,171 @@ private Q_SLOTS:
         for (QDirIterator it(remote + QStringLiteral("/orvalen/sync"), QDir::Files, QDirIterator::Subdirectories);
              it.hasNext();)
             QVERIFY2(!it.next().contains(QStringLiteral("/tmp-")), qPrintable(it.filePath()));
+    }
+
+    // With a key, every file the sync puts under orvalen/sync/ is encrypted: no note text and no
+    // picture byte reaches the server in any form, and a second computer with the same passphrase
+    // (its own key made with another salt) opens the account once with it and then syncs alike.
+    void encrypted_serverLearnsNothing_samePassphraseSyncs()
+    {
+        CipherKey::setLimitsForTesting(1, 8192);
+        const auto account = freshAccount();
+        const QString passphrase = QStringLiteral("同一个加密密码");
+        Device home(account, QStringLiteral("家里"));
+        Device work(account, QStringLiteral("公司"));
+        home.encrypt(CipherKey::create(Secret(passphrase)));
+        work.encrypt(CipherKey::create(Secret(passphrase)));
+        QVERIFY(home.key->salt != work.key->salt);
+        const QString word = QStringLiteral("xylophrenia");
+        home.add(QStringLiteral("标题里有 ") + word, QStringLiteral("正文 %1 正文").arg(word));
+        home.addWithPicture(QStringLiteral("cerulith 图"));
+        home.sync(); // the first computer with a key makes the account encrypted, with its salt
+        const QStringList withoutPassphrase = work.contents();
+        try {
+            work.sync();
+            QFAIL("an account encrypted elsewhere was opened without its passphrase");
+        } catch (const std::exception &e) {
+            QVERIFY(SyncEngine::needsPassphrase(e));
+        }
+        QCOMPARE(work.contents(), withoutPassphrase);
+        work.encrypt(work.key, passphrase);
+        work.add(QStringLiteral("公司"), QStringLiteral("另一台的 quandrivel"));
+        work.sync();
+        QCOMPARE(work.key->salt, home.key->salt); // kept: the next sync needs no passphrase
+        work.encrypt(work.key);
+        home.sync();
+        work.sync();
+        QCOMPARE(home.contents(), work.contents());
+        QCOMPARE(home.notes().size(), 3);
+
+        const QString remote = m_apache.storagePath(Auth::Basic) + QLatin1Char('/') +
+                               account.url.section(QLatin1Char('/'), -1) + QStringLiteral("/orvalen/sync");
+        int files = 0;
+        for (QDirIterator it(remote, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            if (it.fileName() == QLatin1String("format.json"))
+                continue;
+            ++files;
+            // Encrypted as a whole, so no compressed form of the text hides inside either.
+            QVERIFY2(ArchiveCipher::isEncrypted(bytes), qPrintable(it.filePath()));
+            for (const QString &secret : {word, QStringLiteral("cerulith"), QStringLiteral("quandrivel")}) {
+                for (const QByteArray &form :
+                     {secret.toUtf8(), QByteArray(reinterpret_cast<const char *>(secret.utf16()), secret.size() * 2)})
+                    QVERIFY2(!bytes.contains(form), qPrintable(it.filePath()));
+            }
+            QVERIFY2(!bytes.contains(QByteArray(3000, 'p')), qPrintable(it.filePath())); // the picture's bytes
+        }
+        QCOMPARE(files, 1 + 2 + 1); // the key check, a batch of each computer, one picture
+        CipherKey::setLimitsForTesting(0, 0);
+    }
+
+    void encrypted_withoutItsPassphrase_changesNothing_data()
+    {
+        QTest::addColumn<QString>("ownPassphrase"); // empty: this computer encrypts nothing
+        QTest::addColumn<QString>("typed");         // given to open the account; empty: none
+        QTest::addColumn<QString>("message");
+        QTest::addRow("no key, no passphrase") << QString() << QString() << QStringLiteral("需要加密密码");
+        QTest::addRow("another key, no passphrase")
+            << QStringLiteral("另一个密码") << QString() << QStringLiteral("需要加密密码");
+        QTest::addRow("wrong passphrase")
+            << QString() << QStringLiteral("猜的密码") << QStringLiteral("加密密码不正确");
+        QTest::addRow("another key, wrong passphrase")
+            << QStringLiteral("另一个密码") << QStringLiteral("另一个密码") << QStringLiteral("加密密码不正确");
+    }
+    // A computer that cannot open an encrypted account says why and changes nothing: neither its diary,
+    // nor its key, nor any file on the server (it never writes a plain batch beside encrypted ones).
+    void encrypted_withoutItsPassphrase_changesNothing()
+    {
+        QFETCH(QString, ownPassphrase);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        CipherKey::setLimitsForTesting(1, 8192);
+        const auto account = freshAccount();
+        Device home(account, QStringLiteral("家里"));
+        home.encrypt(CipherKey::create(Secret(QStringLiteral("家里的密码"))));
+        home.addWithPicture(QStringLiteral("家"));
+        home.sync();
+        Device stranger(account, QStringLiteral("别人"));
+        if (!ownPassphrase.isEmpty())
+            stranger.encrypt(CipherKey::create(Secret(ownPassphrase)));
+        stranger.encrypt(stranger.key, typed);
+        const QByteArray keyBefore = stranger.key ? stranger.key->toSealable() : QByteArray();
+        stranger.add(QStringLiteral("别人的"), QStringLiteral("不该上传"));
+        const QStringList before = stranger.contents();
+        const QString remote = m_apache.storagePath(Auth::Basic) + QLatin1Char('/') +
+                               account.url.section(QLatin1Char('/'), -1) + QStringLiteral("/orvalen/sync");
+        const auto serverFiles = [&remote] {
+            QMap<QString, QByteArray> files;
+            for (QDirIterator it(remote, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+                QFile f(it.next());
+                files.insert(it.filePath(), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+            }
+            return files;
+        };
+        const QMap<QString, QByteArray> held = serverFiles();
+        try {
+            stranger.sync();
+            QFAIL("an encrypted account was opened without its passphrase");
+        } catch (const std::exception &e) {
+            QVERIFY2(SyncEngine::describe(e).contains(message), qPrintable(SyncEngine::describe(e)));
+        }
+        QCOMPARE(stranger.contents(), before);
+        QCOMPARE(stranger.key ? stranger.key->toSealable() : QByteArray(), keyBefore);
+        QCOMPARE(serverFiles(), held);
+        QCOMPARE(home.sync().downloaded, 0);
+        CipherKey::setLimitsForTesting(0, 0);
+    }
+
+    void incremental_fewRequests_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addRow("plain") << false;
+        QTest::addRow("encrypted") << true;
+    }
+    // One note changed on each of two computers: each sync costs at most 8 requests as the server's
+    // access log counts them — one listing of the batch folder, no OPTIONS and no MKCOL of folders
+    // that exist, the other computer's batch fetched once and its own batches never.
+    void incremental_fewRequests()
+    {
+        QFETCH(bool, encrypted);
+        CipherKey::setLimitsForTesting(1, 8192);
+        const auto account = freshAccount();
+        Device home(account, QStringLiteral("家里"));
+        Device work(account, QStringLiteral("公司"));
+        if (encrypted) {
+            const CipherKey key = CipherKey::create(Secret(QStringLiteral("同一个加密密码")));
+            home.encrypt(key);
+            work.encrypt(key);
+        }
+        const int64_t mine = home.add(QStringLiteral("家"), QStringLiteral("一"));
+        const int64_t theirs = work.add(QStringLiteral("公司"), QStringLiteral("二"));
+        for (int round = 0; round < 2; ++round) {
+            home.sync();
+            work.sync();
+        }
+        home.change(mine, [](Note &n) { n.content = QStringLiteral("一改"); });
+        work.change(theirs, [](Note &n) { n.content = QStringLiteral("二改"); });
+        const auto counted = [this](Device &d, int pulled) {
+            const int before = int(m_apache.accessLog().size());
+            const SyncReport report = d.sync();
+            QCOMPARE(report.uploaded, 1);
+            QCOMPARE(report.downloaded, pulled);
+            const QStringList requests = m_apache.accessLog().mid(before);
+            const QString all = requests.join(QLatin1String(" | "));
+            QVERIFY2(requests.size() <= 8, qPrintable(all));
+            QCOMPARE(requests.filter(QRegularExpression(QStringLiteral("^(OPTIONS|MKCOL) "))).size(), 0);
+            // Counted as answered: the first request of a sync meets the authentication challenge.
+            QCOMPARE(requests.filter(QRegularExpression(QStringLiteral("^PROPFIND .*/batches/ 207$"))).size(), 1);
+            QCOMPARE(requests.filter(QRegularExpression(QStringLiteral("^GET .*/batches/[0-9a-f]{32}-.* 200$"))).size(),
+                     pulled);
+        };
+        counted(home, 0);
+        counted(work, 1);
+        home.sync();
+        QCOMPARE(home.contents(), work.contents());
+        CipherKey::setLimitsForTesting(0, 0);
     }
 
     void threeDevices_randomScript_converge_data()

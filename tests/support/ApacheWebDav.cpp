@@ -144,6 +144,8 @@ PidFile "%1/run/apache.pid"
 Mutex file:%1/run default
 ErrorLog "%1/error.log"
 LogLevel warn
+LogFormat "%m %U %>s" requests
+CustomLog "%1/access.log" requests
 DocumentRoot "%1/www"
 DavLockDB "%1/lock/DavLock"
 StartServers 1
@@ -174,6 +176,14 @@ Timeout 30
                 .arg(m_port)
                 .arg(kBasicRealm, kDigestRealm);
     writeFile(m_dir.filePath(QStringLiteral("apache.conf")), conf.toUtf8());
+}
+
+QStringList ApacheWebDav::accessLog() const
+{
+    QFile log(m_dir.filePath(QStringLiteral("access.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void ApacheWebDav::changePassword(const QString &newPassword) const

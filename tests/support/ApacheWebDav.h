@@ -44,6 +44,9 @@ public:
     void plantFile(Auth auth, const QString &relativePath, const QByteArray &bytes,
                    const QDateTime &modified = QDateTime()) const;
     void plantFolder(Auth auth, const QString &relativePath) const;
+    // Every request the server has answered, in order: "METHOD PATH STATUS" (the path decoded, without
+    // the query). Written as each request ends, so it can be counted between two steps of a test.
+    QStringList accessLog() const;
 
 private:
     void writeConfig();

@@ -10,8 +10,17 @@
 #include "cloud/CloudWidget.h"
 #include "controls/MessageBar.h"
 #include "model/Note.h"
+#include "notes/NoteListModel.h"
+#include "notes/NoteListWidget.h"
+#include "notes/NoteSearchTitle.h"
+#include "notes/NoteTitleRoute.h"
+#include "notes/TimelineWidget.h"
 #include "prefs/Box.h"
 #include "prefs/NoteHive.h"
+#include "shell/HomePage.h"
+#include "shell/MainWindow.h"
+#include "state/SettingProvider.h"
+#include "state/UserProvider.h"
 #include "sync/SyncRunner.h"
 
 #include <QCheckBox>
@@ -163,6 +172,41 @@ private Q_SLOTS:
         card()->conflictsButton()->click();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("冲突副本"));
+    }
+
+    // In the window, "查看冲突" opens the timeline's search with "只看冲突副本" checked, listing the
+    // conflict copies and nothing else (not a note whose title merely speaks of them).
+    void conflicts_listedInTheWindow()
+    {
+        m_page.reset();
+        const QString copy = QStringLiteral("湖边（冲突副本 · 公司 · 2024-05-01 10:00）");
+        m_store->addNote(QStringLiteral("湖边"), 3, QStringLiteral("这边的正文"));
+        m_store->addNote(copy, 2, QStringLiteral("另一边的正文"));
+        m_store->addNote(QStringLiteral("关于冲突副本"), 1, QStringLiteral("只是提到"));
+        SettingProvider settings(m_store->hive());
+        UserProvider user(m_store->hive());
+        MainWindow window(m_store->ui(), &settings, &user);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.showPage(PageId::Cloud);
+        auto *syncCard = window.findChild<CloudSyncItemWidget *>();
+        QVERIFY(syncCard);
+        syncCard->conflictsButton()->click();
+
+        const auto shownTitles = [&window] {
+            QStringList titles;
+            auto *timeline = qobject_cast<TimelineWidget *>(window.homePage()->currentPage());
+            if (!timeline)
+                return titles;
+            auto *bar = qobject_cast<NoteSearchTitle *>(timeline->noteList()->titleRoute()->bar());
+            if (!bar || !bar->conflictCopiesCheck()->isChecked() || !bar->filterPanel()->isVisible())
+                return titles;
+            for (int row = 0; row < timeline->noteList()->model()->rowCount(); ++row)
+                titles << timeline->noteList()->model()->noteAt(row).title;
+            return titles;
+        };
+        QTRY_COMPARE(shownTitles(), QStringList{copy});
+        openPage();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "cli/WaitFor.h"
 
+#include "base/Secret.h"
 #include "model/Json.h"
 #include "prefs/NoteHive.h"
 #include "sync/SyncEngine.h"
@@ -24,10 +25,17 @@ int sync(AppContext &ctx, const QStringList &args)
         err(QStringLiteral("orvalen sync: 还没有 WebDAV 账号 (run orvalen webdav login URL USER)"));
         return 1;
     }
-    const std::unique_ptr<SyncEngine> engine = SyncEngine::forDiary(ctx.db(), ctx.network(), *info);
     SyncReport report;
     try {
-        report = waitFor(engine->run());
+        try {
+            report = waitFor(SyncEngine::forDiary(ctx.db(), ctx.network(), ctx.hive(), *info)->run());
+        } catch (const std::exception &e) {
+            if (!SyncEngine::needsPassphrase(e))
+                throw;
+            // An encrypted account: once opened, its key is kept sealed like the archives' key.
+            const Secret passphrase(readPassphrase(QStringLiteral("加密密码: ")));
+            report = waitFor(SyncEngine::forDiary(ctx.db(), ctx.network(), ctx.hive(), *info, passphrase)->run());
+        }
     } catch (const std::exception &e) {
         err(QStringLiteral("orvalen sync: ") + SyncEngine::describe(e));
         return 1;

@@ -5,6 +5,7 @@
 
 #include "base/Clock.h"
 #include "base/Errors.h"
+#include "model/ConflictCopy.h"
 #include "store/DbWorker.h"
 #include "store/OnThisDay.h"
 #include "store/SearchIndex.h"
@@ -146,7 +147,8 @@ public:
     explicit RowFilter(const NoteQuery &q)
         : m_query(q), m_mood(q.filters.mood ? q.filters.mood->toUtf8() : QByteArray()),
           m_moodLevel(q.filters.moodLevel ? q.filters.moodLevel->toUtf8() : QByteArray()),
-          m_place(q.filters.place, SearchText::Match::LatinCaseless), m_window(SearchWindow::of(q))
+          m_place(q.filters.place, SearchText::Match::LatinCaseless), m_window(SearchWindow::of(q)),
+          m_conflict(ConflictCopy::marker().toUtf8())
     {
     }
 
@@ -161,7 +163,8 @@ public:
                (!f.moodLevel || st.textView(Col::MoodLevel) == m_moodLevel) &&
                (!f.weather || st.intAt(Col::Weather) == *f.weather) &&
                (!f.weatherLevel || st.intAt(Col::WeatherLevel) == *f.weatherLevel) &&
-               m_place.matches(st.textView(Col::Location));
+               m_place.matches(st.textView(Col::Location)) &&
+               (!f.conflictCopies || st.textView(Col::Title).contains(m_conflict));
     }
 
 private:
@@ -170,6 +173,7 @@ private:
     QByteArray m_moodLevel;
     KeywordMatcher m_place;
     SearchWindow m_window;
+    QByteArray m_conflict;
 };
 
 } // namespace

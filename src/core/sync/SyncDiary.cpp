@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 
 namespace {
@@ -56,11 +57,18 @@ QStringList SyncDiary::pictureNames(const QString &content)
     return names;
 }
 
-QString SyncDiary::storedName(const QString &path)
+QString SyncDiary::storedName(const QString &path, const std::optional<CipherKey> &key)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    if (key) {
+        QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key->key.bytes());
+        mac.addData(QByteArrayLiteral("orvalen picture\n"));
+        if (!mac.addData(&file))
+            return {};
+        return QString::fromLatin1(mac.result().toHex());
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
         return {};
@@ -170,6 +178,16 @@ std::optional<int64_t> SyncDiary::write(const SyncItem &item, std::optional<int6
     return c.id;
 }
 
+QByteArray SyncDiary::openBatch(const QByteArray &bytes) const
+{
+    // A plain batch (written before the account was encrypted) reads as it is.
+    if (!ArchiveCipher::isEncrypted(bytes))
+        return bytes;
+    if (!m_key)
+        throw SyncFormat::encrypted();
+    return ArchiveCipher::decrypt(bytes, *m_key);
+}
+
 SyncDiary::Pulled SyncDiary::read(const QList<Batch> &batches) const
 {
     Pulled pulled;
@@ -177,7 +195,8 @@ SyncDiary::Pulled SyncDiary::read(const QList<Batch> &batches) const
     QStringList order;
     for (const Batch &b : batches) {
         const QString name = SyncFormat::batchName(b.device, b.seq);
-        const Json j = Json::parse(b.bytes.constData(), b.bytes.constData() + b.bytes.size(), nullptr, false);
+        const QByteArray bytes = openBatch(b.bytes);
+        const Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
         const auto damaged = [&name] {
             return SyncError(QStringLiteral("云端的同步记录 %1 不完整或已损坏，本次同步没有改动任何内容。").arg(name));
         };
@@ -383,7 +402,7 @@ SyncDiary::Push SyncDiary::preparePush()
         if (item.kind == SyncItem::Kind::Note && !item.deleted) {
             for (const QString &name : pictureNames(fromStd(item.fields.value("content", std::string())))) {
                 const QString path = QDir(m_imageDir).filePath(name);
-                const QString stored = storedName(path);
+                const QString stored = storedName(path, m_key);
                 if (stored.isEmpty())
                     continue;
                 item.pictures.insert(name, stored);
@@ -403,6 +422,8 @@ SyncDiary::Push SyncDiary::preparePush()
     batch["seq"] = push.seq;
     batch["items"] = items;
     push.batch = QByteArray::fromStdString(batch.dump());
+    if (m_key)
+        push.batch = ArchiveCipher::encrypt(push.batch, *m_key);
     return push;
 }
 

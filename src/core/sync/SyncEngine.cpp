@@ -3,6 +3,7 @@
 #include "backup/WebDavImpl.h"
 #include "model/WebDavInfo.h"
 #include "paths/AppPath.h"
+#include "prefs/NoteHive.h"
 #include "store/AppDB.h"
 #include "sync/SyncDiary.h"
 #include "sync/SyncError.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 
 Q_LOGGING_CATEGORY(lcSync, "orvalen.sync")
 
@@ -39,6 +41,9 @@ struct SyncEngine::Run
     SyncDiary::Push push;
     SyncReport report;
     bool formatChecked = false;
+    QString keySalt;              // the account's salt as last checked (base64), empty when plain
+    bool keyListed = false;       // the batch folder holds the key check: the account is encrypted
+    std::optional<CipherKey> key; // the account's key, once opened; none for a plain account
 };
 
 SyncEngine::SyncEngine(AppDB &db, QNetworkAccessManager &network, WebDavClient::Account account, Setup setup,
@@ -49,11 +54,13 @@ SyncEngine::SyncEngine(AppDB &db, QNetworkAccessManager &network, WebDavClient::
 
 SyncEngine::~SyncEngine() = default;
 
-std::unique_ptr<SyncEngine> SyncEngine::forDiary(AppDB &db, QNetworkAccessManager &network, const WebDavInfo &info)
+std::unique_ptr<SyncEngine> SyncEngine::forDiary(AppDB &db, QNetworkAccessManager &network, NoteHive &hive,
+                                                 const WebDavInfo &info, const Secret &passphrase)
 {
     return std::make_unique<SyncEngine>(
         db, network, WebDavClient::Account{info.url, info.username, info.password, WebDavImpl::policyFor(info)},
-        Setup{AppPath::getDatabaseDir(), AppPath::getImageDir(), AppPath::getTempDir(), deviceName()});
+        Setup{AppPath::getDatabaseDir(), AppPath::getImageDir(), AppPath::getTempDir(), deviceName(),
+              hive.getArchiveKey(), passphrase, [&hive](const CipherKey &key) { hive.putArchiveKey(key); }});
 }
 
 QString SyncEngine::deviceName()
@@ -67,7 +74,18 @@ QString SyncEngine::describe(const std::exception &e)
     const QString webdav = WebDavError::describe(e);
     if (!webdav.isEmpty())
         return QStringLiteral("同步未完成：") + webdav + QStringLiteral("。两边的日记都保持一致，下次同步会接着完成。");
+    if (const std::optional<CipherError> cipher = CipherError::carriedBy(e)) {
+        if (cipher->kind() == CipherError::Kind::NoPassphrase)
+            return cipher->message();
+        return cipher->userText() + QStringLiteral("，本次没有同步任何内容。");
+    }
     return userText(e);
+}
+
+bool SyncEngine::needsPassphrase(const std::exception &e)
+{
+    const std::optional<CipherError> cipher = CipherError::carriedBy(e);
+    return cipher && cipher->kind() == CipherError::Kind::NoPassphrase;
 }
 
 template <typename T, typename F> void SyncEngine::then(const std::shared_ptr<Run> &run, QFuture<T> future, F &&next)
@@ -106,14 +124,14 @@ QFuture<SyncReport> SyncEngine::run(Progress progress)
     // reference there), so the client goes once that answer has returned, never under it.
     run->client = std::shared_ptr<WebDavClient>(new WebDavClient(m_account, *m_network),
                                                 [](WebDavClient *client) { client->deleteLater(); });
-    run->diary = std::make_shared<SyncDiary>(*m_db, *run->state, m_setup.imageDir);
     then(run, m_db->worker().run([state = run->state, setup = m_setup] {
         state->open(setup.sidecarDir, setup.deviceName);
         return std::make_tuple(state->deviceId(), state->seen(),
-                               state->meta(QStringLiteral("format")) == QString::number(SyncFormat::version));
+                               state->meta(QStringLiteral("format")) == QString::number(SyncFormat::version),
+                               state->meta(QStringLiteral("keySalt")));
     }),
-         [this, run](const std::tuple<QString, QMap<QString, int64_t>, bool> &opened) {
-             std::tie(run->deviceId, run->seen, run->formatChecked) = opened;
+         [this, run](const std::tuple<QString, QMap<QString, int64_t>, bool, QString> &opened) {
+             std::tie(run->deviceId, run->seen, run->formatChecked, run->keySalt) = opened;
              readFormat(run);
          });
     return future;
@@ -140,7 +158,7 @@ void SyncEngine::readFormat(std::shared_ptr<Run> run)
         return;
     }
     const QString local = run->temp->filePath(QStringLiteral("format.json"));
-    run->client->download(SyncFormat::formatFile(), local).then(this, [this, run, local](QFuture<void> f) {
+    run->client->get(SyncFormat::formatFile(), local).then(this, [this, run, local](QFuture<void> f) {
         try {
             f.waitForFinished();
             QFile file(local);
@@ -159,11 +177,82 @@ void SyncEngine::readFormat(std::shared_ptr<Run> run)
             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
             file.write(QByteArray("{\"format\":") + QByteArray::number(SyncFormat::version) + "}\n");
             file.close();
-            then(run, run->client->upload(local, SyncFormat::formatFile()), [this, run] { listBatches(run); });
+            then(run, run->client->put(local, SyncFormat::formatFile()), [this, run] { listBatches(run); });
         } catch (...) {
             fail(run, std::current_exception());
         }
     });
+}
+
+// Whether the account is encrypted (the listing showed the key check), and with which key. Plain, it
+// stays so for a computer without a key and becomes encrypted by one with a key. Encrypted, a key
+// whose salt was checked against the account before needs no request; otherwise the key check is read:
+// its header names the salt and limits every device derives the account's key with.
+void SyncEngine::readKey(std::shared_ptr<Run> run)
+{
+    const std::optional<CipherKey> &mine = m_setup.key;
+    if (!run->keyListed)
+        return mine ? encryptAccount(run) : useKey(run, std::nullopt);
+    if (mine && run->keySalt == QString::fromLatin1(mine->salt.toBase64()))
+        return useKey(run, mine);
+    const QString local = run->temp->filePath(QStringLiteral("key.check"));
+    run->client->get(SyncFormat::keyCheckFile(), local).then(this, [this, run, local](QFuture<void> f) {
+        try {
+            f.waitForFinished();
+        } catch (...) {
+            return fail(run, std::current_exception());
+        }
+        const std::optional<CipherKey> mine = m_setup.key;
+        const Secret passphrase = m_setup.passphrase;
+        // Deriving a key takes a second and much memory: never on this thread.
+        then(run, QtConcurrent::run([local, mine, passphrase] {
+                 QFile file(local);
+                 if (!file.open(QIODevice::ReadOnly))
+                     throw SyncError(QStringLiteral("无法读取下载的加密信息，本次同步没有改动任何内容。"));
+                 const QByteArray check = file.readAll();
+                 const CipherKey account = ArchiveCipher::readHeader(local);
+                 const bool derived = !(mine && mine->salt == account.salt);
+                 if (derived && passphrase.bytes().isEmpty())
+                     throw SyncFormat::encrypted();
+                 const CipherKey key =
+                     derived ? CipherKey::derive(passphrase, account.salt, account.opsLimit, account.memLimit) : *mine;
+                 if (ArchiveCipher::decrypt(check, key) != SyncFormat::keyCheckText())
+                     throw CipherError(CipherError::Kind::Damaged, QStringLiteral("the key check holds another text"));
+                 return std::make_pair(key, derived);
+             }),
+             [this, run](const std::pair<CipherKey, bool> &opened) {
+                 if (opened.second && m_setup.adoptKey)
+                     m_setup.adoptKey(opened.first);
+                 useKey(run, opened.first);
+             });
+    });
+}
+
+// The first computer with a key to sync makes the account encrypted: its key check names the salt of
+// its key. When another computer was quicker, its check is read instead.
+void SyncEngine::encryptAccount(std::shared_ptr<Run> run)
+{
+    const QString local = run->temp->filePath(QStringLiteral("key.check.out"));
+    QFile file(local);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !file.write(ArchiveCipher::encrypt(SyncFormat::keyCheckText(), *m_setup.key)))
+        return fail(run, std::make_exception_ptr(FileError(QStringLiteral("cannot write %1").arg(local))));
+    file.close();
+    then(run, placeFile(run, local, SyncFormat::keyCheckFile()), [this, run](bool placed) {
+        run->keyListed = true;
+        if (placed)
+            useKey(run, m_setup.key);
+        else
+            readKey(run);
+    });
+}
+
+void SyncEngine::useKey(const std::shared_ptr<Run> &run, const std::optional<CipherKey> &key)
+{
+    run->key = key;
+    run->keySalt = key ? QString::fromLatin1(key->salt.toBase64()) : QString();
+    run->diary = std::make_shared<SyncDiary>(*m_db, *run->state, m_setup.imageDir, key);
+    downloadBatch(run, 0);
 }
 
 void SyncEngine::listBatches(std::shared_ptr<Run> run)
@@ -183,6 +272,8 @@ void SyncEngine::listBatches(std::shared_ptr<Run> run)
         for (const WebDavEntry &entry : std::as_const(entries)) {
             if (entry.isDir)
                 continue;
+            if (entry.name == SyncFormat::keyCheckName())
+                run->keyListed = true;
             if (entry.name.startsWith(ownTemp)) {
                 run->client->remove(SyncFormat::batchFolder() + entry.name); // left by an interrupted sync
                 continue;
@@ -196,7 +287,7 @@ void SyncEngine::listBatches(std::shared_ptr<Run> run)
         }
         std::sort(run->batches.begin(), run->batches.end(),
                   [](const auto &a, const auto &b) { return std::tie(a.device, a.seq) < std::tie(b.device, b.seq); });
-        downloadBatch(run, 0);
+        readKey(run);
     });
 }
 
@@ -217,7 +308,7 @@ void SyncEngine::downloadBatch(std::shared_ptr<Run> run, int index)
     const SyncDiary::Batch &b = run->batches[index];
     const QString name = SyncFormat::batchName(b.device, b.seq);
     const QString local = run->temp->filePath(name);
-    then(run, run->client->download(SyncFormat::batchFolder() + name, local), [this, run, index, local] {
+    then(run, run->client->get(SyncFormat::batchFolder() + name, local), [this, run, index, local] {
         QFile file(local);
         if (!file.open(QIODevice::ReadOnly))
             throw SyncError(QStringLiteral("无法读取下载的同步记录，本次同步没有改动任何内容。"));
@@ -236,19 +327,20 @@ void SyncEngine::downloadPicture(std::shared_ptr<Run> run)
     }
     const auto [fileName, stored] = run->pictures.takeFirst();
     const QString part = run->temp->filePath(stored);
-    run->client->download(SyncFormat::pictureFolder() + stored, part)
-        .then(this, [this, run, fileName, stored, part](QFuture<void> f) {
+    run->client->get(SyncFormat::pictureFolder() + stored, part)
+        .then(this,
+              [this, run, stored, part](QFuture<void> f) {
+                  f.waitForFinished();
+                  return QtConcurrent::run(openPicture, part, stored, run->key);
+              })
+        .unwrap()
+        .then(this, [this, run, fileName, stored](QFuture<QString> f) {
             try {
-                f.waitForFinished();
-                // A cut-off or altered body never becomes a picture of the diary.
-                if (SyncDiary::storedName(part).section(QLatin1Char('.'), 0, 0) !=
-                    stored.section(QLatin1Char('.'), 0, 0))
-                    throw SyncError(
-                        QStringLiteral("云端的图片 %1 下载不完整，本次同步没有改动任何内容，请稍后再试。").arg(stored));
+                const QString plain = f.result();
                 QDir().mkpath(m_setup.imageDir);
                 const QString target = QDir(m_setup.imageDir).filePath(fileName);
-                if (!QFile::exists(target) && !QFile::rename(part, target) &&
-                    !(QFile::copy(part, target) && QFile::remove(part)))
+                if (!QFile::exists(target) && !QFile::rename(plain, target) &&
+                    !(QFile::copy(plain, target) && QFile::remove(plain)))
                     throw SyncError(QStringLiteral("无法保存图片 %1，本次同步没有改动任何内容。").arg(fileName));
             } catch (const WebDavError &e) {
                 // A picture the server never got (its note went up without it) does not hold the notes back.
@@ -262,17 +354,38 @@ void SyncEngine::downloadPicture(std::shared_ptr<Run> run)
         });
 }
 
+QString SyncEngine::openPicture(const QString &part, const QString &stored, const std::optional<CipherKey> &key)
+{
+    // A picture that went up before the account was encrypted is plain and named by its SHA-256.
+    QString plain = part;
+    std::optional<CipherKey> namedWith;
+    if (ArchiveCipher::isEncrypted(part)) {
+        if (!key)
+            throw SyncFormat::encrypted();
+        plain = part + QStringLiteral(".plain");
+        ArchiveCipher::decryptFile(part, plain, *key);
+        QFile::remove(part);
+        namedWith = key;
+    }
+    // A cut-off or altered body never becomes a picture of the diary.
+    if (SyncDiary::storedName(plain, namedWith).section(QLatin1Char('.'), 0, 0) !=
+        stored.section(QLatin1Char('.'), 0, 0))
+        throw SyncError(QStringLiteral("云端的图片 %1 下载不完整，本次同步没有改动任何内容，请稍后再试。").arg(stored));
+    return plain;
+}
+
 void SyncEngine::mergePulled(std::shared_ptr<Run> run)
 {
     then(run,
-         m_db->worker().run(
-             [diary = run->diary, state = run->state, pulled = run->pulled, checked = run->formatChecked] {
-                 SyncReport report;
-                 const bool changed = diary->merge(pulled, report);
-                 if (!checked)
-                     state->setMeta(QStringLiteral("format"), QString::number(SyncFormat::version));
-                 return std::make_pair(report, changed);
-             }),
+         m_db->worker().run([diary = run->diary, state = run->state, pulled = run->pulled, checked = run->formatChecked,
+                             salt = run->keySalt] {
+             SyncReport report;
+             const bool changed = diary->merge(pulled, report);
+             if (!checked)
+                 state->setMeta(QStringLiteral("format"), QString::number(SyncFormat::version));
+             state->setMeta(QStringLiteral("keySalt"), salt);
+             return std::make_pair(report, changed);
+         }),
          [this, run](const std::pair<SyncReport, bool> &merged) {
              run->report = merged.first;
              if (merged.second)
@@ -302,7 +415,7 @@ QFuture<bool> SyncEngine::placeFile(const std::shared_ptr<Run> &run, const QStri
     const QString temp =
         folder + QStringLiteral("tmp-%1-%2").arg(run->deviceId, remotePath.section(QLatin1Char('/'), -1));
     auto client = run->client;
-    return client->upload(localFile, temp)
+    return client->put(localFile, temp)
         .then(this,
               [client, temp, remotePath](QFuture<void> f) {
                   f.waitForFinished();
@@ -325,10 +438,17 @@ void SyncEngine::uploadPicture(std::shared_ptr<Run> run, int index)
     }
     if (run->progress)
         run->progress(QStringLiteral("上传"), index, int(run->push.uploads.size()) + 1);
-    const auto &[path, stored] = run->push.uploads[index];
-    // A picture already there under its content's name is the same picture.
-    then(run, placeFile(run, path, SyncFormat::pictureFolder() + stored),
-         [this, run, index](bool) { uploadPicture(run, index + 1); });
+    const auto [path, stored] = run->push.uploads[index];
+    const auto place = [this, run, index, stored](const QString &file) {
+        // A picture already there under its content's name is the same picture.
+        then(run, placeFile(run, file, SyncFormat::pictureFolder() + stored),
+             [this, run, index](bool) { uploadPicture(run, index + 1); });
+    };
+    if (!run->key)
+        return place(path);
+    const QString sealed = run->temp->filePath(QStringLiteral("out-") + stored);
+    then(run, QtConcurrent::run([path, sealed, key = *run->key] { ArchiveCipher::encryptFile(path, sealed, key); }),
+         [place, sealed] { place(sealed); });
 }
 
 void SyncEngine::uploadBatch(std::shared_ptr<Run> run)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Secret.h"
+#include "crypto/ArchiveCipher.h"
 #include "sync/SyncReport.h"
 #include "webdav/WebDavClient.h"
 
@@ -11,6 +13,7 @@
 #include <memory>
 
 class AppDB;
+class NoteHive;
 class QNetworkAccessManager;
 struct WebDavInfo;
 
@@ -29,6 +32,12 @@ public:
         QString imageDir;   // the diary's pictures
         QString tempDir;    // downloads land here first
         QString deviceName; // shown in conflict copies made from this device's edits
+        // The encryption key of this computer ("加密密码"); none: it encrypts nothing. An account
+        // that is encrypted already is opened with this key when it has the account's salt, else
+        // with `passphrase`; the key that passphrase gives is handed to `adoptKey`.
+        std::optional<CipherKey> key = std::nullopt;
+        Secret passphrase = {};
+        std::function<void(const CipherKey &)> adoptKey = {};
     };
     // Stage ("下载"/"上传"), done and total.
     using Progress = std::function<void(const QString &stage, int done, int total)>;
@@ -42,21 +51,31 @@ public:
     // failed sync leaves both sides consistent and the next one completes it.
     QFuture<SyncReport> run(Progress progress = {});
 
-    // The engine for the diary of the data folder in use and the stored account `info`.
-    static std::unique_ptr<SyncEngine> forDiary(AppDB &db, QNetworkAccessManager &network, const WebDavInfo &info);
+    // The engine for the diary of the data folder in use, the stored account `info` and the stored
+    // encryption key, which a key opened with `passphrase` replaces.
+    static std::unique_ptr<SyncEngine> forDiary(AppDB &db, QNetworkAccessManager &network, NoteHive &hive,
+                                                const WebDavInfo &info, const Secret &passphrase = {});
     // The name this device shows in conflict copies: ORVALEN_DEVICE_NAME, else the host name.
     static QString deviceName();
 
     // The Chinese sentence for a failed sync.
     static QString describe(const std::exception &e);
+    // Whether the sync failed because the account is encrypted and no key or passphrase opened it.
+    static bool needsPassphrase(const std::exception &e);
 
 private:
     struct Run;
     void fail(const std::shared_ptr<Run> &run, std::exception_ptr error);
     void readFormat(std::shared_ptr<Run> run);
+    void readKey(std::shared_ptr<Run> run);
+    void encryptAccount(std::shared_ptr<Run> run);
+    void useKey(const std::shared_ptr<Run> &run, const std::optional<CipherKey> &key);
     void listBatches(std::shared_ptr<Run> run);
     void downloadBatch(std::shared_ptr<Run> run, int index);
     void downloadPicture(std::shared_ptr<Run> run);
+    // The plain picture file a download `part` gives, checked against its name `stored`; throws
+    // SyncError for a body that does not match and CipherError for one the key does not open.
+    static QString openPicture(const QString &part, const QString &stored, const std::optional<CipherKey> &key);
     void mergePulled(std::shared_ptr<Run> run);
     void preparePush(std::shared_ptr<Run> run);
     void uploadPicture(std::shared_ptr<Run> run, int index);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/ArchiveCipher.h"
 #include "sync/SyncError.h"
 
 #include <QString>
@@ -23,6 +24,21 @@ inline QString batchFolder()
 {
     return root() + QStringLiteral("batches/");
 }
+// Present once the account is encrypted: a short text encrypted with the account's key, whose header
+// names the salt and limits every device derives that key with. It lies among the batches, so the
+// listing every sync makes shows whether the account is encrypted.
+inline QString keyCheckName()
+{
+    return QStringLiteral("key.check");
+}
+inline QString keyCheckFile()
+{
+    return batchFolder() + keyCheckName();
+}
+inline QByteArray keyCheckText()
+{
+    return QByteArrayLiteral("orvalen sync key");
+}
 inline QString pictureFolder()
 {
     return root() + QStringLiteral("pictures/");
@@ -39,6 +55,13 @@ inline SyncError newerFormat(int64_t found)
                                     "为了不损坏它，本次没有同步任何内容，请先升级 Orvalen。")
                          .arg(found)
                          .arg(version));
+}
+
+// The account's items are encrypted and no key or passphrase was given.
+inline CipherError encrypted()
+{
+    return CipherError(CipherError::Kind::NoPassphrase,
+                       QStringLiteral("云端的同步数据已加密，需要加密密码：输入后再同步。本次没有同步任何内容。"));
 }
 
 } // namespace SyncFormat

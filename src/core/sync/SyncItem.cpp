@@ -1,6 +1,7 @@
 #include "sync/SyncItem.h"
 
 #include "base/Errors.h"
+#include "model/ConflictCopy.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -245,10 +246,10 @@ SyncItem SyncItem::fromJson(const Json &j)
 QString SyncItem::conflictTitle(const QString &title, const QString &deviceName, int64_t editedAt)
 {
     const QString date = QDateTime::fromMSecsSinceEpoch(editedAt).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    return title + QStringLiteral("（冲突副本 · %1 · %2）").arg(deviceName, date);
+    return title + ConflictCopy::marker() + QStringLiteral("%1 · %2）").arg(deviceName, date);
 }
 
 bool SyncItem::isConflictTitle(const QString &title)
 {
-    return title.contains(QStringLiteral("（冲突副本 · "));
+    return title.contains(ConflictCopy::marker());
 }

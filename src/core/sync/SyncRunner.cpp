@@ -7,6 +7,7 @@
 #include "sync/SyncEngine.h"
 
 #include <QLoggingCategory>
+#include <QPromise>
 
 SyncRunner::SyncRunner(AppDB &db, QNetworkAccessManager &network, NoteHive &hive, QObject *parent)
     : QObject(parent), m_db(&db), m_network(&network), m_hive(&hive)
@@ -55,14 +56,18 @@ int64_t SyncRunner::lastSync() const
 
 // Every write of the window goes through the diary's one connection, whose total_changes() only
 // grows: a new value means an edit. The sync's own writes are counted out when it ends.
+QFuture<int64_t> SyncRunner::totalChanges()
+{
+    return m_db->worker().run([db = m_db] {
+        Statement st = db->getDB().prepare(QStringLiteral("SELECT total_changes()"));
+        st.step();
+        return st.intAt(0);
+    });
+}
+
 void SyncRunner::checkForEdits()
 {
-    m_db->worker()
-        .run([db = m_db] {
-            Statement st = db->getDB().prepare(QStringLiteral("SELECT total_changes()"));
-            st.step();
-            return st.intAt(0);
-        })
+    totalChanges()
         .then(this,
               [this](int64_t changes) {
                   if (m_seenChanges >= 0 && changes != m_seenChanges && !isRunning()) {
@@ -77,6 +82,11 @@ void SyncRunner::checkForEdits()
 
 void SyncRunner::start()
 {
+    startWithPassphrase({});
+}
+
+void SyncRunner::startWithPassphrase(const Secret &passphrase)
+{
     if (isRunning())
         return;
     m_quiet.stop();
@@ -85,7 +95,7 @@ void SyncRunner::start()
         Q_EMIT failed(QStringLiteral("同步需要 WebDAV 账号：请先在 Webdav 卡片登录。"));
         return;
     }
-    m_engine = SyncEngine::forDiary(*m_db, *m_network, *info);
+    m_engine = SyncEngine::forDiary(*m_db, *m_network, *m_hive, *info, passphrase);
     m_edited = false;
     Q_EMIT runningChanged(true);
     m_engine->run([this](const QString &stage, int done, int total) { Q_EMIT progressChanged(stage, done, total); })
@@ -102,15 +112,48 @@ void SyncRunner::start()
             m_engine.reset();
             Q_EMIT runningChanged(false);
             Q_EMIT failed(SyncEngine::describe(e));
+            if (SyncEngine::needsPassphrase(e))
+                Q_EMIT passphraseNeeded();
         });
 }
 
-bool SyncRunner::syncBeforeExit()
+QFuture<void> SyncRunner::syncBeforeExit(int limitMs)
 {
-    if (isRunning())
-        return true;
-    if (!m_automatic || !(m_edited || m_quiet.isActive()))
-        return false;
-    start();
-    return isRunning();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    const auto done = [promise] {
+        if (!promise->future().isFinished())
+            promise->finish();
+    };
+    if (!m_automatic) {
+        done();
+        return future;
+    }
+    QTimer::singleShot(limitMs, this, done);
+    const auto awaitSync = [this, done] {
+        if (!isRunning())
+            return done();
+        connect(
+            this, &SyncRunner::runningChanged, this,
+            [done](bool running) {
+                if (!running)
+                    done();
+            },
+            Qt::SingleShotConnection);
+    };
+    if (isRunning()) {
+        awaitSync();
+        return future;
+    }
+    // An edit made since the last look (the look runs every few seconds) counts too.
+    totalChanges()
+        .then(this,
+              [this, awaitSync](int64_t changes) {
+                  if (m_edited || m_quiet.isActive() || m_seenChanges < 0 || changes != m_seenChanges)
+                      start();
+                  awaitSync();
+              })
+        .onFailed(this, [done](const std::exception &) { done(); });
+    return future;
 }

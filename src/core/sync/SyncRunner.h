@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/Secret.h"
 #include "sync/SyncReport.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -35,9 +37,14 @@ public:
     int64_t lastSync() const;
     // Starts a sync unless one runs; without an account, failed() says so.
     void start();
-    // For closing: with the automatic mode on and an edit not synced yet, starts a last sync. True
-    // when the caller should wait for runningChanged(false) (bounded by its own time limit).
-    bool syncBeforeExit();
+    // The same, opening an encrypted account with `passphrase` (after passphraseNeeded()); the key it
+    // gives is stored as this computer's encryption key.
+    void startWithPassphrase(const Secret &passphrase);
+    // For closing, in the automatic mode: looks once more for edits and, with one not synced yet,
+    // syncs. The future ends when the sync has ended (done or failed), at once when there is nothing
+    // to sync, or after `limitMs` with the sync still running: the window closes anyway and what did
+    // not go up goes with the next sync, which completes an interrupted one.
+    QFuture<void> syncBeforeExit(int limitMs);
 
     // The setting box keys.
     static QString automaticKey() { return QStringLiteral("syncAutomatic"); }
@@ -48,9 +55,13 @@ Q_SIGNALS:
     void progressChanged(const QString &stage, int done, int total);
     void finished(const SyncReport &report);
     void failed(const QString &message);
+    // The account is encrypted and this computer's key does not open it (after failed()).
+    void passphraseNeeded();
 
 private:
     void checkForEdits();
+    // The diary connection's total_changes(), read on its worker.
+    QFuture<int64_t> totalChanges();
 
     AppDB *m_db;
     QNetworkAccessManager *m_network;

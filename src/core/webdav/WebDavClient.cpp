@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -44,6 +45,17 @@ template <typename T> void fail(const std::shared_ptr<QPromise<T>> &promise, std
 bool isDiskFull(const QString &errorText)
 {
     return errorText == qt_error_string(ENOSPC);
+}
+
+// The size of a file to upload; when it is no file, none and `promise` has failed.
+std::optional<qint64> sizeToSend(const std::shared_ptr<QPromise<void>> &promise, const QString &localFile)
+{
+    const QFileInfo local(localFile);
+    if (local.isFile())
+        return local.size();
+    fail(promise, std::make_exception_ptr(
+                      WebDavError(WebDavError::Kind::LocalFile, QStringLiteral("%1 is not a file").arg(localFile))));
+    return std::nullopt;
 }
 
 QString folderPart(const QString &remotePath)
@@ -469,20 +481,16 @@ QFuture<QList<WebDavEntry>> WebDavClient::list(const QString &remoteFolder)
 QFuture<void> WebDavClient::upload(const QString &localFile, const QString &remotePath, Progress progress)
 {
     auto promise = startedPromise<void>();
-    const QFileInfo local(localFile);
-    if (!local.isFile()) {
-        fail(promise, std::make_exception_ptr(WebDavError(WebDavError::Kind::LocalFile,
-                                                          QStringLiteral("%1 is not a file").arg(localFile))));
+    const std::optional<qint64> localSize = sizeToSend(promise, localFile);
+    if (!localSize)
         return promise->future();
-    }
-    const qint64 size = local.size();
+    const qint64 size = *localSize;
     const QString folder = folderPart(remotePath);
     const QString name = fileName(remotePath);
 
     // Whatever went wrong once bytes were sent, the partial remote file goes before the failure is told.
     auto removeThenFail = [this, promise, remotePath](std::exception_ptr error) {
-        Call del{"DELETE", remotePath, {}, {}, {}, nullptr, {}};
-        send(del, [promise, error](const Answer &) { fail(promise, error); });
+        this->removeThenFail(promise, remotePath, error);
     };
     auto verify = [this, promise, folder, name, size, removeThenFail] {
         listInto(folder,
@@ -522,6 +530,71 @@ QFuture<void> WebDavClient::upload(const QString &localFile, const QString &remo
     return promise->future();
 }
 
+void WebDavClient::removeThenFail(const std::shared_ptr<QPromise<void>> &promise, const QString &remotePath,
+                                  std::exception_ptr error)
+{
+    Call del{"DELETE", remotePath, {}, {}, {}, nullptr, {}};
+    send(del, [promise, error](const Answer &) { fail(promise, error); });
+}
+
+QFuture<void> WebDavClient::put(const QString &localFile, const QString &remotePath, Progress progress)
+{
+    auto promise = startedPromise<void>();
+    const std::optional<qint64> localSize = sizeToSend(promise, localFile);
+    if (!localSize)
+        return promise->future();
+    const qint64 size = *localSize;
+    auto verify = [this, promise, remotePath, size] {
+        Call call{"PROPFIND",
+                  remotePath,
+                  {{"Depth", "0"}, {"Content-Type", "application/xml;charset=UTF-8"}},
+                  kPropfindBody,
+                  {},
+                  nullptr,
+                  {}};
+        send(call, [this, call, promise, remotePath, size](const Answer &a) {
+            if (a.status != 207)
+                return removeThenFail(promise, remotePath, failure(call, a));
+            const QString folder = folderPart(remotePath);
+            try {
+                for (const WebDavEntry &e : MultiStatus::parse(a.body, folder, urlFor(folder).path(QUrl::FullyDecoded)))
+                    if (!e.isDir && e.name == fileName(remotePath) && e.size == size)
+                        return promise->finish();
+            } catch (...) {
+                return removeThenFail(promise, remotePath, std::current_exception());
+            }
+            removeThenFail(promise, remotePath,
+                           std::make_exception_ptr(WebDavError(
+                               WebDavError::Kind::NotVerified,
+                               QStringLiteral("%1 is not listed with its %2 bytes").arg(remotePath).arg(size))));
+        });
+    };
+    auto call = std::make_shared<Call>(Call{"PUT", remotePath, {}, {}, localFile, nullptr, progress});
+    auto again = std::make_shared<bool>(true);
+    auto answered = std::make_shared<Done>();
+    *answered = [this, promise, remotePath, call, again, answered, verify](const Answer &a) {
+        if (a.status == 200 || a.status == 201 || a.status == 204)
+            return verify();
+        if (a.status == 409 && std::exchange(*again, false)) {
+            return ensureFolder(folderPart(remotePath), [this, promise, call, answered](std::exception_ptr error) {
+                if (error)
+                    return fail(promise, error);
+                send(*call, *answered);
+            });
+        }
+        removeThenFail(promise, remotePath, failure(*call, a));
+    };
+    send(*call, *answered);
+    return promise->future();
+}
+
+QFuture<void> WebDavClient::get(const QString &remotePath, const QString &localFile, Progress progress)
+{
+    auto promise = startedPromise<void>();
+    getInto(promise, remotePath, localFile, progress);
+    return promise->future();
+}
+
 QFuture<void> WebDavClient::download(const QString &remotePath, const QString &localFile, Progress progress)
 {
     auto promise = startedPromise<void>();
@@ -529,32 +602,38 @@ QFuture<void> WebDavClient::download(const QString &remotePath, const QString &l
     send(options, [this, options, promise, remotePath, localFile, progress](const Answer &a) {
         if (a.status != 200 && a.status != 204)
             return fail(promise, failure(options, a));
-        auto file = std::make_shared<QFile>(localFile);
-        QDir().mkpath(QFileInfo(localFile).absolutePath());
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            return fail(promise, std::make_exception_ptr(WebDavError(
-                                     WebDavError::Kind::LocalFile,
-                                     QStringLiteral("cannot write %1: %2").arg(localFile, file->errorString()))));
-        }
-        Call get{"GET", remotePath, {}, {}, {}, file.get(), progress};
-        send(get, [this, get, promise, file](const Answer &answer) {
-            const bool flushed = answer.status == 200 && file->flush();
-            const QString writeError = file->errorString();
-            file->close();
-            if (answer.status == 200 && flushed) {
-                promise->finish();
-                return;
-            }
-            file->remove();
-            if (answer.status == 200) // the last bytes did not reach the disk
-                return fail(promise,
-                            std::make_exception_ptr(WebDavError(
-                                isDiskFull(writeError) ? WebDavError::Kind::DiskFull : WebDavError::Kind::LocalFile,
-                                QStringLiteral("cannot write %1: %2").arg(file->fileName(), writeError))));
-            fail(promise, failure(get, answer));
-        });
+        getInto(promise, remotePath, localFile, progress);
     });
     return promise->future();
+}
+
+void WebDavClient::getInto(const std::shared_ptr<QPromise<void>> &promise, const QString &remotePath,
+                           const QString &localFile, Progress progress)
+{
+    auto file = std::make_shared<QFile>(localFile);
+    QDir().mkpath(QFileInfo(localFile).absolutePath());
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return fail(promise, std::make_exception_ptr(WebDavError(
+                                 WebDavError::Kind::LocalFile,
+                                 QStringLiteral("cannot write %1: %2").arg(localFile, file->errorString()))));
+    }
+    Call get{"GET", remotePath, {}, {}, {}, file.get(), progress};
+    send(get, [this, get, promise, file](const Answer &answer) {
+        const bool flushed = answer.status == 200 && file->flush();
+        const QString writeError = file->errorString();
+        file->close();
+        if (answer.status == 200 && flushed) {
+            promise->finish();
+            return;
+        }
+        file->remove();
+        if (answer.status == 200) // the last bytes did not reach the disk
+            return fail(promise,
+                        std::make_exception_ptr(WebDavError(
+                            isDiskFull(writeError) ? WebDavError::Kind::DiskFull : WebDavError::Kind::LocalFile,
+                            QStringLiteral("cannot write %1: %2").arg(file->fileName(), writeError))));
+        fail(promise, failure(get, answer));
+    });
 }
 
 QFuture<WebDavAuth::Scheme> WebDavClient::checkAccount(const QString &folder)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPromise>
 #include <QUrl>
 
 #include <functional>
@@ -55,6 +56,10 @@ public:
     // folder is listed and the file must be there with the local size. When the PUT or that check
     // fails, the remote file is deleted before the future fails.
     QFuture<void> upload(const QString &localFile, const QString &remotePath, Progress progress = {});
+    // The same in the fewest requests, for callers that reach the account often: PUT alone (a 409,
+    // a folder missing, makes the folders and puts once more), then PROPFIND depth 0 on the file
+    // itself must show the local size. On failure the remote file is deleted before the future fails.
+    QFuture<void> put(const QString &localFile, const QString &remotePath, Progress progress = {});
     // PROPFIND depth 1 on the folder: its entries, the folder itself left out.
     QFuture<QList<WebDavEntry>> list(const QString &remoteFolder);
     // OPTIONS, then GET streamed into `localFile` (created with its parents, or emptied). A body
@@ -65,6 +70,8 @@ public:
     // made (MKCOL) when the server has no such folder. Yields the scheme the server agreed to
     // (None when it asked for no credentials); fails with WebDavError like the other requests.
     QFuture<WebDavAuth::Scheme> checkAccount(const QString &folder);
+    // download() without the OPTIONS request before the GET.
+    QFuture<void> get(const QString &remotePath, const QString &localFile, Progress progress = {});
     // DELETE; a file that is not there counts as deleted.
     QFuture<void> remove(const QString &remotePath);
     // MOVE with "Overwrite: F": true once `from` is at `to`, false when `to` exists already (412),
@@ -116,6 +123,11 @@ private:
     void makeFolders(const QStringList &levels, int index, std::function<void(std::exception_ptr)> done);
     void ensureFolder(const QString &folder, std::function<void(std::exception_ptr)> done);
     void listInto(const QString &remoteFolder, std::function<void(QList<WebDavEntry>, std::exception_ptr)> done);
+    // Fails `promise` with `error` once the (partial) remote file is deleted.
+    void removeThenFail(const std::shared_ptr<QPromise<void>> &promise, const QString &remotePath,
+                        std::exception_ptr error);
+    void getInto(const std::shared_ptr<QPromise<void>> &promise, const QString &remotePath, const QString &localFile,
+                 Progress progress);
 
     Account m_account;
     QNetworkAccessManager *m_nam;

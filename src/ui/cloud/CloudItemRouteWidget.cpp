@@ -13,7 +13,7 @@
 
 #include <QVBoxLayout>
 
-CloudItemRouteWidget::CloudItemRouteWidget(AppContext &ctx, const CloudInfo &info, QWidget *parent)
+CloudItemRouteWidget::CloudItemRouteWidget(AppContext &ctx, const CloudInfo &info, QWidget *parent, SyncRunner *sync)
     : QWidget(parent), m_info(info), m_manager(new LocalManager(ctx.jobs(), DiaryTables(ctx.db()), this))
 {
     auto *layout = new QVBoxLayout(this);
@@ -34,7 +34,7 @@ CloudItemRouteWidget::CloudItemRouteWidget(AppContext &ctx, const CloudInfo &inf
         m_webdavManager->setCheckSource(check);
         m_card = new CloudWebdavItemWidget(info, m_webdavManager, ctx.hive(), this);
     } else if (info.type == CloudInfo::typeSync) {
-        m_syncRunner = new SyncRunner(ctx.db(), ctx.network(), ctx.hive(), this);
+        m_syncRunner = sync ? sync : new SyncRunner(ctx.db(), ctx.network(), ctx.hive(), this);
         m_card = new CloudSyncItemWidget(info, m_syncRunner, this);
     } else if (info.type == CloudInfo::typeEncryption) {
         m_card = new CloudEncryptionItemWidget(info, hive, this);

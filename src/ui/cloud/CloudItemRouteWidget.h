@@ -16,7 +16,8 @@ class CloudItemRouteWidget final : public QWidget
 {
     Q_OBJECT
 public:
-    CloudItemRouteWidget(AppContext &ctx, const CloudInfo &info, QWidget *parent = nullptr);
+    // The sync card drives `sync` when given, else a runner of its own.
+    CloudItemRouteWidget(AppContext &ctx, const CloudInfo &info, QWidget *parent = nullptr, SyncRunner *sync = nullptr);
 
     const CloudInfo &info() const { return m_info; }
     // The card shown, or null for an unknown type.

@@ -1,6 +1,7 @@
 #include "cloud/CloudSyncItemWidget.h"
 
 #include "base/DateUtil.h"
+#include "cloud/PassphraseDialog.h"
 #include "controls/MessageBar.h"
 #include "sync/SyncRunner.h"
 #include "theme/Theme.h"
@@ -73,6 +74,13 @@ CloudSyncItemWidget::CloudSyncItemWidget(const CloudInfo &info, SyncRunner *runn
         MessageBar::show(this, QStringLiteral("同步完成：") + countsText(report));
     });
     connect(m_runner, &SyncRunner::failed, this, [this](const QString &message) { MessageBar::show(this, message); });
+    // An account encrypted by another computer: its passphrase opens it once, then its key is kept.
+    connect(m_runner, &SyncRunner::passphraseNeeded, this, [this] {
+        PassphraseDialog::ask(this, PassphraseDialog::Purpose::Open, [runner = m_runner](std::optional<QString> typed) {
+            if (typed)
+                runner->startWithPassphrase(Secret(*typed));
+        });
+    });
     showLastSync();
     setRunning(m_runner->isRunning());
 }

@@ -30,7 +30,8 @@ public:
     static QString conflictSearch() { return QStringLiteral("冲突副本"); }
 
 Q_SIGNALS:
-    // "查看冲突" was clicked: the window searches for conflictSearch().
+    // "查看冲突" was clicked: the window lists the conflict copies (the search's "只看冲突副本";
+    // `search` is the word that finds them by title elsewhere, as `orvalen search` does).
     void conflictsRequested(const QString &search);
 
 private:

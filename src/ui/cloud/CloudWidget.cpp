@@ -3,6 +3,7 @@
 #include "cloud/CloudExchangeCardWidget.h"
 #include "cloud/CloudInfo.h"
 #include "cloud/CloudItemRouteWidget.h"
+#include "cloud/CloudSyncItemWidget.h"
 #include "controls/CardGridLayout.h"
 #include "theme/Theme.h"
 
@@ -10,7 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-CloudWidget::CloudWidget(AppContext &ctx, QWidget *parent) : QWidget(parent)
+CloudWidget::CloudWidget(AppContext &ctx, QWidget *parent, SyncRunner *sync) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CloudWidget"));
     setAttribute(Qt::WA_StyledBackground);
@@ -39,7 +40,9 @@ CloudWidget::CloudWidget(AppContext &ctx, QWidget *parent) : QWidget(parent)
     const int inset = 4; // room for the card shadows at the edges
     m_layout->setContentsMargins(inset, inset, inset, inset);
     for (const CloudInfo &info : CloudInfo::cards()) {
-        m_cells.append(new CloudItemRouteWidget(ctx, info, m_grid));
+        m_cells.append(new CloudItemRouteWidget(ctx, info, m_grid, sync));
+        if (auto *card = qobject_cast<CloudSyncItemWidget *>(m_cells.last()->card()))
+            connect(card, &CloudSyncItemWidget::conflictsRequested, this, &CloudWidget::conflictsRequested);
         m_layout->addWidget(m_cells.last());
     }
     m_layout->addWidget(new CloudExchangeCardWidget(ctx, m_grid));

@@ -262,6 +262,13 @@ void NoteListWidget::actionCallback(const SearchInfo &data, NoteActionId actionI
     m_controller->actionCallback(data, actionIndex);
 }
 
+void NoteListWidget::showConflictCopies()
+{
+    m_controller->actionCallback({}, NoteActionId::OpenSearch);
+    if (auto *bar = qobject_cast<NoteSearchTitle *>(m_title->bar()))
+        bar->showConflictCopies();
+}
+
 void NoteListWidget::selectNote(int row)
 {
     m_controller->selectNote(row);

@@ -84,6 +84,8 @@ public:
     // Reads them again when the day changed since they were read: a window left open over midnight
     // (or woken from sleep on another day) offers the new day's memories. A timer asks every minute.
     void followTheDay();
+    // Opens the search bar with only the conflict copies kept ("只看冲突副本") and searches.
+    void showConflictCopies();
 
 Q_SIGNALS:
     // The highlighted row changed to `index` in the list (-1 when the list became empty).

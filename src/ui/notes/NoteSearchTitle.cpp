@@ -1,5 +1,7 @@
 #include "notes/NoteSearchTitle.h"
 
+#include <QCheckBox>
+
 #include "base/Clock.h"
 #include "model/Emoji.h"
 #include "model/Weather.h"
@@ -146,6 +148,7 @@ SearchInfo NoteSearchTitle::searchInfo() const
         info.filters.from = m_from->date();
     if (m_to->date() != m_to->minimumDate())
         info.filters.to = m_to->date();
+    info.filters.conflictCopies = m_conflictCopies->isChecked();
     return info;
 }
 
@@ -217,10 +220,23 @@ void NoteSearchTitle::buildFilterPanel()
     grid->addWidget(m_place, 0, 2, 1, 2);
     grid->addWidget(m_from, 1, 0);
     grid->addWidget(m_to, 1, 1);
+    m_conflictCopies = new QCheckBox(QStringLiteral("只看冲突副本"), m_filterPanel);
+    m_conflictCopies->setToolTip(QStringLiteral("同步时两台电脑改了同一篇日记，另一边的版本另存为冲突副本"));
+    grid->addWidget(m_conflictCopies, 1, 2);
     grid->addWidget(m_clearFilters, 1, 3, Qt::AlignRight);
     grid->setColumnStretch(2, 1);
     connect(m_place, &QLineEdit::textChanged, this, &NoteSearchTitle::filtersChanged);
     connect(m_clearFilters, &QPushButton::clicked, this, &NoteSearchTitle::clearFilters);
+    connect(m_conflictCopies, &QCheckBox::toggled, this, &NoteSearchTitle::filtersChanged);
+}
+
+void NoteSearchTitle::showConflictCopies()
+{
+    m_filterButton->setChecked(true);
+    if (m_conflictCopies->isChecked())
+        filtersChanged();
+    else
+        m_conflictCopies->setChecked(true);
 }
 
 void NoteSearchTitle::filtersChanged()
@@ -230,7 +246,7 @@ void NoteSearchTitle::filtersChanged()
     const SearchInfo info = searchInfo();
     const int active = int(info.filters.mood.has_value()) + int(info.filters.weather.has_value()) +
                        int(!info.filters.place.isEmpty()) + int(info.filters.from.has_value()) +
-                       int(info.filters.to.has_value());
+                       int(info.filters.to.has_value()) + int(info.filters.conflictCopies);
     m_filterButton->setText(active ? QStringLiteral("筛选 %1").arg(active) : QStringLiteral("筛选"));
     m_action(info, NoteActionId::Search);
 }
@@ -244,6 +260,7 @@ void NoteSearchTitle::clearFilters()
     m_place->clear();
     m_from->setDate(m_from->minimumDate());
     m_to->setDate(m_to->minimumDate());
+    m_conflictCopies->setChecked(false);
     m_clearing = false;
     filtersChanged();
 }

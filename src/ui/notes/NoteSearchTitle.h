@@ -6,13 +6,15 @@
 #include <QDate>
 #include <QWidget>
 
+class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // The search bar: a text field (Enter searches), "取消", the year and month drop-downs and, under
-// "筛选", the mood, weather, place and day-span filters; every choice re-runs the search at once.
+// "筛选", the mood, weather, place and day-span filters and "只看冲突副本"; every choice re-runs the
+// search at once.
 class NoteSearchTitle final : public QWidget
 {
     Q_OBJECT
@@ -46,6 +48,10 @@ public:
     QDateEdit *fromEdit() const { return m_from; }
     QDateEdit *toEdit() const { return m_to; }
     QPushButton *clearFiltersButton() const { return m_clearFilters; }
+    // "只看冲突副本": only the conflict copies sync made.
+    QCheckBox *conflictCopiesCheck() const { return m_conflictCopies; }
+    // Opens the filters with only the conflict copies kept, and searches.
+    void showConflictCopies();
 
 private:
     NoteAction m_action;
@@ -71,6 +77,7 @@ private:
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
     QPushButton *m_clearFilters = nullptr;
+    QCheckBox *m_conflictCopies = nullptr;
     int m_moodIndex = 0;
     int m_weatherIndex = 0;
     bool m_clearing = false;

@@ -89,16 +89,20 @@ void HomePage::loadOrRefresh()
                   m_allNotes.noteList = notes;
                   // Only the timeline takes the notes: a page chosen meanwhile stays.
                   const QDate day = std::exchange(m_dayToShow, QDate());
+                  const bool conflicts = std::exchange(m_conflictsToShow, false);
                   if (m_pageNumber == PageId::Timeline) {
                       auto *timeline = new TimelineWidget(m_ui, m_allNotes, this);
                       setPage(timeline, PageId::Timeline);
                       if (day.isValid())
                           timeline->jumpToDay(day);
+                      if (conflicts)
+                          timeline->noteList()->showConflictCopies();
                   }
               })
         .onFailed(this, [this](const std::exception &e) {
             m_firstLoadDone = true;
             m_dayToShow = QDate();
+            m_conflictsToShow = false;
             qInfo().noquote() << "loadOrRefresh error = " + errorMessage(e);
             if (auto *timeline = qobject_cast<TimelineWidget *>(m_page))
                 timeline->noteList()->setLoading(false);
@@ -108,6 +112,12 @@ void HomePage::loadOrRefresh()
 void HomePage::showDay(QDate day)
 {
     m_dayToShow = day;
+    getItemFunctions(PageId::Timeline);
+}
+
+void HomePage::showConflicts()
+{
+    m_conflictsToShow = true;
     getItemFunctions(PageId::Timeline);
 }
 

@@ -30,6 +30,8 @@ public:
     void loadOrRefresh();
     // Opens the timeline on the newest note of `day` (TimelineWidget::jumpToDay) once its notes are loaded.
     void showDay(QDate day);
+    // Opens the timeline searching for the conflict copies sync made ("只看冲突副本").
+    void showConflicts();
     // Starts the timeline's first load before the window is built; the first home page takes it
     // instead of starting its own, so the read runs while the window is being made.
     static void startFirstLoad(AppContext &app);
@@ -73,5 +75,6 @@ private:
     bool m_styleLoaded = false;
     bool m_firstLoadDone = false;
     int m_loadToken = 0;
-    QDate m_dayToShow; // asked for by showDay, until the timeline's notes arrive
+    QDate m_dayToShow;              // asked for by showDay, until the timeline's notes arrive
+    bool m_conflictsToShow = false; // asked for by showConflicts, until the timeline's notes arrive
 };

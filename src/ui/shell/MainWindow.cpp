@@ -11,6 +11,7 @@
 #include "shell/HomeLeftPanel.h"
 #include "shell/HomePage.h"
 #include "state/SettingProvider.h"
+#include "sync/SyncRunner.h"
 #include "theme/Theme.h"
 #include "theme/ThemeNotifier.h"
 
@@ -42,8 +43,10 @@ QString closeQuestion(JobActivity activity)
 } // namespace
 
 MainWindow::MainWindow(const UiContext &ui, SettingProvider *settings, UserProvider *user, QWidget *parent)
-    : QMainWindow(parent), m_ui(ui), m_settings(settings), m_user(user)
+    : QMainWindow(parent), m_ui(ui), m_settings(settings), m_user(user),
+      m_sync(new SyncRunner(ui.app.db(), ui.app.network(), ui.app.hive(), this))
 {
+    m_ui.sync = m_sync;
     setWindowTitle(QStringLiteral("Orvalen"));
     setLayoutDirection(Qt::LeftToRight);
     m_home = new HomePage(m_ui, m_settings, m_user, this);
@@ -159,14 +162,29 @@ void MainWindow::closeEvent(QCloseEvent *event)
             hide();
             last.then(this, [this] {
                 m_autoBackupDone = true;
-                close();
-                QCoreApplication::quit();
+                // The close may go on to the sync before exit; the process ends only once it is closed.
+                // A hidden window's close does not count as the last window closing.
+                if (close())
+                    QCoreApplication::quit();
             });
             return;
         }
     }
     if (activity == JobActivity::None) {
-        QMainWindow::closeEvent(event);
+        if (m_exitSynced || !m_sync->isAutomatic()) {
+            m_closeAfterSync = false;
+            QMainWindow::closeEvent(event);
+            return;
+        }
+        // Hidden at once; the process ends when the last sync has ended or had its time.
+        event->ignore();
+        m_exitSynced = true;
+        m_closeAfterSync = true;
+        hide();
+        m_sync->syncBeforeExit(exitSyncLimitMs).then(this, [this] {
+            if (close())
+                QCoreApplication::quit();
+        });
         return;
     }
     event->ignore();

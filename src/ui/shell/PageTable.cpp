@@ -34,7 +34,13 @@ const QList<PageEntry> &pages()
          [](const PageSite &site) -> QWidget * { return new CategoryRouterWidget(site.ui, site.parent); }},
         {PageId::Cloud, QStringLiteral("cloud"), QStringLiteral("云同步"), 3,
          QStringLiteral("assets/images/ic_cloud.svg"),
-         [](const PageSite &site) -> QWidget * { return new CloudWidget(site.ui.app, site.parent); }},
+         [](const PageSite &site) -> QWidget * {
+             auto *cloud = new CloudWidget(site.ui.app, site.parent, site.ui.sync);
+             // "查看冲突" on the sync card lists the conflict copies on the timeline.
+             if (auto *home = qobject_cast<HomePage *>(site.parent))
+                 QObject::connect(cloud, &CloudWidget::conflictsRequested, home, &HomePage::showConflicts);
+             return cloud;
+         }},
         {PageId::Trash, QStringLiteral("trash"), QStringLiteral("回收站"), 4,
          QStringLiteral("assets/images/ic_trash.svg"),
          [](const PageSite &site) -> QWidget * { return new TrashWidget(site.ui, site.parent); }},
