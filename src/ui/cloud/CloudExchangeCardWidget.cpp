@@ -11,7 +11,7 @@
 CloudInfo CloudExchangeCardWidget::cardInfo()
 {
     return {0, QStringLiteral("导入与导出"), QStringLiteral("assets/images/ic_folder.svg"),
-            QStringLiteral("从其他日记导入；导出为 Markdown、HTML 或 PDF")};
+            QStringLiteral("导入其他日记，导出 Markdown / HTML / PDF")};
 }
 
 CloudExchangeCardWidget::CloudExchangeCardWidget(AppContext &ctx, QWidget *parent)
