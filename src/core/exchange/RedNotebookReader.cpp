@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentMap>
 
 // RedNotebook's data folder: one "YYYY-MM.txt" per month, a YAML mapping of the day of the month to
 // that day's content, {text: "…", <category>: {<entry>: null, …}, …}. The text is written in
@@ -202,22 +203,38 @@ ImportSource ImportReaders::readRedNotebook(const QString &folder, const std::at
     if (!dir.exists())
         throw ExchangeFormatError(QStringLiteral("找不到文件夹 %1").arg(folder));
     static const QRegularExpression monthName(QStringLiteral("^(\\d{4})-(\\d{2})\\.txt$"));
+    struct Month
+    {
+        QString file;
+        int year = 0;
+        int month = 0;
+    };
     ImportSource source;
-    SourceKeys keys("rednotebook");
-    int months = 0;
+    QList<Month> months;
     const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
-        ImportSupport::checkCancel(cancel);
         const QRegularExpressionMatch m = monthName.match(file);
         const int month = m.hasMatch() ? m.captured(2).toInt() : 0;
         if (month < 1 || month > 12) {
             source.skipped << QStringLiteral("%1：不是月份文件（YYYY-MM.txt），没有读").arg(file);
             continue;
         }
-        ++months;
-        readMonth(dir.filePath(file), file, m.captured(1).toInt(), month, keys, source);
+        months.append({file, m.captured(1).toInt(), month});
     }
-    if (months == 0)
+    if (months.isEmpty())
         throw ExchangeFormatError(QStringLiteral("%1 里没有 RedNotebook 的月份文件（YYYY-MM.txt）").arg(folder));
+    // The months are read side by side. A key names its day, so no two months share one: each month
+    // keeps its own count of identical entries.
+    const QList<ImportSource> parts = QtConcurrent::blockingMapped(months, [&dir, cancel](const Month &m) {
+        ImportSupport::checkCancel(cancel);
+        ImportSource part;
+        SourceKeys keys("rednotebook");
+        readMonth(dir.filePath(m.file), m.file, m.year, m.month, keys, part);
+        return part;
+    });
+    for (const ImportSource &part : parts) {
+        source.entries += part.entries;
+        source.skipped += part.skipped;
+    }
     return source;
 }
