@@ -1,7 +1,8 @@
 // The diary's files are its owner's alone: every folder under the diary is 0700 and every file 0600,
 // from the first start on (the real binary, default folders and a given data folder), after writing,
-// a picture, a backup and a restore; and a diary made earlier with wider modes is narrowed at start,
+// a picture, a backup, a restore and a sync; and a diary made earlier with wider modes is narrowed at start,
 // without following a link out of the diary.
+#include "ApacheWebDav.h"
 #include "ProgramRun.h"
 
 #include <QDirIterator>
@@ -83,6 +84,7 @@ private:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("ORVALEN_WEBDAV_PASSWORD"), ApacheWebDav::password());
         for (const char *name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"})
             env.remove(QString::fromLatin1(name));
         return runProgram(m_binary, args, env, input);
@@ -90,6 +92,8 @@ private:
 
     QString m_binary;
     QTemporaryDir m_dir;
+    ApacheWebDav m_apache;
+    bool m_webdav = false;
 };
 
 void TestPrivateFiles::initTestCase()
@@ -97,6 +101,11 @@ void TestPrivateFiles::initTestCase()
     m_binary = QFileInfo(QStringLiteral(ORVALEN_BINARY)).canonicalFilePath();
     QVERIFY2(QFileInfo(m_binary).isExecutable(), ORVALEN_BINARY " is not built");
     QVERIFY(m_dir.isValid());
+    // The sync step needs the test's WebDAV server; without it the rest is still checked.
+    if (ApacheWebDav::isInstalled()) {
+        QVERIFY2(m_apache.start(), qPrintable(m_apache.errorText()));
+        m_webdav = true;
+    }
 }
 
 void TestPrivateFiles::everyOperation_leavesOnlyPrivateFiles_data()
@@ -144,6 +153,19 @@ void TestPrivateFiles::everyOperation_leavesOnlyPrivateFiles()
     r = run(home, where + QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY(QFileInfo::exists(images + QStringLiteral("/p1.png")));
+
+    // A sync through the WebDAV account, whose state lives beside the database.
+    if (m_webdav) {
+        const QString folder = QStringLiteral("private-%1").arg(dataDir);
+        m_apache.plantFolder(ApacheWebDav::Auth::Basic, folder);
+        r = run(home, where + QStringList{QStringLiteral("webdav"), QStringLiteral("login"),
+                                          m_apache.url(ApacheWebDav::Auth::Basic) + QLatin1Char('/') + folder,
+                                          ApacheWebDav::user()});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = run(home, where + QStringList{QStringLiteral("sync")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("上传 ")), qPrintable(r.out));
+    }
 
     for (const QString &root : roots) {
         QVERIFY2(QFileInfo::exists(root), qPrintable(root));
