@@ -3,6 +3,7 @@
 #include "TestContext.h"
 
 #include "crypto/ArchiveCipher.h"
+#include "crypto/PassphraseCheck.h"
 #include "store/AppDB.h"
 #include "sync/SyncDiary.h"
 #include "sync/SyncEngine.h"
@@ -77,6 +78,16 @@ struct Device
                                                                 dir.filePath(QStringLiteral("tmp")), name, key,
                                                                 Secret(passphrase),
                                                                 [this](const CipherKey &opened) { key = opened; }});
+    }
+    // The engine with encryption asked each time: no key kept, only `check`, and `passphrase` typed.
+    void askEachTime(const PassphraseCheck &check, const QString &passphrase)
+    {
+        key.reset();
+        engine = std::make_unique<SyncEngine>(
+            db, TestContext::network(), account,
+            SyncEngine::Setup{dir.filePath(QStringLiteral("databases")), imageDir(),
+                              dir.filePath(QStringLiteral("tmp")), name, std::nullopt, Secret(passphrase),
+                              [this](const CipherKey &opened) { key = opened; }, check});
     }
     QString imageDir() const { return dir.filePath(QStringLiteral("images")); }
     // A note linking to a new picture file of its own.
@@ -662,6 +673,52 @@ private Q_SLOTS:
         QCOMPARE(stranger.key ? stranger.key->toSealable() : QByteArray(), keyBefore);
         QCOMPARE(serverFiles(), held);
         QCOMPARE(home.sync().downloaded, 0);
+        CipherKey::setLimitsForTesting(0, 0);
+    }
+
+    // Encryption with the passphrase asked each time keeps no key: without the passphrase the sync asks
+    // for it and sends nothing, a wrong one is refused, and with it everything sent is encrypted and the
+    // key is kept nowhere.
+    void encrypted_askedEachTime_neverSendsPlain()
+    {
+        CipherKey::setLimitsForTesting(1, 8192);
+        const auto account = freshAccount();
+        const QString remote = m_apache.storagePath(Auth::Basic) + QLatin1Char('/') +
+                               account.url.section(QLatin1Char('/'), -1) + QStringLiteral("/orvalen/sync");
+        const auto sent = [&remote] {
+            QMap<QString, QByteArray> files;
+            for (QDirIterator it(remote, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+                QFile f(it.next());
+                if (it.fileName() != QStringLiteral("format.json"))
+                    files.insert(it.filePath(), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+            }
+            return files;
+        };
+        const PassphraseCheck check = PassphraseCheck::of(CipherKey::create(Secret(QStringLiteral("每次都问"))));
+        Device home(account, QStringLiteral("家里"));
+        home.addWithPicture(QStringLiteral("askedeachtimeword"));
+        for (const QString &typed : {QString(), QStringLiteral("错的")}) {
+            home.askEachTime(check, typed);
+            try {
+                home.sync();
+                QFAIL("synced without the passphrase asked each time");
+            } catch (const std::exception &e) {
+                QCOMPARE(SyncEngine::needsPassphrase(e), typed.isEmpty());
+                if (!typed.isEmpty())
+                    QVERIFY2(SyncEngine::describe(e).contains(QStringLiteral("加密密码不正确")),
+                             qPrintable(SyncEngine::describe(e)));
+            }
+            QVERIFY(sent().isEmpty());
+        }
+        home.askEachTime(check, QStringLiteral("每次都问"));
+        QVERIFY(home.sync().uploaded > 0);
+        QVERIFY(!home.key);
+        const QMap<QString, QByteArray> files = sent();
+        QVERIFY(!files.isEmpty());
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QVERIFY2(it.value().startsWith("ORVENC1\n"), qPrintable(it.key()));
+            QVERIFY2(!it.value().contains("askedeachtimeword"), qPrintable(it.key()));
+        }
         CipherKey::setLimitsForTesting(0, 0);
     }
 

@@ -57,10 +57,11 @@ SyncEngine::~SyncEngine() = default;
 std::unique_ptr<SyncEngine> SyncEngine::forDiary(AppDB &db, QNetworkAccessManager &network, NoteHive &hive,
                                                  const WebDavInfo &info, const Secret &passphrase)
 {
+    const std::optional<CipherKey> key = hive.getArchiveKey();
     return std::make_unique<SyncEngine>(
         db, network, WebDavClient::Account{info.url, info.username, info.password, WebDavImpl::policyFor(info)},
-        Setup{AppPath::getDatabaseDir(), AppPath::getImageDir(), AppPath::getTempDir(), deviceName(),
-              hive.getArchiveKey(), passphrase, [&hive](const CipherKey &key) { hive.putArchiveKey(key); }});
+        Setup{AppPath::getDatabaseDir(), AppPath::getImageDir(), AppPath::getTempDir(), deviceName(), key, passphrase,
+              [&hive](const CipherKey &key) { hive.putArchiveKey(key); }, key ? std::nullopt : hive.getArchiveCheck()});
 }
 
 QString SyncEngine::deviceName()
@@ -190,6 +191,29 @@ void SyncEngine::readFormat(std::shared_ptr<Run> run)
 // its header names the salt and limits every device derives the account's key with.
 void SyncEngine::readKey(std::shared_ptr<Run> run)
 {
+    if (!m_setup.key && m_setup.askedCheck) {
+        const PassphraseCheck check = *m_setup.askedCheck;
+        const Secret passphrase = m_setup.passphrase;
+        then(run, QtConcurrent::run([check, passphrase] {
+                 if (passphrase.bytes().isEmpty())
+                     throw CipherError(
+                         CipherError::Kind::NoPassphrase,
+                         QStringLiteral("同步的内容要加密，需要加密密码：输入后再同步。本次没有同步任何内容。"));
+                 const std::optional<CipherKey> key = check.keyFor(passphrase);
+                 if (!key)
+                     throw CipherError(CipherError::Kind::WrongPassphrase,
+                                       QStringLiteral("the passphrase check did not open"));
+                 return *key;
+             }),
+             [this, run](const CipherKey &key) {
+                 // This sync's key alone: asked each time, it is kept nowhere.
+                 m_setup.key = key;
+                 m_setup.askedCheck.reset();
+                 m_setup.adoptKey = {};
+                 readKey(run);
+             });
+        return;
+    }
     const std::optional<CipherKey> &mine = m_setup.key;
     if (!run->keyListed)
         return mine ? encryptAccount(run) : useKey(run, std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "base/Secret.h"
 #include "crypto/ArchiveCipher.h"
+#include "crypto/PassphraseCheck.h"
 #include "sync/SyncReport.h"
 #include "webdav/WebDavClient.h"
 
@@ -38,6 +39,10 @@ public:
         std::optional<CipherKey> key = std::nullopt;
         Secret passphrase = {};
         std::function<void(const CipherKey &)> adoptKey = {};
+        // Encryption with the passphrase asked each time: no key is kept, only this check. The key is
+        // made from `passphrase` for this sync alone; without one the sync asks for it, and never
+        // goes up unencrypted.
+        std::optional<PassphraseCheck> askedCheck = std::nullopt;
     };
     // Stage ("下载"/"上传"), done and total.
     using Progress = std::function<void(const QString &stage, int done, int total)>;
