@@ -6,6 +6,7 @@
 
 #include "exchange/NoteImport.h"
 #include "store/AppDB.h"
+#include "store/DiaryTables.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -113,18 +114,24 @@ void runImport(BenchContext &ctx)
     if (report.notes != kDays)
         qFatal("the import brought %d notes of %d", report.notes, kDays);
 
-    // The table restore of the same notes: what a restore of a backup holding them does.
+    // The table restore of the same notes, as a restore of a backup holding them does it: the note
+    // table replaced in one transaction whose commit is synced to the disk, as the import's is.
+    const auto restoreNotes = [&db](const QList<Note> &notes) {
+        DiaryTables(db)
+            .replaceAll([&notes](DiaryTables::Writer &writer) {
+                writer.clearNotes();
+                for (const Note &note : notes)
+                    writer.insertNote(note);
+            })
+            .waitForFinished();
+    };
     std::vector<double> tables;
     for (int i = 0; i < 3; ++i) {
         clock.restart();
-        db.worker()
-            .run([&db, repo, &days] { db.getDB().transaction([&] { repo->replaceAllNow(days); }); })
-            .waitForFinished();
+        restoreNotes(days);
         tables.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    db.worker()
-        .run([&db, repo, &original] { db.getDB().transaction([&] { repo->replaceAllNow(original); }); })
-        .waitForFinished();
+    restoreNotes(original);
     const double tablesMs = BenchContext::median(tables);
     ctx.record(QStringLiteral("import %1 RedNotebook days").arg(kDays), importMs, importMs / tablesMs);
     ctx.record(QStringLiteral("table restore of the same notes"), tablesMs);
