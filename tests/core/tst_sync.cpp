@@ -40,6 +40,9 @@ VersionVector vv(std::initializer_list<std::pair<const char *, int64_t>> counter
 SyncItem version(const QString &title, VersionVector v, int64_t editedAt, const char *by, bool deleted = false)
 {
     Note n;
+    // Fixed, not the clock's: two versions with the same words must hash alike whenever they are made.
+    n.id = 1;
+    n.time = 1700000000000;
     n.title = title;
     n.content = title + QStringLiteral(" 的正文");
     SyncItem item;
