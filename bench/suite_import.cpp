@@ -4,6 +4,7 @@
 #include "DiaryGenerator.h"
 #include "app/AppContext.h"
 
+#include "exchange/ImportSupport.h"
 #include "exchange/NoteImport.h"
 #include "store/AppDB.h"
 #include "store/DiaryTables.h"
@@ -22,32 +23,13 @@ namespace {
 
 constexpr int kDays = 10000;
 
-// `text` as a YAML double-quoted scalar, as Python's writer escapes one.
+// `text` as a YAML double-quoted scalar: a JSON string is one, with the escapes Python's writer uses
+// for the generator's texts (line breaks and tabs).
 QByteArray quoted(const QString &text)
 {
-    QByteArray out = "\"";
-    for (const char c : text.toUtf8()) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                out += QByteArray("\\x") + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
-            else
-                out += c;
-        }
-    }
-    return out + '"';
+    QByteArray out;
+    ImportSupport::appendJsonString(out, text);
+    return out;
 }
 
 // Writes `kDays` days of RedNotebook month files into `folder`, one text of the generator a day (no

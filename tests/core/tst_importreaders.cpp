@@ -8,6 +8,7 @@
 
 #include "exchange/ExchangeError.h"
 #include "exchange/ImportReaders.h"
+#include "exchange/ImportSupport.h"
 #include "exchange/SimpleYaml.h"
 
 #include <quazip/quazip.h>
@@ -223,6 +224,8 @@ private Q_SLOTS:
     void damaged_namesFileAndPlace();
     void yaml_data();
     void yaml();
+    void jsonString_isTheJsonLibrarys_data();
+    void jsonString_isTheJsonLibrarys();
 
 private:
     TestDataDir m_data;
@@ -823,6 +826,9 @@ void TestImportReaders::yaml_data()
         << "t: \"tab\\tbell\\a \\xE9\\u00e9\\U0001F600 \\\"q\\\" \\\\ \\/ \\N\\_\\L\\P\\e\\0\n  folded\\\n  \\ joined\""
         << QStringLiteral("{t@1: \"tab\tbell\a éé😀 \"q\" \\ / \u0085\u00A0\u2028\u2029\x1b") + QChar(0) +
                QStringLiteral(" folded joined\"}");
+    QTest::newRow("double quotes: white space before a break goes, escaped white space stays")
+        << "t: \"a \t\n  b\\t \n  c\\ \n  d \""
+        << "{t@1: \"a b\t c  d \"}";
     QTest::newRow("literal block, clipped") << "t: |\n  a\n   b\n\n  c\n\n\nu: 1"
                                             << "{t@1: \"a\n b\n\nc\n\", u@8: \"1\"}";
     QTest::newRow("literal block, kept, explicit indentation") << "t: |2+\n    a\n  b\n\n\nu: 1"
@@ -847,6 +853,30 @@ void TestImportReaders::yaml()
     QFETCH(QString, text);
     QFETCH(QString, read);
     QCOMPARE(dump(SimpleYaml::parse(text, QStringLiteral("t.txt"))), read);
+}
+
+// The keys of imported entries hash a JSON form of the entry; written by hand for speed, it must stay
+// byte for byte what the JSON library writes, or a source imported before would come in again.
+void TestImportReaders::jsonString_isTheJsonLibrarys_data()
+{
+    QTest::addColumn<QString>("text");
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls += QChar(c);
+    QTest::newRow("empty") << QString();
+    QTest::newRow("every control character") << controls + QChar(0x7F);
+    QTest::newRow("quotes, backslash, slash") << QStringLiteral("say \"hi\" \\ / \\\\");
+    QTest::newRow("CJK and emoji") << QStringLiteral("今天的天气 😀 café");
+    QTest::newRow("a lone surrogate") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    QTest::newRow("escapes at both ends") << QStringLiteral("\n middle \t");
+}
+
+void TestImportReaders::jsonString_isTheJsonLibrarys()
+{
+    QFETCH(QString, text);
+    QByteArray ours = "x";
+    ImportSupport::appendJsonString(ours, text);
+    QCOMPARE(ours, QByteArray("x") + QByteArray::fromStdString(Json(toStd(text)).dump()));
 }
 
 QTEST_GUILESS_MAIN(TestImportReaders)

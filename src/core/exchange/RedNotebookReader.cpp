@@ -86,12 +86,12 @@ void appendCanonical(QByteArray &out, const YamlNode &node)
         out += "~";
         break;
     case YamlNode::Kind::Scalar:
-        out += Json(toStd(node.text)).dump().c_str();
+        ImportSupport::appendJsonString(out, node.text);
         break;
     case YamlNode::Kind::Map:
         out += '{';
         for (const YamlEntry &e : node.entries) {
-            out += Json(toStd(e.key)).dump().c_str();
+            ImportSupport::appendJsonString(out, e.key);
             out += ':';
             appendCanonical(out, e.value);
             out += ',';

@@ -354,12 +354,16 @@ private:
         const bool doubled = q == QLatin1Char('"');
         ++m_col;
         QString out;
-        QString pendingSpace; // unescaped white space, dropped when a line break follows
+        qsizetype kept = 0; // white space before this in `out` stays when a line break follows
         for (;;) {
             if (atEnd())
                 fail(QStringLiteral("引号没有结束"), node.line);
             if (m_col >= cur().size()) {
-                pendingSpace.clear();
+                // Unescaped white space before the break goes.
+                qsizetype end = out.size();
+                while (end > kept && isSpace(out.at(end - 1)))
+                    --end;
+                out.truncate(end);
                 nextLine();
                 int blanks = 0;
                 while (!atEnd() && cur().trimmed().isEmpty()) {
@@ -370,18 +374,10 @@ private:
                     fail(QStringLiteral("引号没有结束"), node.line);
                 skipSpaces();
                 out += blanks ? QString(blanks, QLatin1Char('\n')) : QStringLiteral(" ");
+                kept = out.size();
                 continue;
             }
             const QChar c = cur().at(m_col);
-            if (isSpace(c)) {
-                pendingSpace += c;
-                ++m_col;
-                continue;
-            }
-            if (!pendingSpace.isEmpty()) {
-                out += pendingSpace;
-                pendingSpace.clear();
-            }
             if (c == q) {
                 ++m_col;
                 if (doubled || peek() != q)
@@ -401,15 +397,16 @@ private:
                         fail(QStringLiteral("引号没有结束"), node.line);
                     skipSpaces();
                 } else {
-                    out += escaped();
+                    appendEscaped(out);
                 }
+                kept = out.size();
             } else {
-                // A run of plain characters goes in at once.
+                // A run of plain characters, white space included, goes in at once.
                 const QString &text = cur();
                 qsizetype end = m_col + 1;
                 while (end < text.size()) {
                     const QChar d = text.at(end);
-                    if (d == q || isSpace(d) || (doubled && d == QLatin1Char('\\')))
+                    if (d == q || (doubled && d == QLatin1Char('\\')))
                         break;
                     ++end;
                 }
@@ -422,42 +419,42 @@ private:
     }
 
     // The character of the escape after a backslash; the cursor moves past it.
-    QString escaped()
+    char32_t escaped()
     {
         const QChar e = cur().at(m_col++);
         switch (e.unicode()) {
         case u'0':
-            return QString(QChar(0));
+            return 0;
         case u'a':
-            return QStringLiteral("\a");
+            return U'\a';
         case u'b':
-            return QStringLiteral("\b");
+            return U'\b';
         case u't':
         case u'\t':
-            return QStringLiteral("\t");
+            return U'\t';
         case u'n':
-            return QStringLiteral("\n");
+            return U'\n';
         case u'v':
-            return QStringLiteral("\v");
+            return U'\v';
         case u'f':
-            return QStringLiteral("\f");
+            return U'\f';
         case u'r':
-            return QStringLiteral("\r");
+            return U'\r';
         case u'e':
-            return QString(QChar(0x1B));
+            return 0x1B;
         case u' ':
         case u'"':
         case u'/':
         case u'\\':
-            return QString(e);
+            return e.unicode();
         case u'N':
-            return QString(QChar(0x85));
+            return 0x85;
         case u'_':
-            return QString(QChar(0xA0));
+            return 0xA0;
         case u'L':
-            return QString(QChar(0x2028));
+            return 0x2028;
         case u'P':
-            return QString(QChar(0x2029));
+            return 0x2029;
         case u'x':
         case u'u':
         case u'U': {
@@ -469,12 +466,22 @@ private:
                 fail(QStringLiteral("无法识别的转义 \\%1%2").arg(e).arg(hex));
             m_col += digits;
             if (code >= 0xD800 && code < 0xE000)
-                return QString(QChar::ReplacementCharacter);
-            const char32_t point = code;
-            return QString::fromUcs4(&point, 1);
+                return QChar::ReplacementCharacter;
+            return code;
         }
         default:
             fail(QStringLiteral("无法识别的转义 \\%1").arg(e));
+        }
+    }
+
+    void appendEscaped(QString &out)
+    {
+        const char32_t point = escaped();
+        if (QChar::requiresSurrogates(point)) {
+            out += QChar(QChar::highSurrogate(point));
+            out += QChar(QChar::lowSurrogate(point));
+        } else {
+            out += QChar(char16_t(point));
         }
     }
 
