@@ -1,8 +1,8 @@
 #include "exchange/ImportSupport.h"
 
+#include "crypto/Sha256.h"
 #include "exchange/ExchangeError.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -146,7 +146,7 @@ int64_t ImportSupport::localNoon(QDate day)
 
 QByteArray SourceKeys::next(const QByteArray &identity)
 {
-    const QByteArray hash = QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex();
+    const QByteArray hash = Sha256::hex(identity);
     const int seen = ++m_seen[hash];
     QByteArray key = m_format + ':' + hash;
     if (seen > 1)
