@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFutureWatcher>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -554,6 +555,69 @@ private slots:
 
         // The same source imports whole afterwards.
         QCOMPARE(NoteImport::importNow(f.db(), readFolder(folder), {}).notes, 3);
+    }
+
+    // A picture that cannot move into the image folder after the notes committed stays in the work
+    // folder and comes in at the next start, once its place can take it.
+    void pictureNotMoved_comesInLater()
+    {
+        QTemporaryDir out;
+        const QString folder = out.filePath(QStringLiteral("导出"));
+        Note n = fullNote(1, F::localMs(2024, 4, 1, 10), QStringLiteral("旅行"),
+                          QStringLiteral("![](assets:///image/trip/a.png)"));
+        const QByteArray png = pngBytes(Qt::green, QSize(10, 40));
+        exportDiary(folder, {n}, {}, {{QStringLiteral("trip/a.png"), png}});
+        F f;
+        // A file where the picture's folder should be: the move fails after the commit.
+        DiaryFiles::writeFile(imageDir() + QStringLiteral("trip"), "not a folder");
+        const ImportReport report = NoteImport::importPath(f.db(), NoteImport::Format::Markdown, folder);
+        QCOMPARE(report.notes, 1);
+        QVERIFY(report.notCarried.join(QLatin1Char('\n')).contains(QStringLiteral("下次启动时再试")));
+        QVERIFY(!workLeftovers().isEmpty());
+
+        QFile::remove(imageDir() + QStringLiteral("trip"));
+        QCOMPARE(NoteImport::finishInterrupted(f.db()), 1);
+        QCOMPARE(DiaryFiles::tree(imageDir()), (Files{{QStringLiteral("trip/a.png"), png}}));
+        QCOMPARE(workLeftovers(), QStringList());
+        QCOMPARE(NoteImport::finishInterrupted(f.db()), 0);
+    }
+
+    // What an import killed at each step leaves in the work folder, finished at the next start: after
+    // the commit (its list of moves written) the pictures a note refers to come in, never one without
+    // a note nor over a picture there; before it the staged copies go; a running import is left alone.
+    void killedImport_finishedAtNextStart()
+    {
+        F f;
+        f.add(Records::note(1, 1000, QStringLiteral("导入的"),
+                            QStringLiteral("![](assets:///image/a.png) ![](assets:///image/taken.png)")));
+        const QByteArray red = pngBytes(Qt::red, QSize(3, 3));
+        const QByteArray mine = pngBytes(Qt::blue, QSize(4, 4));
+        DiaryFiles::writeFile(imageDir() + QStringLiteral("taken.png"), mine);
+        const QString root = AppPath::getImportDir();
+        // Killed after the commit.
+        DiaryFiles::writeFile(root + QStringLiteral("run-after/0"), red);
+        DiaryFiles::writeFile(root + QStringLiteral("run-after/1"), red);
+        DiaryFiles::writeFile(root + QStringLiteral("run-after/2"), red);
+        DiaryFiles::writeFile(root + QStringLiteral("run-after/3"), red);
+        DiaryFiles::writeFile(root + QStringLiteral("run-after/moves.json"),
+                              "[[\"0\",\"a.png\"],[\"1\",\"nobody.png\"],[\"2\",\"taken.png\"],"
+                              "[\"3\",\"../../escape.png\"]]");
+        // Killed before it.
+        DiaryFiles::writeFile(root + QStringLiteral("run-before/0"), red);
+        // Still running.
+        DiaryFiles::writeFile(root + QStringLiteral("run-live/0"), red);
+        DiaryFiles::writeFile(root + QStringLiteral("run-live/moves.json"), "[[\"0\",\"a.png\"]]");
+        QLockFile live(root + QStringLiteral("run-live/run.lock"));
+        QVERIFY(live.tryLock(0));
+
+        QCOMPARE(NoteImport::finishInterrupted(f.db()), 1);
+        QCOMPARE(DiaryFiles::tree(imageDir()),
+                 (Files{{QStringLiteral("a.png"), red}, {QStringLiteral("taken.png"), mine}}));
+        QCOMPARE(workLeftovers(),
+                 (QStringList{QStringLiteral("run-live"), QStringLiteral("run-live/0"),
+                              QStringLiteral("run-live/moves.json"), QStringLiteral("run-live/run.lock")}));
+        QVERIFY(!QFile::exists(QDir(root).filePath(QStringLiteral("../escape.png"))));
+        live.unlock();
     }
 
     // A key left pending by an import killed between its two commits counts only when its note is there.

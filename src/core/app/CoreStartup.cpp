@@ -1,6 +1,7 @@
 #include "app/CoreStartup.h"
 
 #include "backup/RestoreInterceptor.h"
+#include "exchange/NoteImport.h"
 #include "paths/AppPath.h"
 #include "paths/PrivateDir.h"
 #include "prefs/BoxLock.h"
@@ -86,6 +87,18 @@ void narrowDiaryFiles()
         qInfo().noquote() << QStringLiteral("Made %1 files and folders of the diary private").arg(narrowed);
 }
 
+// Pictures of an import killed after its notes committed come in now; a failure here never stops the
+// start (the next start tries again).
+void finishInterruptedImports(AppDB &db)
+{
+    try {
+        if (const int moved = NoteImport::finishInterrupted(db); moved > 0)
+            qInfo().noquote() << QStringLiteral("Moved %1 pictures of an interrupted import into the diary").arg(moved);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Could not finish an interrupted import: %1").arg(errorMessage(e));
+    }
+}
+
 } // namespace
 
 bool StartupError::heldByAnotherCopy() const
@@ -126,4 +139,6 @@ void CoreStartup::startBlocking(AppDB &db, NoteHive &hive, OpenMode mode)
                            errorMessage(e));
     }
     openBoxes(hive);
+    if (mode != OpenMode::ReadOnly)
+        finishInterruptedImports(db);
 }

@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
@@ -162,12 +164,64 @@ QString freeName(const QString &imageDir, const QString &wanted, const QString &
 }
 
 // The pictures of a plan copied into a work folder, with the name each takes in the image folder.
+// The folder holds a lock while the import runs and, from just before the notes commit, the list of
+// moves ("moves.json"): an import killed between the commit and the moves is finished by
+// NoteImport::finishInterrupted.
 struct Staged
 {
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QLockFile> lock;           // released before the folder goes
     QHash<QString, QString> nameOf;            // source file → name in the image folder
     QList<std::pair<QString, QString>> toMove; // staged copy → name in the image folder
 };
+
+const QString movesFile = QStringLiteral("moves.json");
+const QString runLockFile = QStringLiteral("run.lock");
+
+// Writes the list of moves, synced to the disk, before the notes that refer to the pictures commit.
+void writeMoves(const Staged &s)
+{
+    Json moves = Json::array();
+    for (const auto &[copy, name] : s.toMove)
+        moves.push_back(Json::array({toStd(QFileInfo(copy).fileName()), toStd(name)}));
+    QSaveFile file(s.dir->filePath(movesFile));
+    const QByteArray bytes = QByteArray::fromStdString(moves.dump());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw FileError(QStringLiteral("无法写入导入的工作文件夹：%1").arg(file.errorString()));
+}
+
+// The moves a killed import left in `dir`; none when the list is missing or damaged (the import then
+// stopped before its notes could commit). Names that would leave the work or image folder are dropped.
+QList<std::pair<QString, QString>> readMoves(const QDir &dir, const QString &imageDir)
+{
+    QFile file(dir.filePath(movesFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const Json moves = Json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!moves.is_array())
+        return {};
+    QList<std::pair<QString, QString>> out;
+    for (const Json &move : moves) {
+        if (!move.is_array() || move.size() != 2 || !move[0].is_string() || !move[1].is_string())
+            continue;
+        const QString copy = QString::fromStdString(move[0].get<std::string>());
+        const QString name = QString::fromStdString(move[1].get<std::string>());
+        const QString target = QDir::cleanPath(imageDir + name);
+        if (copy.isEmpty() || copy.contains(QLatin1Char('/')) || copy.startsWith(QLatin1Char('.')) ||
+            !target.startsWith(imageDir) || name.isEmpty())
+            continue;
+        out.append({dir.filePath(copy), name});
+    }
+    return out;
+}
+
+// Moves a staged copy to its name in the image folder, which must still be free.
+bool moveIn(const QString &copy, const QString &imageDir, const QString &name)
+{
+    const QString target = imageDir + name;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    return !QFileInfo::exists(target) && (QFile::rename(copy, target) || QFile::copy(copy, target));
+}
 
 Staged stage(const Plan &plan, const QString &imageDir, const std::function<void()> &step)
 {
@@ -175,6 +229,10 @@ Staged stage(const Plan &plan, const QString &imageDir, const std::function<void
     s.dir = std::make_unique<QTemporaryDir>(AppPath::getImportDir() + QStringLiteral("run-XXXXXX"));
     if (!s.dir->isValid())
         throw FileError(QStringLiteral("无法建立导入的工作文件夹：%1").arg(s.dir->errorString()));
+    s.lock = std::make_unique<QLockFile>(s.dir->filePath(runLockFile));
+    s.lock->setStaleLockTime(0);
+    if (!s.lock->tryLock(0))
+        throw FileError(QStringLiteral("无法建立导入的工作文件夹：锁定失败"));
     QSet<QString> taken;
     for (const auto &[source, wanted] : plan.pictures) {
         bool reuse = false;
@@ -349,6 +407,8 @@ ImportReport NoteImport::importNow(AppDB &db, const ImportSource &source, const 
 
     const QString imageDir = AppPath::getImageDir();
     Staged staged = stage(plan, imageDir, step);
+    if (!staged.toMove.isEmpty())
+        writeMoves(staged);
 
     auto ledger = std::make_shared<ImportLedger>();
     auto written = std::make_shared<Written>();
@@ -407,15 +467,65 @@ ImportReport NoteImport::importNow(AppDB &db, const ImportSource &source, const 
     report.byYear.clear();
     for (const qsizetype i : std::as_const(written->entries))
         ++report.byYear[yearOf(source.entries[i].note.time)];
+    bool allMoved = true;
     for (const auto &[copy, name] : std::as_const(staged.toMove)) {
-        const QString target = imageDir + name;
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (QFileInfo::exists(target) || (!QFile::rename(copy, target) && !QFile::copy(copy, target)))
-            report.notCarried.append(QStringLiteral("图片 %1 没能放进日记的图片文件夹").arg(name));
+        if (!moveIn(copy, imageDir, name)) {
+            allMoved = false;
+            report.notCarried.append(QStringLiteral("图片 %1 没能放进日记的图片文件夹，下次启动时再试").arg(name));
+        }
     }
+    // The notes refer to the pictures that did not move: their copies stay for the next start.
+    staged.dir->setAutoRemove(allMoved);
     if (report.notes > 0)
         db.changes().announce();
     return report;
+}
+
+int NoteImport::finishInterrupted(AppDB &db)
+{
+    const QDir root(AppPath::getImportDir());
+    const QStringList runs = root.entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::NoSymLinks);
+    if (runs.isEmpty())
+        return 0;
+    const QString imageDir = AppPath::getImageDir();
+    int moved = 0;
+    for (const QString &run : runs) {
+        const QDir dir(root.filePath(run));
+        QLockFile lock(dir.filePath(runLockFile));
+        lock.setStaleLockTime(0); // stale only when the process holding it is gone
+        if (!lock.tryLock(0))
+            continue; // an import still running, here or in another process
+        const QList<std::pair<QString, QString>> moves = readMoves(dir, imageDir);
+        if (!moves.isEmpty()) {
+            // Only pictures a note refers to came in with a commit; the others wait for notes that
+            // never committed.
+            QSet<QString> wanted;
+            for (const auto &move : moves)
+                wanted.insert(imagePrefix + move.second);
+            NoteRepositoryImpl *notes = db.noteDao().noteRepository();
+            const QSet<QString> referred = db.worker()
+                                               .run([notes, wanted] {
+                                                   QSet<QString> found;
+                                                   notes->forEachNoteNow([&](const Note &n) {
+                                                       for (const QString &ref : wanted) {
+                                                           if (n.content.contains(ref))
+                                                               found.insert(ref);
+                                                       }
+                                                   });
+                                                   return found;
+                                               })
+                                               .result();
+            for (const auto &[copy, name] : moves) {
+                if (referred.contains(imagePrefix + name) && QFileInfo(copy).isFile() && moveIn(copy, imageDir, name))
+                    ++moved;
+            }
+        }
+        lock.unlock();
+        QDir(dir.absolutePath()).removeRecursively();
+    }
+    if (moved > 0)
+        db.changes().announce();
+    return moved;
 }
 
 QFuture<NoteImport::Preview> NoteImport::preview(AppDB &db, Format format, const QString &path,

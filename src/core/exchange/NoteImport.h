@@ -87,6 +87,12 @@ public:
     // Reads the folder or file at `path` and imports it: the whole import in one call.
     static ImportReport importPath(AppDB &db, Format format, const QString &path, const ImportOptions &options = {});
 
+    // Finishes the imports killed after their notes committed and before their pictures were moved
+    // into the image folder (the notes refer to them): those pictures come in now, the work folders of
+    // imports that never committed go. Waits on the database worker: not on it, nor on the UI thread.
+    // Answers how many pictures came in.
+    static int finishInterrupted(AppDB &db);
+
     // The note text an entry becomes: its content, then its extras as lines "标签：值", then its tags
     // as one line "#tag1 #tag2" (blanks inside a tag become "_").
     static QString noteText(const ImportEntry &entry);
