@@ -351,6 +351,40 @@ private slots:
             QCOMPARE(n.isRemove, 0);
     }
 
+    // A plain file's pictures linked by a relative path inside the folder come in with it, under the
+    // diary's references; links to the web stay, links to what is missing or outside are reported.
+    void plainFolder_linkedPictures()
+    {
+        QTemporaryDir outside;
+        DiaryFiles::writeFile(outside.filePath(QStringLiteral("secret.png")), "outside");
+        QTemporaryDir source;
+        const QByteArray one = pngBytes(Qt::red, QSize(4, 4));
+        const QByteArray two = pngBytes(Qt::blue, QSize(5, 5));
+        const QByteArray spaced = pngBytes(Qt::green, QSize(6, 6));
+        DiaryFiles::writeFile(source.filePath(QStringLiteral("img/a.png")), one);
+        DiaryFiles::writeFile(source.filePath(QStringLiteral("other/a.png")), two);
+        DiaryFiles::writeFile(source.filePath(QStringLiteral("img/my pic (1).png")), spaced);
+        QFile::link(outside.filePath(QStringLiteral("secret.png")), source.filePath(QStringLiteral("img/link.png")));
+        DiaryFiles::writeFile(source.filePath(QStringLiteral("2024/2024-05-01.md")),
+                              "# 五一\n![](../img/a.png) ![x](../other/a.png)\n"
+                              "![](<../img/my pic (1).png> \"标题\") ![](../img/my%20pic%20(1).png)\n"
+                              "![](https://example.org/x.png) ![](../img/gone.png) ![](../img/link.png)\n");
+        F f;
+        const ImportReport report = NoteImport::importPath(f.db(), NoteImport::Format::Markdown, source.path());
+        QCOMPARE(report.notes, 1);
+        QCOMPARE(report.pictures, 3);
+        QVERIFY2(report.notCarried.size() == 2, qPrintable(report.notCarried.join(QLatin1Char('\n'))));
+        const Notes notes = allNotes(f);
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.first().content,
+                 QStringLiteral("![](assets:///image/a.png) ![x](assets:///image/other/a.png)\n"
+                                "![](assets:///image/my_pic__1_.png \"标题\") ![](assets:///image/my_pic__1_.png)\n"
+                                "![](https://example.org/x.png) ![](../img/gone.png) ![](../img/link.png)\n"));
+        QCOMPARE(DiaryFiles::tree(imageDir()), (Files{{QStringLiteral("a.png"), one},
+                                                      {QStringLiteral("other/a.png"), two},
+                                                      {QStringLiteral("my_pic__1_.png"), spaced}}));
+    }
+
     // A damaged front matter stops the read: the message names the file and the line.
     void damagedFile_namesFileAndLine_importsNothing()
     {

@@ -199,6 +199,7 @@ private:
             QString plain = text;
             plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             std::tie(entry.note.title, entry.note.content) = titleAndText(plain);
+            takeLinkedPictures(rel, entry);
             m_source.entries.append(std::move(entry));
             return;
         }
@@ -226,6 +227,52 @@ private:
             entry.notCarried.append(QStringLiteral("%1：front matter 的 %2 没有对应的字段，未带入").arg(rel, key));
         takePictures(rel, parsed, entry);
         m_source.entries.append(std::move(entry));
+    }
+
+    // A plain file's pictures: those it shows by a relative link to a file inside the folder come in
+    // with it and the links become the diary's references; links to the web or elsewhere stay as written.
+    // A link's target is written in angle brackets or bare, balanced parentheses allowed.
+    void takeLinkedPictures(const QString &rel, ImportEntry &entry)
+    {
+        static const QRegularExpression link(QStringLiteral(
+            "!\\[[^\\]\\n]*\\]\\(\\s*(<[^>\\n]+>|(?:[^()\\s]|\\([^()\\s]*\\))+)(?:\\s+\"[^\"\\n]*\")?\\s*\\)"));
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+        static const QRegularExpression unsafe(QStringLiteral("[\\s()\\[\\]<>]"));
+        const QString &text = entry.note.content;
+        const QDir here(QFileInfo(m_root.filePath(rel)).absolutePath());
+        QString out;
+        qsizetype copied = 0;
+        QRegularExpressionMatchIterator it = link.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            QString target = m.captured(1);
+            if (target.startsWith(QLatin1Char('<')))
+                target = target.mid(1, target.size() - 2);
+            if (scheme.match(target).hasMatch() || target.startsWith(QLatin1Char('/')))
+                continue; // the web, the diary's own references, absolute paths
+            const QString file =
+                QFileInfo(here.filePath(QUrl::fromPercentEncoding(target.toUtf8()))).canonicalFilePath();
+            if (file.isEmpty() || !file.startsWith(m_root.path() + QLatin1Char('/')) || !QFileInfo(file).isFile()) {
+                entry.notCarried.append(QStringLiteral("%1：图片 %2 不在文件夹里，引用保留原样").arg(rel, target));
+                continue;
+            }
+            QString name = QFileInfo(file).fileName().replace(unsafe, QStringLiteral("_"));
+            const auto named = [&entry](const QString &n) {
+                return std::find_if(entry.pictures.cbegin(), entry.pictures.cend(),
+                                    [&n](const ImportPicture &p) { return p.name == n; });
+            };
+            if (const auto same = named(name); same != entry.pictures.cend() && same->path != file)
+                name = m_root.relativeFilePath(file).replace(unsafe, QStringLiteral("_")); // two files, one name
+            if (named(name) == entry.pictures.cend())
+                entry.pictures.append({name, file});
+            out += QStringView(text).sliced(copied, m.capturedStart(1) - copied);
+            out += imagePrefix + name;
+            copied = m.capturedEnd(1);
+        }
+        if (copied == 0)
+            return;
+        out += QStringView(text).sliced(copied);
+        entry.note.content = out;
     }
 
     // The text with every listed link back to its diary reference, and the pictures the links open.
