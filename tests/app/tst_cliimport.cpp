@@ -3,12 +3,16 @@
 // adds nothing, the category option, and a damaged file that names where, exits non-zero and
 // imports nothing.
 #include "DiaryFiles.h"
+#include "PngBytes.h"
 #include "ProgramRun.h"
 
 #include "exchange/ImportLedger.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -138,6 +142,63 @@ private slots:
             QVERIFY2(shown.contains(line), qPrintable(r.out + r.err));
         QCOMPARE(noteCount(data.path()), before + added);
         QCOMPARE(QFile::exists(data.filePath(QStringLiteral("databases/") + ImportLedger::fileName())), added > 0);
+    }
+
+    // `orvalen import` killed at random moments (SIGKILL), from before the diary opens to the moves of
+    // the pictures after the commit: the next import finishes what the killed one left, and then the
+    // diary holds every note exactly once, with every picture, and no work folder is left.
+    void killedAnywhere_nextImportCompletes()
+    {
+        constexpr int days = 40;
+        QTemporaryDir source;
+        Files pictures;
+        for (int i = 0; i < days; ++i) {
+            const QString name = QStringLiteral("p%1.png").arg(i);
+            pictures.insert(name, pngBytes(QColor::fromHsv(i * 9, 200, 200), QSize(200 + i, 150)));
+            DiaryFiles::writeFile(source.filePath(QStringLiteral("assets/") + name), pictures.value(name));
+            const QDate day = QDate(2024, 1, 1).addDays(i);
+            DiaryFiles::writeFile(source.filePath(day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".md")),
+                                  QStringLiteral("# 第 %1 天\n![](assets/%2)\n").arg(i).arg(name).toUtf8());
+        }
+        const QStringList args{QStringLiteral("import"), QStringLiteral("md"), source.path()};
+        const auto imagesOf = [](const QTemporaryDir &data) {
+            return DiaryFiles::tree(data.filePath(QStringLiteral("documents/assets/image")));
+        };
+
+        // One whole import gives the length to spread the kills over.
+        QTemporaryDir whole;
+        const int before = noteCount(whole.path());
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(run(whole.path(), args).code, 0);
+        const qint64 length = qMax<qint64>(clock.elapsed(), 50);
+        QCOMPARE(noteCount(whole.path()), before + days);
+        QCOMPARE(imagesOf(whole), pictures);
+
+        QRandomGenerator random(20261216);
+        int killed = 0;
+        for (int round = 0; round < 8; ++round) {
+            QTemporaryDir data;
+            const qint64 at = qint64(random.bounded(double(length)));
+            QProcess p;
+            p.start(QStringLiteral(ORVALEN_BINARY), QStringList{QStringLiteral("--data-dir"), data.path()} + args);
+            QVERIFY(p.waitForStarted());
+            clock.restart();
+            while (clock.elapsed() < at && !p.waitForFinished(1)) {
+            }
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                ++killed;
+            }
+            p.waitForFinished();
+
+            const ProgramRun again = run(data.path(), args);
+            QVERIFY2(again.code == 0, qPrintable(QStringLiteral("round %1: ").arg(round) + again.err));
+            QCOMPARE(noteCount(data.path()), before + days);
+            QCOMPARE(imagesOf(data), pictures);
+            QCOMPARE(DiaryFiles::entries(data.filePath(QStringLiteral("tmp/import"))), QStringList());
+        }
+        QVERIFY(killed > 0);
     }
 
     // The same folder twice: the second run adds nothing and says why.

@@ -23,10 +23,16 @@ QSet<QByteArray> ImportLedger::knownKeys(const QString &folder, NoteRepositoryIm
     const QString path = QDir(folder).filePath(fileName());
     if (!QFileInfo::exists(path))
         return {};
+    // Opened for writing although nothing is written: an import killed inside the ledger's transaction
+    // leaves a hot journal, which only a connection that may write rolls back (a read-only one fails).
     SqliteDb db;
-    db.open(path, OpenMode::ReadOnly);
+    db.open(path, OpenMode::ReadWrite);
     QSet<QByteArray> out;
-    db.readSnapshot([&] { out = keys(db, notes, false); });
+    db.readSnapshot([&] {
+        // A file made by an import killed before its table was: nothing imported yet.
+        if (db.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'imported'")).step())
+            out = keys(db, notes, false);
+    });
     return out;
 }
 

@@ -34,7 +34,7 @@ public:
     Q_DISABLE_COPY_MOVE(ImportLedger)
 
     // The keys imported before into the diary whose note.db is in `folder`, read without writing
-    // anything (none when the file is missing).
+    // anything but the roll-back of a killed import's transaction (none when the file is missing).
     static QSet<QByteArray> knownKeys(const QString &folder, NoteRepositoryImpl &notes);
 
     // Opens (creating) the file in `folder`, settles pending keys against `notes` and yields every
