@@ -7,6 +7,7 @@
 #include "TestContext.h"
 
 #include "app/AppContext.h"
+#include "backup/AutoBackup.h"
 #include "model/Note.h"
 #include "prefs/Box.h"
 #include "prefs/NoteHive.h"
@@ -41,9 +42,11 @@ private Q_SLOTS:
 
     void close_sendsLastEditsUp_data()
     {
-        QTest::addColumn<bool>("silent"); // the account's server takes connections and never answers
-        QTest::addRow("reachable server: the other computer gets the edit") << false;
-        QTest::addRow("server that never answers: the close still ends") << true;
+        QTest::addColumn<bool>("silent");     // the account's server takes connections and never answers
+        QTest::addColumn<bool>("autoBackup"); // daily automatic backups to a local folder as well
+        QTest::addRow("reachable server: the other computer gets the edit") << false << false;
+        QTest::addRow("server that never answers: the close still ends") << true << false;
+        QTest::addRow("automatic backup too: the close backs up the changed diary, then syncs") << false << true;
     }
     // A note written just before closing (long before the quiet time after an edit would sync it)
     // reaches the other computer; with a silent server the window waits its bounded time, closes,
@@ -51,6 +54,7 @@ private Q_SLOTS:
     void close_sendsLastEditsUp()
     {
         QFETCH(bool, silent);
+        QFETCH(bool, autoBackup);
         const QString folder = QStringLiteral("exit%1").arg(++m_folders);
         m_apache.plantFolder(ApacheWebDav::Auth::Basic, folder);
         const WebDavClient::Account direct{m_apache.url(ApacheWebDav::Auth::Basic) + QLatin1Char('/') + folder,
@@ -64,6 +68,14 @@ private Q_SLOTS:
                                           direct.username, direct.password, -1});
         store.hive().getSettingBox().put(SyncRunner::automaticKey(), BoxValue::boolean(true));
         store.addNote(QStringLiteral("打开前写的"), 10, QStringLiteral("一"));
+        const QString backups = store.dir().filePath(QStringLiteral("auto"));
+        const auto archives = [&backups] {
+            return QDir(backups).entryList({QStringLiteral("*-backup.zip")}, QDir::Files, QDir::Name);
+        };
+        if (autoBackup) {
+            QDir().mkpath(backups);
+            AutoBackup::putSettings(store.hive(), {AutoBackup::Period::Daily, backups, false});
+        }
         SettingProvider settings(store.hive());
         UserProvider user(store.hive());
         auto window = std::make_unique<MainWindow>(store.ui(), &settings, &user);
@@ -77,11 +89,27 @@ private Q_SLOTS:
         if (!silent)
             QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
 
+        QStringList archivesBefore;
+        if (autoBackup) {
+            // The backup due at start.
+            QTRY_COMPARE_WITH_TIMEOUT(archives().size(), 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!store.app().autoBackup().isRunning(), 60000);
+            archivesBefore = archives();
+        }
+
         store.addNote(QStringLiteral("关闭前写的"), 1, QStringLiteral("二"));
-        QVERIFY(!window->close()); // hidden, closing once the last sync has ended
-        QVERIFY(window->isClosingAfterSync());
+        QVERIFY(!window->close()); // hidden, closing once the last backup and sync have ended
         QVERIFY(!window->isVisible());
+        if (!autoBackup)
+            QVERIFY(window->isClosingAfterSync());
+        // The backup first, then the sync; the close ends after both.
+        QTRY_VERIFY_WITH_TIMEOUT(window->isClosingAfterSync() || finished.size() == 2, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isClosingAfterSync(), 60000);
+        if (autoBackup) {
+            const QStringList after = archives();
+            QVERIFY2(after != archivesBefore, qPrintable(after.join(QLatin1Char(' '))));
+            QVERIFY(AutoBackup::lastOutcome(store.hive())->ok);
+        }
         QStringList mine;
         for (const Note &n : store.allNotes())
             mine << n.title;
