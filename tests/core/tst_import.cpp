@@ -364,6 +364,7 @@ private slots:
         DiaryFiles::writeFile(source.filePath(QStringLiteral("img/a.png")), one);
         DiaryFiles::writeFile(source.filePath(QStringLiteral("other/a.png")), two);
         DiaryFiles::writeFile(source.filePath(QStringLiteral("img/my pic (1).png")), spaced);
+        DiaryFiles::writeFile(source.filePath(QStringLiteral("img/unused.png")), spaced);
         QFile::link(outside.filePath(QStringLiteral("secret.png")), source.filePath(QStringLiteral("img/link.png")));
         DiaryFiles::writeFile(source.filePath(QStringLiteral("2024/2024-05-01.md")),
                               "# 五一\n![](../img/a.png) ![x](../other/a.png)\n"
@@ -373,6 +374,10 @@ private slots:
         const ImportReport report = NoteImport::importPath(f.db(), NoteImport::Format::Markdown, source.path());
         QCOMPARE(report.notes, 1);
         QCOMPARE(report.pictures, 3);
+        // The pictures the note shows are no skipped files; the one nobody shows is, and so is the link
+        // that leads out of the folder.
+        QCOMPARE(report.skipped, (QStringList{QStringLiteral("img/link.png：不是 Markdown 文件"),
+                                              QStringLiteral("img/unused.png：不是 Markdown 文件")}));
         QVERIFY2(report.notCarried.size() == 2, qPrintable(report.notCarried.join(QLatin1Char('\n'))));
         const Notes notes = allNotes(f);
         QCOMPARE(notes.size(), 1);

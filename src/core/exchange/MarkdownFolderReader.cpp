@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -152,16 +153,27 @@ public:
         while (it.hasNext())
             files.append(m_root.relativeFilePath(it.next()));
         std::sort(files.begin(), files.end());
+        QStringList others;
         for (const QString &rel : std::as_const(files)) {
             if (m_cancel && m_cancel->load())
                 throw ExchangeCancelledError(QStringLiteral("导入已取消"));
             if (rel.startsWith(QLatin1String("assets/")))
                 continue; // the pictures of an export, taken as the notes name them
             if (!rel.endsWith(QLatin1String(".md"), Qt::CaseInsensitive)) {
-                m_source.skipped.append(QStringLiteral("%1：不是 Markdown 文件").arg(rel));
+                others.append(rel);
                 continue;
             }
             readFile(rel);
+        }
+        // Other files are skipped, but for the pictures the notes show.
+        QSet<QString> shown;
+        for (const ImportEntry &e : std::as_const(m_source.entries)) {
+            for (const ImportPicture &p : e.pictures)
+                shown.insert(p.path);
+        }
+        for (const QString &rel : std::as_const(others)) {
+            if (!shown.contains(QFileInfo(m_root.filePath(rel)).canonicalFilePath()))
+                m_source.skipped.append(QStringLiteral("%1：不是 Markdown 文件").arg(rel));
         }
         return std::move(m_source);
     }
