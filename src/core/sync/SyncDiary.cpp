@@ -78,13 +78,44 @@ QString SyncDiary::storedName(const QString &path, const std::optional<CipherKey
     return plain.match(suffix).hasMatch() ? hex + QLatin1Char('.') + suffix.toLower() : hex;
 }
 
-SyncDiary::Local SyncDiary::scan(QHash<QString, SyncState::Record> &records, bool assignIds)
+void SyncDiary::loadRecords(const SyncChangeLog::Since &since, const QSet<QString> &gids)
+{
+    if (m_allRecords)
+        return;
+    if (since.everything) {
+        const QHash<QString, SyncState::Record> all = m_state->records();
+        // Records this sync wrote already are newer than what the sidecar held when they were read.
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            m_records.insert(it.key(), m_records.value(it.key(), it.value()));
+        m_allRecords = true;
+        return;
+    }
+    QSet<QString> missing;
+    for (const QString &gid : gids) {
+        if (!m_records.contains(gid))
+            missing.insert(gid);
+    }
+    const QHash<QString, SyncState::Record> some = m_state->records(missing, since.notes);
+    for (auto it = some.cbegin(); it != some.cend(); ++it) {
+        if (!m_records.contains(it.key()))
+            m_records.insert(it.key(), it.value());
+    }
+}
+
+SyncDiary::Local SyncDiary::scan(const SyncChangeLog::Since &since, bool assignIds, const QSet<QString> &withFields)
 {
     Local local;
-    for (const SyncState::Record &rec : std::as_const(records)) {
-        if (rec.localId)
-            (rec.agreed.kind == SyncItem::Kind::Note ? local.noteGid : local.categoryGid)
-                .insert(*rec.localId, rec.agreed.gid);
+    QSet<int64_t> rows = since.notes;
+    for (const SyncState::Record &rec : std::as_const(m_records)) {
+        if (!rec.localId)
+            continue;
+        if (rec.agreed.kind == SyncItem::Kind::Category) {
+            local.categoryGid.insert(*rec.localId, rec.agreed.gid);
+            continue;
+        }
+        local.noteGid.insert(*rec.localId, rec.agreed.gid);
+        if (!since.everything)
+            rows.insert(*rec.localId);
     }
     const auto assign = [&](SyncItem::Kind kind, int64_t id, QHash<int64_t, QString> &gids) {
         SyncState::Record rec;
@@ -93,7 +124,7 @@ SyncDiary::Local SyncDiary::scan(QHash<QString, SyncState::Record> &records, boo
         rec.localId = id;
         rec.pending = true;
         m_state->put(rec);
-        records.insert(rec.agreed.gid, rec);
+        m_records.insert(rec.agreed.gid, rec);
         gids.insert(id, rec.agreed.gid);
     };
     const QList<Category> categories = m_db->categoryDao().categoryRepository()->allNow();
@@ -112,27 +143,38 @@ SyncDiary::Local SyncDiary::scan(QHash<QString, SyncState::Record> &records, boo
         else
             local.byGid.insert(item.gid, item);
     }
-    m_db->noteDao().noteRepository()->forEachNoteNow([&](const Note &n) {
+    const auto take = [&](const Note &n) {
         if (assignIds && !local.noteGid.contains(n.id))
             assign(SyncItem::Kind::Note, n.id, local.noteGid);
         SyncItem item;
         item.fields = SyncItem::noteFields(n, local.categoryGid.value(n.categoryId));
         item.hash = SyncItem::hashOf(item.fields);
         item.gid = local.noteGid.value(n.id);
+        // Only the hash is kept of most rows: a first sync holds the whole diary's hashes, not its texts.
+        if (!withFields.contains(item.gid))
+            item.fields = Json::object();
         if (item.gid.isEmpty())
             local.unmappedNotes.insert(item.hash, n.id);
         else
             local.byGid.insert(item.gid, item);
-    });
+    };
+    NoteRepositoryImpl *notes = m_db->noteDao().noteRepository();
+    if (since.everything) {
+        notes->forEachNoteNow(take);
+    } else {
+        for (const int64_t id : std::as_const(rows)) {
+            if (const std::optional<Note> n = notes->getByIdNow(id))
+                take(*n);
+        }
+    }
     return local;
 }
 
-std::optional<int64_t> SyncDiary::write(const SyncItem &item, std::optional<int64_t> localId,
-                                        const QHash<QString, SyncState::Record> &records)
+std::optional<int64_t> SyncDiary::write(const SyncItem &item, std::optional<int64_t> localId)
 {
     SqliteDb &db = m_db->getDB();
     const auto localOf = [&](const std::string &gid) -> int64_t {
-        return gid.empty() ? -1 : records.value(fromStd(gid)).localId.value_or(-1);
+        return gid.empty() ? -1 : m_records.value(fromStd(gid)).localId.value_or(-1);
     };
     if (item.kind == SyncItem::Kind::Note) {
         NoteRepositoryImpl *repo = m_db->noteDao().noteRepository();
@@ -235,14 +277,27 @@ SyncDiary::Pulled SyncDiary::read(const QList<Batch> &batches) const
 
 bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
 {
-    QHash<QString, SyncState::Record> records = m_state->records();
+    QHash<QString, SyncState::Record> &records = m_records;
     QHash<QString, SyncState::Record> touched;
     const QString self = m_state->deviceId();
     const int64_t mark = m_state->nextSeq();
     const int64_t now = Clock::nowMs();
     bool changed = false;
+    QSet<QString> gids, pulledGids;
+    for (const SyncItem &item : pulled.items)
+        pulledGids.insert(item.gid);
+    gids = pulledGids;
+    for (const SyncItem &copy : pulled.copies)
+        gids.insert(copy.gid);
+    // Nothing pulled: the diary is not even read.
+    if (!gids.isEmpty())
+        SyncChangeLog::track(m_db->getDB());
     m_db->getDB().transaction([&] {
-        Local local = scan(records, false);
+        if (gids.isEmpty())
+            return;
+        const SyncChangeLog::Since since = SyncChangeLog::read(m_db->getDB(), self);
+        loadRecords(since, gids);
+        Local local = scan(since, false, pulledGids);
         const auto adopt = [&](const SyncItem &r) -> std::optional<int64_t> {
             auto &pool = r.kind == SyncItem::Kind::Note ? local.unmappedNotes : local.unmappedCategories;
             const auto it = pool.find(r.hash);
@@ -261,7 +316,7 @@ bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
                 return;
             SyncState::Record rec{stamp(copy), adopt(copy), true};
             if (!rec.localId) {
-                rec.localId = write(copy, std::nullopt, records);
+                rec.localId = write(copy, std::nullopt);
                 changed = true;
                 ++report.conflicts;
             }
@@ -274,7 +329,7 @@ bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
                     continue;
                 SyncState::Record rec{stamp(r), adopt(r), false};
                 if (!rec.localId) {
-                    rec.localId = write(r, std::nullopt, records);
+                    rec.localId = write(r, std::nullopt);
                     changed = true;
                     ++report.downloaded;
                 }
@@ -310,7 +365,7 @@ bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
             const auto take = [&](const SyncItem &v) {
                 const bool sameAsLocal = rowExists ? !v.deleted && current->hash == v.hash : v.deleted;
                 if (!sameAsLocal) {
-                    rec.localId = write(v, rowExists ? rec.localId : std::nullopt, records);
+                    rec.localId = write(v, rowExists ? rec.localId : std::nullopt);
                     changed = true;
                     ++report.downloaded;
                 }
@@ -360,41 +415,112 @@ bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
     return changed;
 }
 
-SyncDiary::Push SyncDiary::preparePush()
+int SyncDiary::preparePush()
+{
+    const QString self = m_state->deviceId();
+    SqliteDb &db = m_db->getDB();
+    SyncChangeLog::track(db);
+    m_queue.clear();
+    db.readSnapshot([&] {
+        m_pushSince = SyncChangeLog::read(db, self);
+        loadRecords(m_pushSince, {});
+        m_state->transaction([&] {
+            const Local local = scan(m_pushSince, true, {});
+            m_categoryGids = local.categoryGid;
+            QStringList notes, gone;
+            for (const SyncState::Record &rec : std::as_const(m_records)) {
+                const auto cur = local.byGid.constFind(rec.agreed.gid);
+                const SyncItem *current = cur == local.byGid.cend() ? nullptr : &*cur;
+                if (!isChanged(rec, current))
+                    continue;
+                if (!(rec.localId && current) && rec.agreed.vv.isEmpty()) {
+                    gone.append(rec.agreed.gid); // made and gone again before it ever went up
+                    continue;
+                }
+                (rec.agreed.kind == SyncItem::Kind::Category ? m_queue : notes).append(rec.agreed.gid);
+            }
+            m_queue += notes;
+            for (const QString &gid : std::as_const(gone)) {
+                m_state->remove(gid);
+                m_records.remove(gid);
+            }
+        });
+    });
+    return int(m_queue.size());
+}
+
+QString SyncDiary::storedNameOnce(const QString &path)
+{
+    const auto found = m_storedNames.constFind(path);
+    if (found != m_storedNames.cend())
+        return *found;
+    const QString stored = storedName(path, m_key);
+    m_storedNames.insert(path, stored);
+    return stored;
+}
+
+SyncDiary::Push SyncDiary::nextPush(int limit)
 {
     Push push;
-    QHash<QString, SyncState::Record> records = m_state->records();
     const QString self = m_state->deviceId();
     const int64_t now = Clock::nowMs();
+    NoteRepositoryImpl *notes = m_db->noteDao().noteRepository();
+    std::optional<QHash<int64_t, Category>> categories;
+    // The row as it is now, read when its batch is made; none once it is gone.
+    const auto current = [&](const SyncState::Record &rec) -> std::optional<SyncItem> {
+        if (!rec.localId)
+            return std::nullopt;
+        SyncItem item;
+        item.kind = rec.agreed.kind;
+        if (item.kind == SyncItem::Kind::Note) {
+            const std::optional<Note> n = notes->getByIdNow(*rec.localId);
+            if (!n)
+                return std::nullopt;
+            item.fields = SyncItem::noteFields(*n, m_categoryGids.value(n->categoryId));
+        } else {
+            if (!categories) {
+                categories.emplace();
+                for (const Category &c : m_db->categoryDao().categoryRepository()->allNow())
+                    categories->insert(c.id, c);
+            }
+            const auto c = categories->constFind(*rec.localId);
+            if (c == categories->cend())
+                return std::nullopt;
+            item.fields = SyncItem::categoryFields(*c, m_categoryGids.value(c->parentCategoryId));
+        }
+        item.hash = SyncItem::hashOf(item.fields);
+        return item;
+    };
     m_state->transaction([&] {
-        const Local local = scan(records, true);
-        QList<SyncItem> notes;
-        for (const SyncState::Record &rec : std::as_const(records)) {
-            const auto cur = local.byGid.constFind(rec.agreed.gid);
-            const SyncItem *current = cur == local.byGid.cend() ? nullptr : &*cur;
-            if (!isChanged(rec, current))
+        while (!m_queue.isEmpty() && push.items.size() < limit) {
+            const QString gid = m_queue.takeFirst();
+            const auto found = m_records.constFind(gid);
+            if (found == m_records.cend())
                 continue;
-            const bool rowExists = rec.localId && current;
-            if (!rowExists && rec.agreed.vv.isEmpty()) {
-                m_state->remove(rec.agreed.gid); // made and gone again before it ever went up
+            const SyncState::Record rec = *found;
+            const std::optional<SyncItem> row = current(rec);
+            if (!row && rec.agreed.vv.isEmpty()) {
+                m_state->remove(gid);
+                m_records.remove(gid);
                 continue;
             }
-            SyncItem item = rowExists ? *current : tombstone(rec.agreed.gid, rec.agreed.kind);
-            item.gid = rec.agreed.gid;
+            SyncItem item = row ? *row : tombstone(gid, rec.agreed.kind);
+            item.gid = gid;
             item.vv = rec.agreed.vv;
             item.editedAt = now;
             item.by = self;
             item.byName = m_state->deviceName();
-            (item.kind == SyncItem::Kind::Category ? push.items : notes).append(item);
+            push.items.append(item);
         }
-        push.items += notes;
         if (push.items.isEmpty())
             return;
         push.seq = m_state->nextSeq();
         m_state->setNextSeq(push.seq + 1);
     });
-    if (push.items.isEmpty())
+    if (push.items.isEmpty()) {
+        SyncChangeLog::settle(m_db->getDB(), self, m_pushSince);
         return push;
+    }
     QSet<QString> queued;
     Json items = Json::array();
     for (SyncItem &item : push.items) {
@@ -402,7 +528,7 @@ SyncDiary::Push SyncDiary::preparePush()
         if (item.kind == SyncItem::Kind::Note && !item.deleted) {
             for (const QString &name : pictureNames(fromStd(item.fields.value("content", std::string())))) {
                 const QString path = QDir(m_imageDir).filePath(name);
-                const QString stored = storedName(path, m_key);
+                const QString stored = storedNameOnce(path);
                 if (stored.isEmpty())
                     continue;
                 item.pictures.insert(name, stored);
@@ -429,10 +555,9 @@ SyncDiary::Push SyncDiary::preparePush()
 
 void SyncDiary::pushed(const Push &push)
 {
-    QHash<QString, SyncState::Record> records = m_state->records();
     m_state->transaction([&] {
         for (const SyncItem &item : push.items) {
-            SyncState::Record rec = records.value(item.gid);
+            SyncState::Record &rec = m_records[item.gid];
             rec.agreed = item;
             rec.pending = false;
             if (item.deleted)

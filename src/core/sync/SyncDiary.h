@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/ArchiveCipher.h"
+#include "sync/SyncChangeLog.h"
 #include "sync/SyncItem.h"
 #include "sync/SyncReport.h"
 #include "sync/SyncState.h"
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QMultiHash>
+#include <QSet>
 #include <QString>
 
 class AppDB;
@@ -58,9 +60,13 @@ public:
         QList<SyncItem> items;                      // what the batch holds (fields dropped)
         QList<std::pair<QString, QString>> uploads; // local picture file, stored name
     };
-    // Gives every unsynced row an id and reserves the batch's number (both kept in the sidecar), then
-    // builds the batch of everything changed since last agreed. No items: nothing to push.
-    Push preparePush();
+    // Gives every unsynced row an id (kept in the sidecar) and finds every item changed since last
+    // agreed, reading only the rows written since the last sync where that is known. Yields how many
+    // items have to go up.
+    int preparePush();
+    // The next batch of at most `limit` of them, its number reserved, each row read as it is now. No
+    // items once all went up: what preparePush() read then counts as agreed.
+    Push nextPush(int limit);
     // Records a batch the server now holds as agreed.
     void pushed(const Push &push);
 
@@ -73,20 +79,33 @@ public:
 private:
     struct Local
     {
-        QHash<QString, SyncItem> byGid;                  // mapped rows, as items of now
+        QHash<QString, SyncItem> byGid;                  // mapped rows read, as items of now
         QMultiHash<QString, int64_t> unmappedNotes;      // hash to local id
         QMultiHash<QString, int64_t> unmappedCategories; // hash to local id
         QHash<int64_t, QString> noteGid, categoryGid;    // local id to gid
     };
-    Local scan(QHash<QString, SyncState::Record> &records, bool assignIds);
+    // Makes sure the records of `gids` and of the rows `since` names are at hand (all of them when
+    // `since` knows nothing); each is read from the sidecar once per sync.
+    void loadRecords(const SyncChangeLog::Since &since, const QSet<QString> &gids);
+    // The rows `since` names and those of the loaded records (every row when it knows nothing), as
+    // items with their hashes; only the items `withFields` keep their fields. `assignIds` gives
+    // unmapped rows a global id.
+    Local scan(const SyncChangeLog::Since &since, bool assignIds, const QSet<QString> &withFields);
     // The batch's JSON, opened with the key when it is encrypted.
     QByteArray openBatch(const QByteArray &bytes) const;
     // Writes `item` to its row (`localId`, or a new one); yields the row, none once deleted.
-    std::optional<int64_t> write(const SyncItem &item, std::optional<int64_t> localId,
-                                 const QHash<QString, SyncState::Record> &records);
+    std::optional<int64_t> write(const SyncItem &item, std::optional<int64_t> localId);
+    // The stored name of a picture file, each file hashed once per sync.
+    QString storedNameOnce(const QString &path);
 
     AppDB *m_db;
     SyncState *m_state;
     QString m_imageDir;
     std::optional<CipherKey> m_key;
+    QHash<QString, SyncState::Record> m_records; // read once per sync, kept up to date as it writes
+    bool m_allRecords = false;
+    SyncChangeLog::Since m_pushSince;       // what preparePush() read
+    QStringList m_queue;                    // still to go up, categories first
+    QHash<int64_t, QString> m_categoryGids; // local category id to gid, as preparePush() left them
+    QHash<QString, QString> m_storedNames;  // picture file to stored name
 };

@@ -36,9 +36,13 @@ struct SyncEngine::Run
     QString deviceId;
     QMap<QString, int64_t> seen;
     QList<SyncDiary::Batch> batches; // to download, then downloaded
+    int groupStart = 0;              // the first batch of the group being downloaded
+    int nextBatch = 0;               // the first batch not downloaded yet
     SyncDiary::Pulled pulled;
     QList<std::pair<QString, QString>> pictures; // file name, stored name: still to download
     SyncDiary::Push push;
+    int pushTotal = 0; // items to go up in this sync
+    bool picturesListed = false;
     SyncReport report;
     bool formatChecked = false;
     QString keySalt;              // the account's salt as last checked (base64), empty when plain
@@ -317,8 +321,19 @@ void SyncEngine::listBatches(std::shared_ptr<Run> run)
 
 void SyncEngine::downloadBatch(std::shared_ptr<Run> run, int index)
 {
-    if (index >= run->batches.size()) {
-        then(run, m_db->worker().run([diary = run->diary, batches = run->batches] { return diary->read(batches); }),
+    // The batches are settled in groups of a bounded size, each recorded as read once settled: a
+    // computer joining a large account never holds all of it, and an interrupted join goes on
+    // from the group it stopped in.
+    qsizetype groupBytes = 0;
+    for (int i = run->groupStart; i < index; ++i)
+        groupBytes += run->batches[i].bytes.size();
+    if (index >= run->batches.size() || groupBytes >= SyncFormat::groupBytes) {
+        run->nextBatch = index;
+        const QList<SyncDiary::Batch> group = run->batches.mid(run->groupStart, index - run->groupStart);
+        for (int i = run->groupStart; i < index; ++i)
+            run->batches[i].bytes.clear();
+        run->groupStart = index;
+        then(run, m_db->worker().run([diary = run->diary, group] { return diary->read(group); }),
              [this, run](const SyncDiary::Pulled &pulled) {
                  run->pulled = pulled;
                  for (auto it = pulled.pictures.cbegin(); it != pulled.pictures.cend(); ++it)
@@ -411,22 +426,75 @@ void SyncEngine::mergePulled(std::shared_ptr<Run> run)
              return std::make_pair(report, changed);
          }),
          [this, run](const std::pair<SyncReport, bool> &merged) {
-             run->report = merged.first;
+             run->report.downloaded += merged.first.downloaded;
+             run->report.conflicts += merged.first.conflicts;
+             run->pulled = {};
              if (merged.second)
                  m_db->changes().announce();
+             if (run->nextBatch < run->batches.size())
+                 return downloadBatch(run, run->nextBatch);
              preparePush(run);
          });
 }
 
 void SyncEngine::preparePush(std::shared_ptr<Run> run)
 {
-    then(run, m_db->worker().run([diary = run->diary] { return diary->preparePush(); }),
+    then(run, m_db->worker().run([diary = run->diary] { return diary->preparePush(); }), [this, run](int total) {
+        run->pushTotal = total;
+        pushNext(run);
+    });
+}
+
+// One bounded batch after the other, each recorded as agreed once the server holds it: memory stays
+// flat however large the diary, and a sync stopped between batches sends only the rest next time.
+void SyncEngine::pushNext(std::shared_ptr<Run> run)
+{
+    then(run, m_db->worker().run([diary = run->diary] { return diary->nextPush(SyncFormat::batchItems); }),
          [this, run](const SyncDiary::Push &push) {
              run->push = push;
              if (push.items.isEmpty())
                  return finish(run);
+             if (push.uploads.size() > fewPictures && !run->picturesListed)
+                 return listPictures(run);
              uploadPicture(run, 0);
          });
+}
+
+// Many pictures to send: the picture folder is listed once, and those already there (sent by another
+// computer, or before an interruption) cost no request more.
+void SyncEngine::listPictures(std::shared_ptr<Run> run)
+{
+    run->picturesListed = true;
+    run->client->list(SyncFormat::pictureFolder()).then(this, [this, run](QFuture<QList<WebDavEntry>> f) {
+        QSet<QString> there;
+        try {
+            for (const WebDavEntry &entry : f.result()) {
+                if (!entry.isDir && !entry.name.startsWith(QStringLiteral("tmp-")))
+                    there.insert(entry.name);
+            }
+        } catch (const WebDavError &e) {
+            if (e.kind() != WebDavError::Kind::NotFound)
+                return fail(run, std::current_exception());
+        } catch (...) {
+            return fail(run, std::current_exception());
+        }
+        QList<std::pair<QString, QString>> known;
+        for (const auto &upload : std::as_const(run->push.uploads))
+            if (there.contains(upload.second))
+                known.append(upload);
+        if (known.isEmpty())
+            return uploadPicture(run, 0);
+        then(run, m_db->worker().run([state = run->state, known] {
+            state->transaction([&] {
+                for (const auto &upload : known)
+                    state->addPicture(upload.second);
+            });
+        }),
+             [this, run, there] {
+                 run->push.uploads.removeIf([&there](const auto &upload) { return there.contains(upload.second); });
+                 uploadPicture(run, 0);
+             });
+    });
 }
 
 QFuture<bool> SyncEngine::placeFile(const std::shared_ptr<Run> &run, const QString &localFile,
@@ -460,8 +528,8 @@ void SyncEngine::uploadPicture(std::shared_ptr<Run> run, int index)
         uploadBatch(run);
         return;
     }
-    if (run->progress)
-        run->progress(QStringLiteral("上传"), index, int(run->push.uploads.size()) + 1);
+    if (run->progress && index == 0)
+        run->progress(QStringLiteral("上传"), run->report.uploaded, run->pushTotal);
     const auto [path, stored] = run->push.uploads[index];
     const auto place = [this, run, index, stored](const QString &file) {
         // A picture already there under its content's name is the same picture.
@@ -488,8 +556,9 @@ void SyncEngine::uploadBatch(std::shared_ptr<Run> run)
             throw SyncError(
                 QStringLiteral("云端已有同名的同步记录（另一台设备使用了相同的设备编号），本次上传已放弃。"));
         then(run, m_db->worker().run([diary = run->diary, push = run->push] { diary->pushed(push); }), [this, run] {
-            run->report.uploaded = int(run->push.items.size());
-            finish(run);
+            run->report.uploaded += int(run->push.items.size());
+            run->push = {};
+            pushNext(run);
         });
     });
 }

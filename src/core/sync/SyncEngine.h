@@ -83,6 +83,10 @@ private:
     static QString openPicture(const QString &part, const QString &stored, const std::optional<CipherKey> &key);
     void mergePulled(std::shared_ptr<Run> run);
     void preparePush(std::shared_ptr<Run> run);
+    void pushNext(std::shared_ptr<Run> run);
+    void listPictures(std::shared_ptr<Run> run);
+    // Up to this many pictures in a batch go up without listing the picture folder first.
+    static constexpr int fewPictures = 4;
     void uploadPicture(std::shared_ptr<Run> run, int index);
     void uploadBatch(std::shared_ptr<Run> run);
     void finish(std::shared_ptr<Run> run);

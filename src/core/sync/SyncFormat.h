@@ -12,6 +12,11 @@ namespace SyncFormat {
 
 inline constexpr int64_t version = 1;
 
+// Items a batch holds at most: the first sync of a large diary goes up as many batches.
+inline constexpr int batchItems = 500;
+// Batches read are settled against the diary in groups of about this many bytes.
+inline constexpr qsizetype groupBytes = 4 * 1024 * 1024;
+
 inline QString root()
 {
     return QStringLiteral("orvalen/sync/");

@@ -68,25 +68,62 @@ void SyncState::setSeen(const QString &device, int64_t seq)
         .exec();
 }
 
+namespace {
+const QString recordColumns =
+    QStringLiteral("SELECT gid, kind, localId, vv, hash, deleted, editedAt, byDevice, byName, pending FROM item");
+}
+
+SyncState::Record SyncState::recordAt(const Statement &st)
+{
+    Record r;
+    r.agreed.gid = st.textAt(0);
+    r.agreed.kind = st.intAt(1) == 0 ? SyncItem::Kind::Note : SyncItem::Kind::Category;
+    if (!st.isNull(2))
+        r.localId = st.intAt(2);
+    r.agreed.vv = VersionVector::fromText(st.textAt(3));
+    r.agreed.hash = st.textAt(4);
+    r.agreed.deleted = st.intAt(5) != 0;
+    r.agreed.editedAt = st.intAt(6);
+    r.agreed.by = st.textAt(7);
+    r.agreed.byName = st.textAt(8);
+    r.pending = st.intAt(9) != 0;
+    return r;
+}
+
 QHash<QString, SyncState::Record> SyncState::records()
 {
     QHash<QString, Record> out;
-    Statement st = m_db.prepare(
-        QStringLiteral("SELECT gid, kind, localId, vv, hash, deleted, editedAt, byDevice, byName, pending FROM item"));
+    Statement st = m_db.prepare(recordColumns);
     while (st.step()) {
-        Record r;
-        r.agreed.gid = st.textAt(0);
-        r.agreed.kind = st.intAt(1) == 0 ? SyncItem::Kind::Note : SyncItem::Kind::Category;
-        if (!st.isNull(2))
-            r.localId = st.intAt(2);
-        r.agreed.vv = VersionVector::fromText(st.textAt(3));
-        r.agreed.hash = st.textAt(4);
-        r.agreed.deleted = st.intAt(5) != 0;
-        r.agreed.editedAt = st.intAt(6);
-        r.agreed.by = st.textAt(7);
-        r.agreed.byName = st.textAt(8);
-        r.pending = st.intAt(9) != 0;
+        const Record r = recordAt(st);
         out.insert(r.agreed.gid, r);
+    }
+    return out;
+}
+
+QHash<QString, SyncState::Record> SyncState::records(const QSet<QString> &gids, const QSet<int64_t> &noteIds)
+{
+    QHash<QString, Record> out;
+    const auto add = [&out](Statement &st) {
+        while (st.step()) {
+            const Record r = recordAt(st);
+            out.insert(r.agreed.gid, r);
+        }
+    };
+    Statement always = m_db.prepare(recordColumns + QStringLiteral(" WHERE kind = 1 OR pending = 1"));
+    add(always);
+    // Statements come from the connection's cache: preparing one per lookup costs no parse.
+    for (const QString &gid : gids) {
+        if (out.contains(gid))
+            continue;
+        Statement st = m_db.prepare(recordColumns + QStringLiteral(" WHERE gid = ?"));
+        st.bind(1, gid);
+        add(st);
+    }
+    for (const int64_t id : noteIds) {
+        Statement st = m_db.prepare(recordColumns + QStringLiteral(" WHERE kind = 0 AND localId = ?"));
+        st.bind(1, id);
+        add(st);
     }
     return out;
 }

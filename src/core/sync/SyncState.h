@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -47,6 +48,9 @@ public:
     void setSeen(const QString &device, int64_t seq);
 
     QHash<QString, Record> records();
+    // Only the records an incremental sync needs: those of the items `gids`, those of the note rows
+    // `noteIds`, every category's and every one still to go up.
+    QHash<QString, Record> records(const QSet<QString> &gids, const QSet<int64_t> &noteIds);
     void put(const Record &record);
     void remove(const QString &gid);
 
@@ -54,6 +58,8 @@ public:
     void addPicture(const QString &stored);
 
 private:
+    static Record recordAt(const Statement &st);
+
     SqliteDb m_db;
     QString m_deviceId;
     QString m_deviceName;
