@@ -8,6 +8,7 @@
 #include "sync/SyncDiary.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncError.h"
+#include "sync/SyncFormat.h"
 #include "sync/SyncMerge.h"
 
 #include <QDir>
@@ -773,6 +774,94 @@ private Q_SLOTS:
         home.sync();
         QCOMPARE(home.contents(), work.contents());
         CipherKey::setLimitsForTesting(0, 0);
+    }
+
+    void writtenBeside_goesUp_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("what");
+        for (const QString &writer : {QStringLiteral("this connection"), QStringLiteral("another connection")})
+            for (const QString &what :
+                 {QStringLiteral("edit"), QStringLiteral("trash"), QStringLiteral("purge"), QStringLiteral("add")})
+                QTest::newRow(qPrintable(writer + QStringLiteral(", ") + what)) << writer << what;
+    }
+    // A sync reads only the notes written since the last one where it can tell which they are; a
+    // note written through another connection to the same diary (the command line, another
+    // process) still goes up, and so does one written through the sync's own connection.
+    void writtenBeside_goesUp()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, what);
+        const auto account = freshAccount();
+        Device home(account, QStringLiteral("家里"));
+        Device work(account, QStringLiteral("公司"));
+        const int64_t first = home.add(QStringLiteral("一"), QStringLiteral("第一篇"));
+        home.add(QStringLiteral("二"), QStringLiteral("第二篇"));
+        home.sync();
+        work.sync();
+        home.sync(); // nothing new: the diary as read counts as agreed
+        AppDB beside;
+        AppDB *db = &home.db;
+        if (writer == QLatin1String("another connection")) {
+            TestContext::await(beside.open(home.dir.filePath(QStringLiteral("databases"))));
+            db = &beside;
+        }
+        TestContext::await(db->worker().run([db, first, what] {
+            NoteRepositoryImpl *repo = db->noteDao().noteRepository();
+            if (what == QLatin1String("purge")) {
+                repo->removeNow(first);
+            } else if (what == QLatin1String("add")) {
+                Note n;
+                n.title = QStringLiteral("三");
+                n.content = QStringLiteral("旁边写的");
+                n.id = repo->freeIdNow(n.id);
+                repo->insertNow(n);
+            } else if (auto n = repo->getByIdNow(first)) {
+                if (what == QLatin1String("edit"))
+                    n->content = QStringLiteral("旁边改过");
+                else
+                    n->isRemove = 1;
+                repo->updateNow(*n);
+            }
+        }));
+        beside.close();
+        QCOMPARE(home.sync().uploaded, 1);
+        work.sync();
+        QCOMPARE(work.contents(), home.contents());
+        QCOMPARE(home.notes().size(), what == QLatin1String("purge") ? 1 : what == QLatin1String("add") ? 3 : 2);
+    }
+
+    // A first sync of more notes than a batch holds goes up as several batches, each recorded as it
+    // goes; a computer joining settles them group by group and ends with the same diary.
+    void largeDiary_boundedBatches_joinerGetsAll()
+    {
+        const auto account = freshAccount();
+        Device home(account, QStringLiteral("家里"));
+        Device work(account, QStringLiteral("公司"));
+        const int64_t trip = home.addCategory(QStringLiteral("旅行"));
+        const int count = 2 * SyncFormat::batchItems + 10;
+        home.onWorker([&home, trip, count] {
+            home.db.getDB().transaction([&] {
+                NoteRepositoryImpl *repo = home.db.noteDao().noteRepository();
+                for (int i = 0; i < count; ++i) {
+                    Note n;
+                    n.title = QStringLiteral("第 %1 篇").arg(i);
+                    n.content = QString(200, QChar(0x6587 + i % 7));
+                    n.categoryId = i % 3 == 0 ? trip : -1;
+                    n.id = repo->freeIdNow(i + 1);
+                    repo->insertNow(n);
+                }
+            });
+        });
+        home.addWithPicture(QStringLiteral("图"));
+        const int before = int(m_apache.accessLog().size());
+        QCOMPARE(home.sync().uploaded, count + 2);
+        const QStringList moves =
+            m_apache.accessLog().mid(before).filter(QRegularExpression(QStringLiteral("^MOVE .*/batches/tmp-")));
+        QCOMPARE(moves.size(), 3);
+        QCOMPARE(work.sync().downloaded, count + 2);
+        QCOMPARE(work.contents(), home.contents());
+        QCOMPARE(home.sync().uploaded, 0);
     }
 
     void threeDevices_randomScript_converge_data()
