@@ -864,6 +864,63 @@ private Q_SLOTS:
         QCOMPARE(home.sync().uploaded, 0);
     }
 
+    // After many batches a computer that has sent everything writes a compacted snapshot; a computer
+    // joining later reads it and only the batches after it, and ends with the same notes, categories
+    // and pictures as if it had read every batch.
+    void snapshot_newComputerReadsItInsteadOfOldBatches()
+    {
+        const auto account = freshAccount();
+        Device home(account, QStringLiteral("家里"));
+        Device work(account, QStringLiteral("公司"));
+        const int64_t trip = home.addCategory(QStringLiteral("旅行"));
+        home.add(QStringLiteral("出发"), QStringLiteral("一"), trip);
+        home.addWithPicture(QStringLiteral("海边"));
+        const int64_t gone = home.add(QStringLiteral("删掉的"), QStringLiteral("二"));
+        home.sync();
+        work.sync();
+        home.purge(gone);
+        const int64_t mine = home.add(QStringLiteral("家里的"), QStringLiteral("0"));
+        const int64_t theirs = work.add(QStringLiteral("公司的"), QStringLiteral("0"));
+        const int before = int(m_apache.accessLog().size());
+        for (int i = 1; i <= SyncFormat::snapshotEvery / 2 + 1; ++i) {
+            home.change(mine, [i](Note &n) { n.content = QString::number(i); });
+            work.change(theirs, [i](Note &n) { n.content = QString::number(i); });
+            home.sync();
+            work.sync();
+        }
+        home.sync();
+        work.sync();
+        const QStringList written = m_apache.accessLog().mid(before);
+        QVERIFY2(!written.filter(QRegularExpression(QStringLiteral("^MOVE .*/snapshots/tmp-.* 201$"))).isEmpty(),
+                 qPrintable(written.join(QLatin1String(" | "))));
+        work.change(theirs, [](Note &n) { n.content = QStringLiteral("快照之后"); });
+        work.sync();
+
+        Device late(account, QStringLiteral("新电脑"));
+        const int joined = int(m_apache.accessLog().size());
+        late.sync();
+        const QStringList requests = m_apache.accessLog().mid(joined);
+        const qsizetype batchesRead =
+            requests.filter(QRegularExpression(QStringLiteral("^GET .*/batches/[0-9a-f]{32}-.* 200$"))).size();
+        QVERIFY(!requests.filter(QRegularExpression(QStringLiteral("^GET .*/snapshots/.* 200$"))).isEmpty());
+        const qsizetype batches =
+            m_apache.accessLog()
+                .filter(QRegularExpression(QStringLiteral("^MOVE .*/t%1/.*/batches/tmp-.* 201$").arg(m_account)))
+                .size();
+        QVERIFY2(requests.size() < batches / 2, qPrintable(requests.join(QLatin1String(" | "))));
+        QVERIFY(batchesRead < SyncFormat::snapshotEvery / 4);
+        home.sync();
+        QCOMPARE(late.contents(), home.contents());
+        QCOMPARE(late.contents(), work.contents());
+        QCOMPARE(QDir(late.imageDir()).entryList(QDir::Files), QDir(home.imageDir()).entryList(QDir::Files));
+        // The late computer's own edit still reaches the others.
+        late.change(late.byTitle(QStringLiteral("出发"))->id,
+                    [](Note &n) { n.content = QStringLiteral("新电脑改的"); });
+        late.sync();
+        home.sync();
+        QCOMPARE(home.contents(), late.contents());
+    }
+
     void threeDevices_randomScript_converge_data()
     {
         QTest::addColumn<quint32>("seed");

@@ -220,6 +220,11 @@ std::optional<int64_t> SyncDiary::write(const SyncItem &item, std::optional<int6
     return c.id;
 }
 
+QString SyncDiary::Batch::remotePath() const
+{
+    return path.isEmpty() ? SyncFormat::batchFolder() + SyncFormat::batchName(device, seq) : path;
+}
+
 QByteArray SyncDiary::openBatch(const QByteArray &bytes) const
 {
     // A plain batch (written before the account was encrypted) reads as it is.
@@ -236,7 +241,7 @@ SyncDiary::Pulled SyncDiary::read(const QList<Batch> &batches) const
     QHash<QString, QList<SyncItem>> versions;
     QStringList order;
     for (const Batch &b : batches) {
-        const QString name = SyncFormat::batchName(b.device, b.seq);
+        const QString name = b.path.isEmpty() ? SyncFormat::batchName(b.device, b.seq) : b.path;
         const QByteArray bytes = openBatch(b.bytes);
         const Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
         const auto damaged = [&name] {
@@ -258,7 +263,19 @@ SyncDiary::Pulled SyncDiary::read(const QList<Batch> &batches) const
         } catch (const TypeError &) {
             throw damaged();
         }
-        pulled.lastSeq[b.device] = std::max(pulled.lastSeq.value(b.device), b.seq);
+        if (b.seq > 0)
+            pulled.lastSeq[b.device] = std::max(pulled.lastSeq.value(b.device), b.seq);
+        if (const auto covers = j.find("covers"); covers != j.end()) {
+            try {
+                const VersionVector v = VersionVector::fromJson(*covers);
+                for (const QString &device : v.devices()) {
+                    pulled.covers[device] = v.at(device);
+                    pulled.lastSeq[device] = std::max(pulled.lastSeq.value(device), v.at(device));
+                }
+            } catch (const TypeError &) {
+                throw damaged();
+            }
+        }
     }
     QList<SyncItem> notes;
     for (const QString &gid : std::as_const(order)) {
@@ -525,32 +542,107 @@ SyncDiary::Push SyncDiary::nextPush(int limit)
     Json items = Json::array();
     for (SyncItem &item : push.items) {
         item.vv.set(self, push.seq);
-        if (item.kind == SyncItem::Kind::Note && !item.deleted) {
-            for (const QString &name : pictureNames(fromStd(item.fields.value("content", std::string())))) {
-                const QString path = QDir(m_imageDir).filePath(name);
-                const QString stored = storedNameOnce(path);
-                if (stored.isEmpty())
-                    continue;
-                item.pictures.insert(name, stored);
-                if (!queued.contains(stored) && !m_state->hasPicture(stored)) {
-                    queued.insert(stored);
-                    push.uploads.append({path, stored});
-                }
-            }
-        }
+        linkPictures(item, &push.uploads, queued);
         items.push_back(item.toJson());
         item = stamp(item);
     }
     Json batch = Json::object();
-    batch["format"] = SyncFormat::version;
     batch["device"] = toStd(self);
     batch["deviceName"] = toStd(m_state->deviceName());
     batch["seq"] = push.seq;
-    batch["items"] = items;
-    push.batch = QByteArray::fromStdString(batch.dump());
-    if (m_key)
-        push.batch = ArchiveCipher::encrypt(push.batch, *m_key);
+    push.batch = fileOf(batch, items);
     return push;
+}
+
+void SyncDiary::linkPictures(SyncItem &item, QList<std::pair<QString, QString>> *uploads, QSet<QString> &queued)
+{
+    if (item.kind != SyncItem::Kind::Note || item.deleted)
+        return;
+    for (const QString &name : pictureNames(fromStd(item.fields.value("content", std::string())))) {
+        const QString path = QDir(m_imageDir).filePath(name);
+        const QString stored = storedNameOnce(path);
+        if (stored.isEmpty())
+            continue;
+        item.pictures.insert(name, stored);
+        if (uploads && !queued.contains(stored) && !m_state->hasPicture(stored)) {
+            queued.insert(stored);
+            uploads->append({path, stored});
+        }
+    }
+}
+
+QByteArray SyncDiary::fileOf(Json body, const Json &items) const
+{
+    body["format"] = SyncFormat::version;
+    body["items"] = items;
+    QByteArray bytes = QByteArray::fromStdString(body.dump());
+    if (m_key)
+        bytes = ArchiveCipher::encrypt(bytes, *m_key);
+    return bytes;
+}
+
+SyncDiary::Snapshot SyncDiary::snapshot(int limit)
+{
+    Snapshot out;
+    const QHash<QString, SyncState::Record> records = m_state->records();
+    const QMap<QString, int64_t> seen = m_state->seen();
+    NoteRepositoryImpl *notes = m_db->noteDao().noteRepository();
+    QHash<int64_t, Category> categories;
+    for (const Category &c : m_db->categoryDao().categoryRepository()->allNow())
+        categories.insert(c.id, c);
+    QHash<int64_t, QString> categoryGids;
+    for (const SyncState::Record &rec : records) {
+        if (rec.agreed.kind == SyncItem::Kind::Category && rec.localId)
+            categoryGids.insert(*rec.localId, rec.agreed.gid);
+    }
+    QStringList order; // categories first, like a batch
+    for (const SyncState::Record &rec : records) {
+        if (rec.pending || rec.agreed.vv.isEmpty())
+            return {}; // something still has to go up: the next sync makes the snapshot
+        if (rec.agreed.kind == SyncItem::Kind::Category)
+            order.prepend(rec.agreed.gid);
+        else
+            order.append(rec.agreed.gid);
+    }
+    Json covers = Json::object();
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        covers[toStd(it.key())] = it.value();
+        out.covered += it.value();
+    }
+    QSet<QString> queued;
+    Json items = Json::array();
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const SyncState::Record &rec = records[order[i]];
+        SyncItem item = rec.agreed;
+        if (!item.deleted) {
+            if (!rec.localId)
+                return {};
+            if (item.kind == SyncItem::Kind::Note) {
+                const std::optional<Note> n = notes->getByIdNow(*rec.localId);
+                if (!n)
+                    return {};
+                item.fields = SyncItem::noteFields(*n, categoryGids.value(n->categoryId));
+            } else {
+                const auto c = categories.constFind(*rec.localId);
+                if (c == categories.cend())
+                    return {};
+                item.fields = SyncItem::categoryFields(*c, categoryGids.value(c->parentCategoryId));
+            }
+            // A row written since it was agreed (the window typed meanwhile): the next sync sends it first.
+            if (SyncItem::hashOf(item.fields) != item.hash)
+                return {};
+            linkPictures(item, nullptr, queued);
+        }
+        items.push_back(item.toJson());
+        if (items.size() >= size_t(limit) || i + 1 == order.size()) {
+            Json part = Json::object();
+            if (i + 1 == order.size())
+                part["covers"] = covers;
+            out.parts.append(fileOf(part, items));
+            items = Json::array();
+        }
+    }
+    return out;
 }
 
 void SyncDiary::pushed(const Push &push)

@@ -34,8 +34,10 @@ public:
     struct Batch
     {
         QString device;
-        int64_t seq = 0;
+        int64_t seq = 0; // 0 for a part of a snapshot
         QByteArray bytes;
+        QString path = {}; // below the sync folder; empty for the batch file of `device` and `seq`
+        QString remotePath() const;
     };
     // The pulled batches read and folded per item.
     struct Pulled
@@ -43,6 +45,7 @@ public:
         QList<SyncItem> items; // categories first
         QList<SyncItem> copies;
         QMap<QString, int64_t> lastSeq;  // per device
+        QMap<QString, int64_t> covers;   // the last batch per device a snapshot read covers
         QMap<QString, QString> pictures; // file name to stored name, missing locally
     };
     // Throws SyncError for a batch that cannot be read or has a format newer than this one, and
@@ -69,6 +72,16 @@ public:
     Push nextPush(int limit);
     // Records a batch the server now holds as agreed.
     void pushed(const Push &push);
+
+    // A snapshot of every item as agreed, in parts of at most `limit` items, for computers that join
+    // later. Made only right after everything went up, when every row holds what was agreed; none
+    // (no parts) otherwise. The last part names the last batch of every device it covers.
+    struct Snapshot
+    {
+        QList<QByteArray> parts;
+        int64_t covered = 0; // the sum of the covered batch numbers: larger is newer
+    };
+    Snapshot snapshot(int limit);
 
     // The picture file names a note's text links to ("assets:///image/NAME").
     static QStringList pictureNames(const QString &content);
@@ -97,6 +110,10 @@ private:
     std::optional<int64_t> write(const SyncItem &item, std::optional<int64_t> localId);
     // The stored name of a picture file, each file hashed once per sync.
     QString storedNameOnce(const QString &path);
+    // Names in `item` the pictures its text links to; those the server may lack go to `uploads`.
+    void linkPictures(SyncItem &item, QList<std::pair<QString, QString>> *uploads, QSet<QString> &queued);
+    // A batch-like file holding `items`, encrypted with the key when there is one.
+    QByteArray fileOf(Json body, const Json &items) const;
 
     AppDB *m_db;
     SyncState *m_state;

@@ -42,6 +42,10 @@ struct SyncEngine::Run
     QList<std::pair<QString, QString>> pictures; // file name, stored name: still to download
     SyncDiary::Push push;
     int pushTotal = 0; // items to go up in this sync
+    int pushedBatches = 0;
+    int64_t listedSum = 0;        // the sum of every device's last batch number listed
+    bool snapshotsListed = false; // the snapshot folder was listed: newestSnapshot is known
+    int64_t newestSnapshot = 0;   // what the newest complete snapshot covers (its name's first number)
     bool picturesListed = false;
     SyncReport report;
     bool formatChecked = false;
@@ -297,6 +301,7 @@ void SyncEngine::listBatches(std::shared_ptr<Run> run)
         }
         static const QRegularExpression name(QStringLiteral("^([0-9a-f]{32})-([0-9]{10})\\.json$"));
         const QString ownTemp = QStringLiteral("tmp-") + run->deviceId;
+        QMap<QString, int64_t> lastListed;
         for (const WebDavEntry &entry : std::as_const(entries)) {
             if (entry.isDir)
                 continue;
@@ -310,11 +315,72 @@ void SyncEngine::listBatches(std::shared_ptr<Run> run)
             if (!m.hasMatch())
                 continue;
             const int64_t seq = m.captured(2).toLongLong();
+            lastListed[m.captured(1)] = std::max(lastListed.value(m.captured(1)), seq);
             if (seq > run->seen.value(m.captured(1)))
                 run->batches.append({m.captured(1), seq, {}});
         }
         std::sort(run->batches.begin(), run->batches.end(),
                   [](const auto &a, const auto &b) { return std::tie(a.device, a.seq) < std::tie(b.device, b.seq); });
+        for (const int64_t last : std::as_const(lastListed))
+            run->listedSum += last;
+        // A computer that has read nothing yet starts from the newest snapshot; one in an account
+        // with many batches looks whether a new snapshot is due.
+        const bool joining = run->seen.isEmpty() && !run->batches.isEmpty();
+        if (joining || run->listedSum >= SyncFormat::snapshotEvery)
+            return listSnapshots(run, joining);
+        readKey(run);
+    });
+}
+
+void SyncEngine::listSnapshots(std::shared_ptr<Run> run, bool joining)
+{
+    run->client->list(SyncFormat::snapshotFolder()).then(this, [this, run, joining](QFuture<QList<WebDavEntry>> f) {
+        QList<WebDavEntry> entries;
+        try {
+            entries = f.result();
+        } catch (const WebDavError &e) {
+            if (e.kind() != WebDavError::Kind::NotFound)
+                return fail(run, std::current_exception());
+        } catch (...) {
+            return fail(run, std::current_exception());
+        }
+        run->snapshotsListed = true;
+        static const QRegularExpression name(
+            QStringLiteral("^([0-9]{12})-([0-9a-f]{32})-([0-9]{4})-([0-9]{4})\\.json$"));
+        const QString ownTemp = QStringLiteral("tmp-") + run->deviceId;
+        // Per snapshot (what it covers, its device): its parts' names; complete when all are there.
+        QMap<std::pair<int64_t, QString>, QMap<int, QString>> parts;
+        QMap<std::pair<int64_t, QString>, int> counts;
+        for (const WebDavEntry &entry : std::as_const(entries)) {
+            if (entry.isDir)
+                continue;
+            if (entry.name.startsWith(ownTemp)) {
+                run->client->remove(SyncFormat::snapshotFolder() + entry.name); // left by an interrupted sync
+                continue;
+            }
+            const auto m = name.match(entry.name);
+            if (!m.hasMatch())
+                continue;
+            const std::pair<int64_t, QString> key{m.captured(1).toLongLong(), m.captured(2)};
+            parts[key].insert(m.captured(3).toInt(), entry.name);
+            counts[key] = m.captured(4).toInt();
+        }
+        std::optional<std::pair<int64_t, QString>> newest;
+        for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+            const int count = counts.value(it.key());
+            if (count > 0 && it->size() == count && it->firstKey() == 1 && it->lastKey() == count)
+                newest = it.key();
+        }
+        if (newest) {
+            run->newestSnapshot = newest->first;
+            if (joining) {
+                // The snapshot first, its parts in order; the batches it covers are dropped once it is read.
+                QList<SyncDiary::Batch> snapshot;
+                for (const QString &part : parts.value(*newest))
+                    snapshot.append({newest->second, 0, {}, SyncFormat::snapshotFolder() + part});
+                run->batches = snapshot + run->batches;
+            }
+        }
         readKey(run);
     });
 }
@@ -327,7 +393,10 @@ void SyncEngine::downloadBatch(std::shared_ptr<Run> run, int index)
     qsizetype groupBytes = 0;
     for (int i = run->groupStart; i < index; ++i)
         groupBytes += run->batches[i].bytes.size();
-    if (index >= run->batches.size() || groupBytes >= SyncFormat::groupBytes) {
+    // A snapshot is a group of its own: what it covers is known once it is read.
+    const bool snapshotRead = index > run->groupStart && index < run->batches.size() &&
+                              run->batches[index - 1].seq == 0 && run->batches[index].seq > 0;
+    if (index >= run->batches.size() || groupBytes >= SyncFormat::groupBytes || snapshotRead) {
         run->nextBatch = index;
         const QList<SyncDiary::Batch> group = run->batches.mid(run->groupStart, index - run->groupStart);
         for (int i = run->groupStart; i < index; ++i)
@@ -345,9 +414,8 @@ void SyncEngine::downloadBatch(std::shared_ptr<Run> run, int index)
     if (run->progress)
         run->progress(QStringLiteral("下载"), index, int(run->batches.size()));
     const SyncDiary::Batch &b = run->batches[index];
-    const QString name = SyncFormat::batchName(b.device, b.seq);
-    const QString local = run->temp->filePath(name);
-    then(run, run->client->get(SyncFormat::batchFolder() + name, local), [this, run, index, local] {
+    const QString local = run->temp->filePath(QStringLiteral("in-%1").arg(index));
+    then(run, run->client->get(b.remotePath(), local), [this, run, index, local] {
         QFile file(local);
         if (!file.open(QIODevice::ReadOnly))
             throw SyncError(QStringLiteral("无法读取下载的同步记录，本次同步没有改动任何内容。"));
@@ -428,6 +496,15 @@ void SyncEngine::mergePulled(std::shared_ptr<Run> run)
          [this, run](const std::pair<SyncReport, bool> &merged) {
              run->report.downloaded += merged.first.downloaded;
              run->report.conflicts += merged.first.conflicts;
+             // The batches a snapshot just read covers are not fetched again.
+             const QMap<QString, int64_t> covers = run->pulled.covers;
+             if (!covers.isEmpty()) {
+                 const QList<SyncDiary::Batch> rest = run->batches.mid(run->nextBatch);
+                 run->batches.resize(run->nextBatch);
+                 for (const SyncDiary::Batch &b : rest)
+                     if (b.seq == 0 || b.seq > covers.value(b.device))
+                         run->batches.append(b);
+             }
              run->pulled = {};
              if (merged.second)
                  m_db->changes().announce();
@@ -452,8 +529,12 @@ void SyncEngine::pushNext(std::shared_ptr<Run> run)
     then(run, m_db->worker().run([diary = run->diary] { return diary->nextPush(SyncFormat::batchItems); }),
          [this, run](const SyncDiary::Push &push) {
              run->push = push;
-             if (push.items.isEmpty())
+             if (push.items.isEmpty()) {
+                 if (run->snapshotsListed &&
+                     run->listedSum + run->pushedBatches - run->newestSnapshot >= SyncFormat::snapshotEvery)
+                     return writeSnapshot(run);
                  return finish(run);
+             }
              if (push.uploads.size() > fewPictures && !run->picturesListed)
                  return listPictures(run);
              uploadPicture(run, 0);
@@ -557,10 +638,39 @@ void SyncEngine::uploadBatch(std::shared_ptr<Run> run)
                 QStringLiteral("云端已有同名的同步记录（另一台设备使用了相同的设备编号），本次上传已放弃。"));
         then(run, m_db->worker().run([diary = run->diary, push = run->push] { diary->pushed(push); }), [this, run] {
             run->report.uploaded += int(run->push.items.size());
+            ++run->pushedBatches;
             run->push = {};
             pushNext(run);
         });
     });
+}
+
+// Everything went up and many batches came since the last snapshot: a new one, part by part, each
+// through a temporary name. One that cannot be made now (a row written meanwhile) waits for a later sync.
+void SyncEngine::writeSnapshot(std::shared_ptr<Run> run)
+{
+    then(run, m_db->worker().run([diary = run->diary] { return diary->snapshot(SyncFormat::batchItems); }),
+         [this, run](const SyncDiary::Snapshot &snapshot) { placeSnapshot(run, snapshot, 0); });
+}
+
+void SyncEngine::placeSnapshot(std::shared_ptr<Run> run, SyncDiary::Snapshot snapshot, int index)
+{
+    if (index >= snapshot.parts.size())
+        return finish(run);
+    const int count = int(snapshot.parts.size());
+    const QString name = SyncFormat::snapshotName(snapshot.covered, run->deviceId, index + 1, count);
+    const QString local = run->temp->filePath(QStringLiteral("out-") + name);
+    QFile file(local);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(snapshot.parts[index]) != snapshot.parts[index].size())
+        return fail(run, std::make_exception_ptr(FileError(QStringLiteral("cannot write %1").arg(local))));
+    file.close();
+    snapshot.parts[index].clear();
+    then(run, placeFile(run, local, SyncFormat::snapshotFolder() + name),
+         [this, run, snapshot = std::move(snapshot), index, local](bool) mutable {
+             QFile::remove(local);
+             placeSnapshot(run, std::move(snapshot), index + 1);
+         });
 }
 
 void SyncEngine::finish(std::shared_ptr<Run> run)

@@ -3,6 +3,7 @@
 #include "base/Secret.h"
 #include "crypto/ArchiveCipher.h"
 #include "crypto/PassphraseCheck.h"
+#include "sync/SyncDiary.h"
 #include "sync/SyncReport.h"
 #include "webdav/WebDavClient.h"
 
@@ -76,6 +77,7 @@ private:
     void encryptAccount(std::shared_ptr<Run> run);
     void useKey(const std::shared_ptr<Run> &run, const std::optional<CipherKey> &key);
     void listBatches(std::shared_ptr<Run> run);
+    void listSnapshots(std::shared_ptr<Run> run, bool joining);
     void downloadBatch(std::shared_ptr<Run> run, int index);
     void downloadPicture(std::shared_ptr<Run> run);
     // The plain picture file a download `part` gives, checked against its name `stored`; throws
@@ -89,6 +91,8 @@ private:
     static constexpr int fewPictures = 4;
     void uploadPicture(std::shared_ptr<Run> run, int index);
     void uploadBatch(std::shared_ptr<Run> run);
+    void writeSnapshot(std::shared_ptr<Run> run);
+    void placeSnapshot(std::shared_ptr<Run> run, SyncDiary::Snapshot snapshot, int index);
     void finish(std::shared_ptr<Run> run);
     // Puts `localFile` at `remotePath` through a temporary name and a MOVE that never overwrites;
     // yields false when the name was taken already.

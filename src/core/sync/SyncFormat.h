@@ -44,6 +44,24 @@ inline QByteArray keyCheckText()
 {
     return QByteArrayLiteral("orvalen sync key");
 }
+// Compacted snapshots: every item as agreed, in parts, for computers that join later.
+inline QString snapshotFolder()
+{
+    return root() + QStringLiteral("snapshots/");
+}
+// A computer that has just sent everything writes a snapshot once this many batches came since the last.
+inline constexpr int64_t snapshotEvery = 50;
+// "COVERED-DEVICE-PART-PARTS.json": COVERED, the sum of the batch numbers it covers (larger is newer),
+// padded so that names sort in order.
+inline QString snapshotName(int64_t covered, const QString &device, int part, int parts)
+{
+    return QStringLiteral("%1-%2-%3-%4.json")
+        .arg(covered, 12, 10, QLatin1Char('0'))
+        .arg(device)
+        .arg(part, 4, 10, QLatin1Char('0'))
+        .arg(parts, 4, 10, QLatin1Char('0'));
+}
+
 inline QString pictureFolder()
 {
     return root() + QStringLiteral("pictures/");

@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,7 @@ public:
     int64_t at(const QString &device) const { return m_counters.value(device, 0); }
     void set(const QString &device, int64_t counter);
     bool isEmpty() const { return m_counters.isEmpty(); }
+    QStringList devices() const { return m_counters.keys(); }
     // Where `this` stands against `other`: Before when every counter is at most the other's and one is smaller.
     Order compare(const VersionVector &other) const;
     // Every counter at its larger value of the two.
