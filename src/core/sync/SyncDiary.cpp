@@ -581,38 +581,46 @@ QByteArray SyncDiary::fileOf(Json body, const Json &items) const
     return bytes;
 }
 
-SyncDiary::Snapshot SyncDiary::snapshot(int limit)
+SyncDiary::Snapshot SyncDiary::startSnapshot(int limit)
 {
     Snapshot out;
-    const QHash<QString, SyncState::Record> records = m_state->records();
+    m_snapshot = {m_state->records(), {}, Json::object(), limit};
+    QStringList notes;
+    for (const SyncState::Record &rec : std::as_const(m_snapshot.records)) {
+        if (rec.pending || rec.agreed.vv.isEmpty())
+            return {}; // something still has to go up: a later sync makes the snapshot
+        (rec.agreed.kind == SyncItem::Kind::Category ? m_snapshot.order : notes).append(rec.agreed.gid);
+    }
+    m_snapshot.order += notes;
     const QMap<QString, int64_t> seen = m_state->seen();
-    NoteRepositoryImpl *notes = m_db->noteDao().noteRepository();
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        m_snapshot.covers[toStd(it.key())] = it.value();
+        out.covered += it.value();
+    }
+    out.parts = int((m_snapshot.order.size() + limit - 1) / limit);
+    return out;
+}
+
+QByteArray SyncDiary::snapshotPart(int index)
+{
     QHash<int64_t, Category> categories;
     for (const Category &c : m_db->categoryDao().categoryRepository()->allNow())
         categories.insert(c.id, c);
     QHash<int64_t, QString> categoryGids;
-    for (const SyncState::Record &rec : records) {
-        if (rec.agreed.kind == SyncItem::Kind::Category && rec.localId)
-            categoryGids.insert(*rec.localId, rec.agreed.gid);
+    for (const QString &gid : std::as_const(m_snapshot.order)) {
+        const SyncState::Record &rec = m_snapshot.records[gid];
+        if (rec.agreed.kind != SyncItem::Kind::Category)
+            break;
+        if (rec.localId)
+            categoryGids.insert(*rec.localId, gid);
     }
-    QStringList order; // categories first, like a batch
-    for (const SyncState::Record &rec : records) {
-        if (rec.pending || rec.agreed.vv.isEmpty())
-            return {}; // something still has to go up: the next sync makes the snapshot
-        if (rec.agreed.kind == SyncItem::Kind::Category)
-            order.prepend(rec.agreed.gid);
-        else
-            order.append(rec.agreed.gid);
-    }
-    Json covers = Json::object();
-    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
-        covers[toStd(it.key())] = it.value();
-        out.covered += it.value();
-    }
+    NoteRepositoryImpl *notes = m_db->noteDao().noteRepository();
     QSet<QString> queued;
     Json items = Json::array();
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        const SyncState::Record &rec = records[order[i]];
+    const qsizetype from = qsizetype(index) * m_snapshot.limit;
+    const qsizetype to = std::min(m_snapshot.order.size(), from + m_snapshot.limit);
+    for (qsizetype i = from; i < to; ++i) {
+        const SyncState::Record &rec = m_snapshot.records[m_snapshot.order[i]];
         SyncItem item = rec.agreed;
         if (!item.deleted) {
             if (!rec.localId)
@@ -628,21 +636,17 @@ SyncDiary::Snapshot SyncDiary::snapshot(int limit)
                     return {};
                 item.fields = SyncItem::categoryFields(*c, categoryGids.value(c->parentCategoryId));
             }
-            // A row written since it was agreed (the window typed meanwhile): the next sync sends it first.
+            // A row written since it was agreed (typed meanwhile): the next sync sends it first.
             if (SyncItem::hashOf(item.fields) != item.hash)
                 return {};
             linkPictures(item, nullptr, queued);
         }
         items.push_back(item.toJson());
-        if (items.size() >= size_t(limit) || i + 1 == order.size()) {
-            Json part = Json::object();
-            if (i + 1 == order.size())
-                part["covers"] = covers;
-            out.parts.append(fileOf(part, items));
-            items = Json::array();
-        }
     }
-    return out;
+    Json part = Json::object();
+    if (to == m_snapshot.order.size())
+        part["covers"] = m_snapshot.covers;
+    return fileOf(part, items);
 }
 
 void SyncDiary::pushed(const Push &push)

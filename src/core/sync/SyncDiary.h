@@ -74,14 +74,17 @@ public:
     void pushed(const Push &push);
 
     // A snapshot of every item as agreed, in parts of at most `limit` items, for computers that join
-    // later. Made only right after everything went up, when every row holds what was agreed; none
-    // (no parts) otherwise. The last part names the last batch of every device it covers.
+    // later. Made only right after everything went up, when every row holds what was agreed: none
+    // (no parts) otherwise. Each part is made when asked for, so memory stays bounded; an empty part
+    // means a row was written meanwhile and the snapshot is given up. The last part names the last
+    // batch of every device it covers.
     struct Snapshot
     {
-        QList<QByteArray> parts;
+        int parts = 0;
         int64_t covered = 0; // the sum of the covered batch numbers: larger is newer
     };
-    Snapshot snapshot(int limit);
+    Snapshot startSnapshot(int limit);
+    QByteArray snapshotPart(int index);
 
     // The picture file names a note's text links to ("assets:///image/NAME").
     static QStringList pictureNames(const QString &content);
@@ -125,4 +128,12 @@ private:
     QStringList m_queue;                    // still to go up, categories first
     QHash<int64_t, QString> m_categoryGids; // local category id to gid, as preparePush() left them
     QHash<QString, QString> m_storedNames;  // picture file to stored name
+    struct SnapshotRun
+    {
+        QHash<QString, SyncState::Record> records;
+        QStringList order; // categories first
+        Json covers;
+        int limit = 0;
+    };
+    SnapshotRun m_snapshot;
 };

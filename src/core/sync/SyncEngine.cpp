@@ -649,27 +649,29 @@ void SyncEngine::uploadBatch(std::shared_ptr<Run> run)
 // through a temporary name. One that cannot be made now (a row written meanwhile) waits for a later sync.
 void SyncEngine::writeSnapshot(std::shared_ptr<Run> run)
 {
-    then(run, m_db->worker().run([diary = run->diary] { return diary->snapshot(SyncFormat::batchItems); }),
+    then(run, m_db->worker().run([diary = run->diary] { return diary->startSnapshot(SyncFormat::batchItems); }),
          [this, run](const SyncDiary::Snapshot &snapshot) { placeSnapshot(run, snapshot, 0); });
 }
 
 void SyncEngine::placeSnapshot(std::shared_ptr<Run> run, SyncDiary::Snapshot snapshot, int index)
 {
-    if (index >= snapshot.parts.size())
+    if (index >= snapshot.parts)
         return finish(run);
-    const int count = int(snapshot.parts.size());
-    const QString name = SyncFormat::snapshotName(snapshot.covered, run->deviceId, index + 1, count);
-    const QString local = run->temp->filePath(QStringLiteral("out-") + name);
-    QFile file(local);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(snapshot.parts[index]) != snapshot.parts[index].size())
-        return fail(run, std::make_exception_ptr(FileError(QStringLiteral("cannot write %1").arg(local))));
-    file.close();
-    snapshot.parts[index].clear();
-    then(run, placeFile(run, local, SyncFormat::snapshotFolder() + name),
-         [this, run, snapshot = std::move(snapshot), index, local](bool) mutable {
-             QFile::remove(local);
-             placeSnapshot(run, std::move(snapshot), index + 1);
+    then(run, m_db->worker().run([diary = run->diary, index] { return diary->snapshotPart(index); }),
+         [this, run, snapshot, index](const QByteArray &part) {
+             if (part.isEmpty())
+                 return finish(run);
+             const QString name = SyncFormat::snapshotName(snapshot.covered, run->deviceId, index + 1, snapshot.parts);
+             const QString local = run->temp->filePath(QStringLiteral("out-") + name);
+             QFile file(local);
+             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(part) != part.size())
+                 throw FileError(QStringLiteral("cannot write %1").arg(local));
+             file.close();
+             then(run, placeFile(run, local, SyncFormat::snapshotFolder() + name),
+                  [this, run, snapshot, index, local](bool) {
+                      QFile::remove(local);
+                      placeSnapshot(run, snapshot, index + 1);
+                  });
          });
 }
 
