@@ -102,11 +102,17 @@ void SyncDiary::loadRecords(const SyncChangeLog::Since &since, const QSet<QStrin
     }
 }
 
-SyncDiary::Local SyncDiary::scan(const SyncChangeLog::Since &since, bool assignIds, const QSet<QString> &withFields)
+SyncDiary::Local SyncDiary::scan(const SyncChangeLog::Since &since, bool assignIds, const QSet<QString> &withFields,
+                                 const QSet<QString> &read)
 {
     Local local;
     QSet<int64_t> rows = since.notes;
     for (const SyncState::Record &rec : std::as_const(m_records)) {
+        // Categories are few and always read whole, so each of them is always looked at.
+        const bool looked = rec.agreed.kind == SyncItem::Kind::Category || read.contains(rec.agreed.gid) ||
+                            (rec.localId && since.notes.contains(*rec.localId));
+        if (!since.everything && looked)
+            local.candidates.insert(rec.agreed.gid);
         if (!rec.localId)
             continue;
         if (rec.agreed.kind == SyncItem::Kind::Category) {
@@ -114,7 +120,7 @@ SyncDiary::Local SyncDiary::scan(const SyncChangeLog::Since &since, bool assignI
             continue;
         }
         local.noteGid.insert(*rec.localId, rec.agreed.gid);
-        if (!since.everything)
+        if (!since.everything && read.contains(rec.agreed.gid))
             rows.insert(*rec.localId);
     }
     const auto assign = [&](SyncItem::Kind kind, int64_t id, QHash<int64_t, QString> &gids) {
@@ -126,6 +132,7 @@ SyncDiary::Local SyncDiary::scan(const SyncChangeLog::Since &since, bool assignI
         m_state->put(rec);
         m_records.insert(rec.agreed.gid, rec);
         gids.insert(id, rec.agreed.gid);
+        local.candidates.insert(rec.agreed.gid);
     };
     const QList<Category> categories = m_db->categoryDao().categoryRepository()->allNow();
     for (const Category &c : categories) {
@@ -312,9 +319,15 @@ bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
     m_db->getDB().transaction([&] {
         if (gids.isEmpty())
             return;
-        const SyncChangeLog::Since since = SyncChangeLog::read(m_db->getDB(), self);
+        SyncChangeLog::Since since = SyncChangeLog::read(m_db->getDB(), self);
+        if (m_settledOnce) {
+            since.everything = false;
+            since.notes.clear();
+        }
         loadRecords(since, gids);
-        Local local = scan(since, false, pulledGids);
+        Local local = scan(since, false, pulledGids, gids);
+        if (m_settledOnce)
+            local.unmappedNotes = m_unmappedNotes;
         const auto adopt = [&](const SyncItem &r) -> std::optional<int64_t> {
             auto &pool = r.kind == SyncItem::Kind::Note ? local.unmappedNotes : local.unmappedCategories;
             const auto it = pool.find(r.hash);
@@ -418,6 +431,8 @@ bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
         }
         for (const SyncItem &copy : pulled.copies)
             keepCopy(copy);
+        m_unmappedNotes = local.unmappedNotes;
+        m_settledOnce = true;
     });
     m_state->transaction([&] {
         for (const SyncState::Record &rec : std::as_const(touched))
@@ -441,11 +456,17 @@ int SyncDiary::preparePush()
     db.readSnapshot([&] {
         m_pushSince = SyncChangeLog::read(db, self);
         loadRecords(m_pushSince, {});
+        QSet<QString> pending;
+        for (const SyncState::Record &rec : std::as_const(m_records))
+            if (rec.pending)
+                pending.insert(rec.agreed.gid);
         m_state->transaction([&] {
-            const Local local = scan(m_pushSince, true, {});
+            const Local local = scan(m_pushSince, true, {}, pending);
             m_categoryGids = local.categoryGid;
             QStringList notes, gone;
             for (const SyncState::Record &rec : std::as_const(m_records)) {
+                if (!m_pushSince.everything && !local.candidates.contains(rec.agreed.gid))
+                    continue;
                 const auto cur = local.byGid.constFind(rec.agreed.gid);
                 const SyncItem *current = cur == local.byGid.cend() ? nullptr : &*cur;
                 if (!isChanged(rec, current))

@@ -99,14 +99,16 @@ private:
         QMultiHash<QString, int64_t> unmappedNotes;      // hash to local id
         QMultiHash<QString, int64_t> unmappedCategories; // hash to local id
         QHash<int64_t, QString> noteGid, categoryGid;    // local id to gid
+        QSet<QString> candidates; // when not every row was read: the items whose rows were looked at
     };
     // Makes sure the records of `gids` and of the rows `since` names are at hand (all of them when
     // `since` knows nothing); each is read from the sidecar once per sync.
     void loadRecords(const SyncChangeLog::Since &since, const QSet<QString> &gids);
-    // The rows `since` names and those of the loaded records (every row when it knows nothing), as
+    // The rows `since` names and those of the items `read` (every row when it knows nothing), as
     // items with their hashes; only the items `withFields` keep their fields. `assignIds` gives
     // unmapped rows a global id.
-    Local scan(const SyncChangeLog::Since &since, bool assignIds, const QSet<QString> &withFields);
+    Local scan(const SyncChangeLog::Since &since, bool assignIds, const QSet<QString> &withFields,
+               const QSet<QString> &read);
     // The batch's JSON, opened with the key when it is encrypted.
     QByteArray openBatch(const QByteArray &bytes) const;
     // Writes `item` to its row (`localId`, or a new one); yields the row, none once deleted.
@@ -136,4 +138,8 @@ private:
         int limit = 0;
     };
     SnapshotRun m_snapshot;
+    // After the first group of batches settled in this sync, the later groups read only their own
+    // items' rows; the rows without a global id found then wait here to be adopted.
+    bool m_settledOnce = false;
+    QMultiHash<QString, int64_t> m_unmappedNotes;
 };
