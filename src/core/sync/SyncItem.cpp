@@ -1,9 +1,9 @@
 #include "sync/SyncItem.h"
 
 #include "base/Errors.h"
+#include "crypto/Sha256.h"
 #include "model/ConflictCopy.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUuid>
@@ -155,15 +155,14 @@ Category SyncItem::categoryFrom(const Json &f)
 QString SyncItem::hashOf(const Json &fields)
 {
     // nlohmann::json keeps its keys sorted, so the same fields hash the same whatever order they came in.
-    const std::string canonical = nlohmann::json(fields).dump();
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray::fromStdString(canonical), QCryptographicHash::Sha256).toHex());
+    const std::string canonical = fields.dump();
+    return QString::fromLatin1(Sha256::hex(QByteArrayView(canonical.data(), qsizetype(canonical.size()))));
 }
 
 QString SyncItem::copyGid(const QString &gid, const QString &loserHash)
 {
     const QByteArray seed = (gid + QLatin1Char(':') + loserHash).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex().left(32));
+    return QString::fromLatin1(Sha256::hex(seed).left(32));
 }
 
 QString SyncItem::newGid()
