@@ -47,6 +47,7 @@ struct SyncEngine::Run
     bool snapshotsListed = false; // the snapshot folder was listed: newestSnapshot is known
     int64_t newestSnapshot = 0;   // what the newest complete snapshot covers (its name's first number)
     bool picturesListed = false;
+    bool failed = false; // told once; what is still in flight then stops
     SyncReport report;
     bool formatChecked = false;
     QString keySalt;              // the account's salt as last checked (base64), empty when plain
@@ -148,6 +149,9 @@ QFuture<SyncReport> SyncEngine::run(Progress progress)
 
 void SyncEngine::fail(const std::shared_ptr<Run> &run, std::exception_ptr error)
 {
+    if (run->failed)
+        return;
+    run->failed = true;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
@@ -407,7 +411,7 @@ void SyncEngine::downloadBatch(std::shared_ptr<Run> run, int index)
                  run->pulled = pulled;
                  for (auto it = pulled.pictures.cbegin(); it != pulled.pictures.cend(); ++it)
                      run->pictures.append({it.key(), it.value()});
-                 downloadPicture(run);
+                 downloadPictures(run);
              });
         return;
     }
@@ -426,39 +430,86 @@ void SyncEngine::downloadBatch(std::shared_ptr<Run> run, int index)
     });
 }
 
-void SyncEngine::downloadPicture(std::shared_ptr<Run> run)
+// Pictures come down a few at a time; the notes that show them are merged once all are here.
+void SyncEngine::downloadPictures(std::shared_ptr<Run> run)
 {
-    if (run->pictures.isEmpty()) {
-        mergePulled(run);
-        return;
-    }
-    const auto [fileName, stored] = run->pictures.takeFirst();
-    const QString part = run->temp->filePath(stored);
-    run->client->get(SyncFormat::pictureFolder() + stored, part)
-        .then(this,
-              [this, run, stored, part](QFuture<void> f) {
-                  f.waitForFinished();
-                  return QtConcurrent::run(openPicture, part, stored, run->key);
-              })
-        .unwrap()
-        .then(this, [this, run, fileName, stored](QFuture<QString> f) {
-            try {
-                const QString plain = f.result();
-                QDir().mkpath(m_setup.imageDir);
-                const QString target = QDir(m_setup.imageDir).filePath(fileName);
-                if (!QFile::exists(target) && !QFile::rename(plain, target) &&
-                    !(QFile::copy(plain, target) && QFile::remove(plain)))
-                    throw SyncError(QStringLiteral("无法保存图片 %1，本次同步没有改动任何内容。").arg(fileName));
-            } catch (const WebDavError &e) {
-                // A picture the server never got (its note went up without it) does not hold the notes back.
-                if (e.kind() != WebDavError::Kind::NotFound)
-                    return fail(run, std::current_exception());
-                qCWarning(lcSync).noquote() << "sync_picture_missing = " + stored;
-            } catch (...) {
-                return fail(run, std::current_exception());
-            }
-            downloadPicture(run);
+    const QList<std::pair<QString, QString>> pictures = std::exchange(run->pictures, {});
+    spread(
+        run, int(pictures.size()),
+        [this, run, pictures](int index, std::function<void()> done) {
+            const auto [fileName, stored] = pictures[index];
+            const QString part = run->temp->filePath(stored);
+            run->client->get(SyncFormat::pictureFolder() + stored, part)
+                .then(this,
+                      [run, stored, part](QFuture<void> f) {
+                          f.waitForFinished();
+                          return QtConcurrent::run(openPicture, part, stored, run->key);
+                      })
+                .unwrap()
+                .then(this, [this, run, fileName, stored, done](QFuture<QString> f) {
+                    try {
+                        const QString plain = f.result();
+                        QDir().mkpath(m_setup.imageDir);
+                        const QString target = QDir(m_setup.imageDir).filePath(fileName);
+                        if (!QFile::exists(target) && !QFile::rename(plain, target) &&
+                            !(QFile::copy(plain, target) && QFile::remove(plain)))
+                            throw SyncError(
+                                QStringLiteral("无法保存图片 %1，本次同步没有改动任何内容。").arg(fileName));
+                    } catch (const WebDavError &e) {
+                        // A picture the server never got (its note went up without it) does not hold the
+                        // notes back.
+                        if (e.kind() != WebDavError::Kind::NotFound)
+                            return fail(run, std::current_exception());
+                        qCWarning(lcSync).noquote() << "sync_picture_missing = " + stored;
+                    } catch (...) {
+                        return fail(run, std::current_exception());
+                    }
+                    done();
+                });
+        },
+        [this, run] { mergePulled(run); });
+}
+
+// At most this many transfers of pictures at once: enough to hide each request's round trip, few
+// enough for any server.
+constexpr int picturesAtOnce = 4;
+
+struct SyncEngine::Spread
+{
+    int count = 0;
+    int next = 0;
+    int inFlight = 0;
+    bool firstDone = false;
+    std::function<void(int, std::function<void()>)> start;
+    std::function<void()> all;
+};
+
+void SyncEngine::spread(const std::shared_ptr<Run> &run, int count,
+                        std::function<void(int, std::function<void()>)> start, std::function<void()> all)
+{
+    auto s = std::make_shared<Spread>();
+    s->count = count;
+    s->start = std::move(start);
+    s->all = std::move(all);
+    pump(run, s);
+}
+
+void SyncEngine::pump(const std::shared_ptr<Run> &run, const std::shared_ptr<Spread> &s)
+{
+    // The first goes alone: it makes the folder the others go into (folders made side by side by
+    // several requests make some servers refuse all but one).
+    const int width = s->firstDone ? picturesAtOnce : 1;
+    while (!run->failed && s->inFlight < width && s->next < s->count) {
+        const int index = s->next++;
+        ++s->inFlight;
+        s->start(index, [this, run, s] {
+            --s->inFlight;
+            s->firstDone = true;
+            pump(run, s);
         });
+    }
+    if (!run->failed && s->inFlight == 0 && s->next >= s->count && s->all)
+        std::exchange(s->all, nullptr)();
 }
 
 QString SyncEngine::openPicture(const QString &part, const QString &stored, const std::optional<CipherKey> &key)
@@ -537,7 +588,7 @@ void SyncEngine::pushNext(std::shared_ptr<Run> run)
              }
              if (push.uploads.size() > fewPictures && !run->picturesListed)
                  return listPictures(run);
-             uploadPicture(run, 0);
+             uploadPictures(run);
          });
 }
 
@@ -564,7 +615,7 @@ void SyncEngine::listPictures(std::shared_ptr<Run> run)
             if (there.contains(upload.second))
                 known.append(upload);
         if (known.isEmpty())
-            return uploadPicture(run, 0);
+            return uploadPictures(run);
         then(run, m_db->worker().run([state = run->state, known] {
             state->transaction([&] {
                 for (const auto &upload : known)
@@ -573,7 +624,7 @@ void SyncEngine::listPictures(std::shared_ptr<Run> run)
         }),
              [this, run, there] {
                  run->push.uploads.removeIf([&there](const auto &upload) { return there.contains(upload.second); });
-                 uploadPicture(run, 0);
+                 uploadPictures(run);
              });
     });
 }
@@ -603,25 +654,28 @@ QFuture<bool> SyncEngine::placeFile(const std::shared_ptr<Run> &run, const QStri
         });
 }
 
-void SyncEngine::uploadPicture(std::shared_ptr<Run> run, int index)
+// The batch's pictures go up a few at a time; the batch that refers to them only once all are there.
+void SyncEngine::uploadPictures(std::shared_ptr<Run> run)
 {
-    if (index >= run->push.uploads.size()) {
-        uploadBatch(run);
-        return;
-    }
-    if (run->progress && index == 0)
+    if (run->progress)
         run->progress(QStringLiteral("上传"), run->report.uploaded, run->pushTotal);
-    const auto [path, stored] = run->push.uploads[index];
-    const auto place = [this, run, index, stored](const QString &file) {
-        // A picture already there under its content's name is the same picture.
-        then(run, placeFile(run, file, SyncFormat::pictureFolder() + stored),
-             [this, run, index](bool) { uploadPicture(run, index + 1); });
-    };
-    if (!run->key)
-        return place(path);
-    const QString sealed = run->temp->filePath(QStringLiteral("out-") + stored);
-    then(run, QtConcurrent::run([path, sealed, key = *run->key] { ArchiveCipher::encryptFile(path, sealed, key); }),
-         [place, sealed] { place(sealed); });
+    const QList<std::pair<QString, QString>> uploads = run->push.uploads;
+    spread(
+        run, int(uploads.size()),
+        [this, run, uploads](int index, std::function<void()> done) {
+            const auto [path, stored] = uploads[index];
+            const auto place = [this, run, stored, done](const QString &file) {
+                // A picture already there under its content's name is the same picture.
+                then(run, placeFile(run, file, SyncFormat::pictureFolder() + stored), [done](bool) { done(); });
+            };
+            if (!run->key)
+                return place(path);
+            const QString sealed = run->temp->filePath(QStringLiteral("out-") + stored);
+            then(run,
+                 QtConcurrent::run([path, sealed, key = *run->key] { ArchiveCipher::encryptFile(path, sealed, key); }),
+                 [place, sealed] { place(sealed); });
+        },
+        [this, run] { uploadBatch(run); });
 }
 
 void SyncEngine::uploadBatch(std::shared_ptr<Run> run)

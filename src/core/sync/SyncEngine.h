@@ -79,7 +79,7 @@ private:
     void listBatches(std::shared_ptr<Run> run);
     void listSnapshots(std::shared_ptr<Run> run, bool joining);
     void downloadBatch(std::shared_ptr<Run> run, int index);
-    void downloadPicture(std::shared_ptr<Run> run);
+    void downloadPictures(std::shared_ptr<Run> run);
     // The plain picture file a download `part` gives, checked against its name `stored`; throws
     // SyncError for a body that does not match and CipherError for one the key does not open.
     static QString openPicture(const QString &part, const QString &stored, const std::optional<CipherKey> &key);
@@ -89,7 +89,13 @@ private:
     void listPictures(std::shared_ptr<Run> run);
     // Up to this many pictures in a batch go up without listing the picture folder first.
     static constexpr int fewPictures = 4;
-    void uploadPicture(std::shared_ptr<Run> run, int index);
+    void uploadPictures(std::shared_ptr<Run> run);
+    // Runs `start(i)` for every i below `count`, a few at once; each calls the function it is given
+    // when it has ended (a failure fails the run instead). `all` runs after the last has ended.
+    struct Spread;
+    void spread(const std::shared_ptr<Run> &run, int count, std::function<void(int, std::function<void()>)> start,
+                std::function<void()> all);
+    void pump(const std::shared_ptr<Run> &run, const std::shared_ptr<Spread> &s);
     void uploadBatch(std::shared_ptr<Run> run);
     void writeSnapshot(std::shared_ptr<Run> run);
     void placeSnapshot(std::shared_ptr<Run> run, SyncDiary::Snapshot snapshot, int index);
