@@ -118,6 +118,37 @@ private slots:
                  idsOf(f.notes().search(keywords, std::nullopt, std::nullopt).result()));
     }
 
+    // Long texts are checked a piece at a time: a hit is found wherever it lies, across the joins of
+    // the pieces too, in full-width letters cut nowhere, through the index and by the scan alike.
+    void longText_hitFoundAnywhere_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<QString>("word");
+        for (const int padding : {0, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 3000})
+            QTest::addRow("after %d bytes, full width", padding) << padding << QStringLiteral("ＷＡＬＲＵＳ");
+        for (const int padding : {1018, 1024, 2045})
+            QTest::addRow("after %d bytes, plain", padding) << padding << QStringLiteral("Walrus");
+        QTest::addRow("after Chinese") << -1 << QStringLiteral("WaLrUs");
+    }
+
+    void longText_hitFoundAnywhere()
+    {
+        QFETCH(int, padding);
+        QFETCH(QString, word);
+        const QString before = padding < 0 ? QString(700, QChar(0x4E2D)) : QString(padding, QLatin1Char('x'));
+        PrivateDatabaseFixture f;
+        f.add(
+            {Records::note(1, 1000, QString(), before + word + QStringLiteral(" tail")),
+             Records::note(2, 2000, QString(), before + QStringLiteral("walru rus") + QString(2000, QLatin1Char('s'))),
+             Records::note(3, 3000, QString(), QString(5000, QLatin1Char('w')))});
+        QCOMPARE(idsOf(f.notes().search(QStringLiteral("walrus"), std::nullopt, std::nullopt).result()), (Ids{1}));
+        QVERIFY(PrivateDatabaseFixture::buildSearchIndex(f.db()));
+        QCOMPARE(idsOf(f.notes().searchCards(QStringLiteral("walrus"), std::nullopt, std::nullopt).result()), (Ids{1}));
+        QCOMPARE(f.db().searchIndex().lastPath(), Path::Index);
+        QCOMPARE(idsOf(f.notes().search(QStringLiteral("ｗａｌｒｕｓ"), std::nullopt, std::nullopt).result()),
+                 (Ids{1}));
+    }
+
     // Every write of this process keeps the index current in its own transaction, so the searches
     // after it still go through the index and see the write.
     void writes_keepTheIndexCurrent()

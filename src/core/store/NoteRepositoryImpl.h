@@ -66,16 +66,19 @@ public:
     {
         QList<Note> out;
         const QString sql = m_selectSql + QStringLiteral(" WHERE id = ?");
-        for (const int64_t id : ids) {
-            Statement st = m_db->prepare(sql);
-            st.bind(1, id);
-            if (!st.step())
-                continue;
-            if (keep(st))
-                out.append(make(st));
-            else
-                NoteRowTraits::checkRow(st);
-        }
+        // One read transaction for every look-up, not one each: the file is locked and unlocked once.
+        m_db->readSnapshot([&] {
+            for (const int64_t id : ids) {
+                Statement st = m_db->prepare(sql);
+                st.bind(1, id);
+                if (!st.step())
+                    continue;
+                if (keep(st))
+                    out.append(make(st));
+                else
+                    NoteRowTraits::checkRow(st);
+            }
+        });
         return out;
     }
 
