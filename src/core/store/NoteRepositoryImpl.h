@@ -3,6 +3,7 @@
 #include "model/Note.h"
 #include "store/BaseRepository.h"
 #include "store/NoteStatistics.h"
+#include "store/WritingCounts.h"
 
 #include <atomic>
 #include <functional>
@@ -39,6 +40,9 @@ class NoteRepositoryImpl final : public NoteRepository
 {
 public:
     using NoteRepository::NoteRepository;
+
+    // Where liveStatRowsNow finds the notes' counts kept since an earlier read; none: every note is counted.
+    void setWritingCounts(WritingCounts *counts) { m_counts = counts; }
 
     // Reads the whole table like allNow() but turns only the rows that `keep` accepts into notes, in
     // stored order; `keep` sees the raw row (NoteRowTraits::Column positions). Every row is still
@@ -123,4 +127,5 @@ private:
     void forEachInOrderNow(const QString &orderSql, const std::function<void(const Note &)> &each);
 
     std::atomic<int> m_statReads{0};
+    WritingCounts *m_counts = nullptr;
 };
