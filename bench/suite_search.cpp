@@ -14,6 +14,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // Planted in 30 % of the notes: the common word of the search figures.
@@ -100,31 +103,37 @@ void runSearch(BenchContext &ctx)
     const double commonScan = ctx.measure(QStringLiteral("search, common word (30 %), scan"), repeats,
                                           [&] { dao.searchCards(wordQuery(kCommonWord)).waitForFinished(); });
 
-    // The build, batch by batch as the worker runs it between tasks.
+    // The build as the window runs it: on a thread and connection of its own, while the database
+    // worker serves a task every few milliseconds (what typing in the window issues); each round trip
+    // is how long such a task waited.
     db.worker().run([&db, &index] { db.getDB().transaction([&index] { index.dropNow(); }); }).waitForFinished();
-    std::vector<double> batches;
+    std::vector<double> trips;
     QElapsedTimer clock;
     clock.start();
-    for (;;) {
+    index.setBackgroundBuild(true);
+    for (int round = 0;; ++round) {
         QElapsedTimer one;
         one.start();
-        const bool more = index.buildBatch().result();
-        batches.push_back(elapsedMs(one));
-        if (!more)
+        db.worker().run([] {}).waitForFinished();
+        trips.push_back(elapsedMs(one));
+        if (round % 10 == 0 && !index.building() && index.isCurrent().result())
             break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
     const double buildMs = elapsedMs(clock);
+    index.setBackgroundBuild(false);
     if (!index.isCurrent().result())
         qFatal("the search index is not current after its build");
     const std::optional<double> shellMs = shellBuildMs(ctx, ctx.dataDir());
-    ctx.record(QStringLiteral("index build, %1 batches").arg(batches.size()), buildMs,
+    ctx.record(QStringLiteral("index build in the background"), buildMs,
                shellMs ? std::optional<double>(buildMs / *shellMs) : std::nullopt);
     if (shellMs)
         ctx.record(QStringLiteral("sqlite3 shell building the same FTS5 table"), *shellMs);
     else
         ctx.note(QStringLiteral("no sqlite3 shell on this machine: no comparison"));
-    ctx.record(QStringLiteral("index build: longest batch"), *std::max_element(batches.begin(), batches.end()));
-    ctx.record(QStringLiteral("index build: p99 batch"), BenchContext::percentile(batches, 99));
+    ctx.record(QStringLiteral("index build: longest worker round trip (%1 trips)").arg(trips.size()),
+               *std::max_element(trips.begin(), trips.end()));
+    ctx.record(QStringLiteral("index build: p99 worker round trip"), BenchContext::percentile(trips, 99));
 
     const double rareIndex = ctx.measure(QStringLiteral("search, rare word (1 %), index"), repeats, [&] {
         dao.searchCards(wordQuery(DiaryGenerator::rareKeyword())).waitForFinished();

@@ -6,9 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Ids = QList<int64_t>;
 using Records::idsOf;
@@ -116,6 +121,37 @@ private slots:
         QCOMPARE(f.db().searchIndex().lastPath(), built);
         QCOMPARE(idsOf(f.notes().searchCards(keywords, std::nullopt, std::nullopt).result()),
                  idsOf(f.notes().search(keywords, std::nullopt, std::nullopt).result()));
+    }
+
+    // Long texts are checked a piece at a time: a hit is found wherever it lies, across the joins of
+    // the pieces too, in full-width letters cut nowhere, through the index and by the scan alike.
+    void longText_hitFoundAnywhere_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<QString>("word");
+        for (const int padding : {0, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 3000})
+            QTest::addRow("after %d bytes, full width", padding) << padding << QStringLiteral("ＷＡＬＲＵＳ");
+        for (const int padding : {1018, 1024, 2045})
+            QTest::addRow("after %d bytes, plain", padding) << padding << QStringLiteral("Walrus");
+        QTest::addRow("after Chinese") << -1 << QStringLiteral("WaLrUs");
+    }
+
+    void longText_hitFoundAnywhere()
+    {
+        QFETCH(int, padding);
+        QFETCH(QString, word);
+        const QString before = padding < 0 ? QString(700, QChar(0x4E2D)) : QString(padding, QLatin1Char('x'));
+        PrivateDatabaseFixture f;
+        f.add(
+            {Records::note(1, 1000, QString(), before + word + QStringLiteral(" tail")),
+             Records::note(2, 2000, QString(), before + QStringLiteral("walru rus") + QString(2000, QLatin1Char('s'))),
+             Records::note(3, 3000, QString(), QString(5000, QLatin1Char('w')))});
+        QCOMPARE(idsOf(f.notes().search(QStringLiteral("walrus"), std::nullopt, std::nullopt).result()), (Ids{1}));
+        QVERIFY(PrivateDatabaseFixture::buildSearchIndex(f.db()));
+        QCOMPARE(idsOf(f.notes().searchCards(QStringLiteral("walrus"), std::nullopt, std::nullopt).result()), (Ids{1}));
+        QCOMPARE(f.db().searchIndex().lastPath(), Path::Index);
+        QCOMPARE(idsOf(f.notes().search(QStringLiteral("ｗａｌｒｕｓ"), std::nullopt, std::nullopt).result()),
+                 (Ids{1}));
     }
 
     // Every write of this process keeps the index current in its own transaction, so the searches
@@ -282,6 +318,131 @@ private slots:
         QCOMPARE(idsOf(db.noteDao().search(QStringLiteral("zebra"), std::nullopt, std::nullopt).result()),
                  (Ids{1, 2, 4, 5, 6, 8, 9}));
         QCOMPARE(idsOf(db.noteDao().search(QStringLiteral("lion"), std::nullopt, std::nullopt).result()), (Ids{3, 7}));
+        QCOMPARE(db.searchIndex().lastPath(), Path::Index);
+        db.close();
+    }
+
+    // Notes saved while the index is built on its own thread (between its transactions, inside what it
+    // has read and past it) are all found once it is in, and every search meanwhile scans and is right.
+    void backgroundBuild_findsNotesSavedMeanwhile()
+    {
+        PrivateDatabaseFixture f;
+        QList<Note> notes;
+        for (int i = 1; i <= 40; ++i)
+            notes.append(Records::note(i, i * 1000, QString(), QStringLiteral("zebra %1").arg(i)));
+        f.add(notes);
+        SearchIndex &index = f.db().searchIndex();
+        NoteDao &dao = f.notes();
+        QSemaphore chunkDone;
+        QSemaphore goOn;
+        std::atomic<bool> pausing{true};
+        index.setBuildChunk(5, [&] {
+            if (!pausing.load())
+                return;
+            chunkDone.release();
+            goOn.acquire();
+        });
+        // Lets the build go on before the store closes, also when a check fails.
+        const auto release = qScopeGuard([&] {
+            pausing.store(false);
+            goOn.release();
+        });
+        index.setBackgroundBuild(true);
+        for (int step = 0; step < 3; ++step) {
+            QVERIFY(chunkDone.tryAcquire(1, 60000));
+            QVERIFY(index.building());
+            const int64_t early = 1 + step; // already read by the build
+            const int64_t late = 30 + step; // not read yet
+            dao.change(early, [](Note &n) { n.content = QStringLiteral("lion early"); }).waitForFinished();
+            dao.change(late, [](Note &n) { n.content = QStringLiteral("lion late"); }).waitForFinished();
+            dao.insert(Records::note(1000 + 10 * step, 500 + step, QString(), QStringLiteral("lion fresh")))
+                .waitForFinished();
+            dao.insertFresh(Records::note(step + 1, 600 + step, QString(), QStringLiteral("lion again")))
+                .waitForFinished();
+            dao.purgeAll({20 + step}).waitForFinished();
+            QCOMPARE(dao.search(QStringLiteral("lion"), std::nullopt, std::nullopt).result().size(), 4 * (step + 1));
+            QCOMPARE(index.lastPath(), Path::Scan);
+            goOn.release();
+        }
+        pausing.store(false);
+        goOn.release();
+        QTRY_VERIFY_WITH_TIMEOUT(index.isCurrent().result(), 60000);
+        const Ids lions = idsOf(dao.search(QStringLiteral("lion"), std::nullopt, std::nullopt).result());
+        QCOMPARE(index.lastPath(), Path::Index);
+        QCOMPARE(lions, (Ids{1, 2, 3, 30, 31, 32, 1000, 1001, 1010, 1011, 1020, 1021}));
+        const Ids zebras = idsOf(dao.search(QStringLiteral("zebra"), std::nullopt, std::nullopt).result());
+        QCOMPARE(zebras.size(), 40 - 3 - 3 - 3);
+        QVERIFY(!zebras.contains(20) && !zebras.contains(1) && !zebras.contains(30));
+        QVERIFY(!QFile::exists(QDir(AppPath::getDatabaseDir()).filePath(QStringLiteral("search-build.db"))));
+    }
+
+    // A process killed part way through the background build: the next one goes on from the stored
+    // progress, with the notes the killed one saved meanwhile, and ends with the index a whole build
+    // gives.
+    void killedBuild_resumesAndEndsTheSame()
+    {
+        TestDataDir dir;
+        const QString dbDir = AppPath::getDatabaseDir();
+        QList<Note> notes;
+        for (int i = 1; i <= 60; ++i)
+            notes.append(Records::note(i, i * 1000, QString(), QStringLiteral("heron %1 %2").arg(i).arg(i % 7)));
+        {
+            AppDB db;
+            db.open(dbDir).waitForFinished();
+            for (const Note &n : notes)
+                db.noteDao().insert(n).waitForFinished();
+            db.close();
+        }
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            AppDB db;
+            db.open(dbDir).waitForFinished();
+            int chunks = 0;
+            db.searchIndex().setBuildChunk(7, [&] {
+                if (++chunks == 3) {
+                    // Saved while the build runs, then the process dies without closing anything.
+                    db.noteDao().change(2, [](Note &n) { n.content = QStringLiteral("egret 2"); }).waitForFinished();
+                    db.noteDao().change(50, [](Note &n) { n.content = QStringLiteral("egret 50"); }).waitForFinished();
+                    ::kill(::getpid(), SIGKILL);
+                }
+            });
+            db.searchIndex().setBackgroundBuild(true);
+            ::sleep(120);
+            ::_exit(5);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(QFile::exists(QDir(dbDir).filePath(QStringLiteral("search-build.db"))));
+
+        const auto searches = [](AppDB &db) {
+            QList<Ids> found;
+            for (const QString &word :
+                 {QStringLiteral("heron"), QStringLiteral("egret"), QStringLiteral("heron 5"), QStringLiteral("n 1 3")})
+                found.append(idsOf(db.noteDao().search(word, std::nullopt, std::nullopt).result()));
+            return found;
+        };
+        QList<Ids> resumed;
+        {
+            AppDB db;
+            db.open(dbDir).waitForFinished();
+            int chunks = 0;
+            db.searchIndex().setBuildChunk(7, [&chunks] { ++chunks; });
+            db.searchIndex().setBackgroundBuild(true);
+            QTRY_VERIFY_WITH_TIMEOUT(db.searchIndex().isCurrent().result(), 60000);
+            // Three of the nine transactions were done before the kill.
+            QVERIFY2(chunks < 9, qPrintable(QString::number(chunks)));
+            resumed = searches(db);
+            QCOMPARE(db.searchIndex().lastPath(), Path::Index);
+            QCOMPARE(resumed.at(1), (Ids{2, 50}));
+            db.close();
+        }
+        removeIndexFiles(QDir(dbDir).filePath(SearchIndex::fileName()));
+        AppDB db;
+        db.open(dbDir).waitForFinished();
+        QVERIFY(PrivateDatabaseFixture::buildSearchIndex(db));
+        QCOMPARE(searches(db), resumed);
         QCOMPARE(db.searchIndex().lastPath(), Path::Index);
         db.close();
     }

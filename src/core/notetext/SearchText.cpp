@@ -16,12 +16,10 @@ char lowerAscii(char c)
 
 } // namespace
 
-QByteArray foldUtf8(QByteArrayView utf8)
+qsizetype foldUtf8Into(QByteArrayView utf8, char *out)
 {
-    // Folding never makes the text longer: write straight into a buffer of the input's size.
     const qsizetype n = utf8.size();
-    QByteArray out(n, Qt::Uninitialized);
-    char *to = out.data();
+    char *to = out;
     const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned char b = bytes[i];
@@ -45,7 +43,14 @@ QByteArray foldUtf8(QByteArrayView utf8)
         }
         *to++ = char(b);
     }
-    out.truncate(to - out.constData());
+    return to - out;
+}
+
+QByteArray foldUtf8(QByteArrayView utf8)
+{
+    // Folding never makes the text longer: write straight into a buffer of the input's size.
+    QByteArray out(utf8.size(), Qt::Uninitialized);
+    out.truncate(foldUtf8Into(utf8, out.data()));
     return out;
 }
 

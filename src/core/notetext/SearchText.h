@@ -17,6 +17,9 @@ enum class Match {
 // The text with each character read as the rule above reads it: plain lower-case ASCII for the
 // letters and full-width forms, the rest unchanged. Folding keeps valid UTF-8 valid.
 QByteArray foldUtf8(QByteArrayView utf8);
+// foldUtf8 written to `out`, which has room for `utf8.size()` bytes; yields the bytes written. A piece
+// cut at the start of a character folds as it does within the whole text.
+qsizetype foldUtf8Into(QByteArrayView utf8, char *out);
 QString fold(const QString &text);
 
 // True when folding could change what `foldedNeedle` matches: it holds ASCII. A needle without

@@ -79,7 +79,10 @@ QFuture<void> AppDB::open(const QString &databaseDir, OpenMode mode)
         }
         m_searchIndex = std::make_unique<SearchIndex>(m_worker.get(), m_db.get());
         m_searchIndex->openNow(databaseDir, readOnly);
+        m_writingCounts = std::make_unique<WritingCounts>(m_db.get());
+        m_writingCounts->openNow(databaseDir, readOnly);
         m_noteRepository = std::make_unique<NoteRepositoryImpl>(m_worker.get(), m_db.get());
+        m_noteRepository->setWritingCounts(m_writingCounts.get());
         m_categoryRepository = std::make_unique<CategoryRepositoryImpl>(m_worker.get(), m_db.get());
         m_noteDao =
             std::make_unique<NoteDao>(m_worker.get(), m_noteRepository.get(), m_changes.get(), m_searchIndex.get());
@@ -100,6 +103,7 @@ void AppDB::close()
     m_searchIndex.reset();
     m_categoryDao.reset();
     m_noteRepository.reset();
+    m_writingCounts.reset();
     m_categoryRepository.reset();
     m_db->close();
 }

@@ -9,6 +9,7 @@
 #include "store/SearchIndex.h"
 #include "store/SqliteDb.h"
 #include "store/WalCheckpointer.h"
+#include "store/WritingCounts.h"
 
 #include <QFuture>
 #include <QString>
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<NoteRepositoryImpl> m_noteRepository;
     std::unique_ptr<CategoryRepositoryImpl> m_categoryRepository;
     std::unique_ptr<SearchIndex> m_searchIndex;
+    std::unique_ptr<WritingCounts> m_writingCounts;
     std::unique_ptr<NoteDao> m_noteDao;
     std::unique_ptr<CategoryDao> m_categoryDao;
     QString m_path;

@@ -62,10 +62,8 @@ public:
             return true;
         if (!m_bytesExact)
             return SearchText::contains(QString::fromUtf8(text), m_keywords, m_match);
-        if (m_foldRows) {
-            const QByteArray folded = SearchText::foldUtf8(text);
-            return std::search(folded.cbegin(), folded.cend(), m_searcher) != folded.cend();
-        }
+        if (m_foldRows)
+            return foldedHolds(text);
         return std::search(text.cbegin(), text.cend(), m_searcher) != text.cend();
     }
 
@@ -79,12 +77,40 @@ public:
     }
 
 private:
+    // Folds `text` a piece at a time into a buffer kept between rows and stops at the first hit: a hit
+    // near the start of a long text is found without folding the rest, and no row allocates.
+    bool foldedHolds(QByteArrayView text) const
+    {
+        constexpr qsizetype piece = 1024;
+        if (m_folded.size() < text.size())
+            m_folded.resize(text.size());
+        char *const out = m_folded.data();
+        qsizetype folded = 0;
+        qsizetype from = 0;
+        while (from < text.size()) {
+            qsizetype to = qMin(text.size(), from + piece);
+            // Pieces end where a character starts, so each folds as it does within the whole text.
+            while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80)
+                ++to;
+            const qsizetype before = folded;
+            folded += SearchText::foldUtf8Into(text.sliced(from, to - from), out + folded);
+            // Only what ends in the new piece can be a new hit.
+            const char *start = out + qMax<qsizetype>(0, before - (m_utf8.size() - 1));
+            const char *end = out + folded;
+            if (std::search(start, end, m_searcher) != end)
+                return true;
+            from = to;
+        }
+        return false;
+    }
+
     QString m_keywords;
     SearchText::Match m_match;
     QByteArray m_utf8;
     bool m_bytesExact;
     bool m_foldRows;
     std::boyer_moore_horspool_searcher<QByteArray::const_iterator> m_searcher;
+    mutable QByteArray m_folded;
 };
 
 // The time window of a search, in local time.

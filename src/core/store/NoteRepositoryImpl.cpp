@@ -147,6 +147,10 @@ QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing, bool keepWe
     };
     static const QByteArray welcomeTitle = WelcomeNote::title().toUtf8();
     static const QByteArray welcomeContent = WelcomeNote::content().toUtf8();
+    // The counts of the notes unchanged since an earlier read are kept; only the others are counted.
+    const QHash<int64_t, WritingCounts::Kept> kept =
+        writing && m_counts ? m_counts->keptNow() : QHash<int64_t, WritingCounts::Kept>();
+    QList<std::pair<int64_t, WritingCounts::Kept>> counted;
     Statement st = m_db->prepare(m_selectSql);
     while (st.step()) {
         NoteRowTraits::checkRow(st);
@@ -168,10 +172,19 @@ QList<NoteStatRow> NoteRepositoryImpl::liveStatRowsNow(bool writing, bool keepWe
                     out.append(row);
                 continue;
             }
-            row.written = WritingCount::countUtf8(title) + WritingCount::countUtf8(content);
+            const int64_t bytes = title.size() + content.size();
+            const auto known = kept.constFind(row.id);
+            if (known != kept.constEnd() && known->bytes == bytes) {
+                row.written = known->written;
+            } else {
+                row.written = WritingCount::countUtf8(title) + WritingCount::countUtf8(content);
+                counted.append({row.id, WritingCounts::Kept{bytes, row.written}});
+            }
         }
         out.append(row);
     }
+    if (m_counts)
+        m_counts->keepNow(counted);
     std::sort(out.begin(), out.end(), [](const NoteStatRow &a, const NoteStatRow &b) {
         return a.time != b.time ? a.time > b.time : a.id > b.id;
     });

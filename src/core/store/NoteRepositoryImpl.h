@@ -3,6 +3,7 @@
 #include "model/Note.h"
 #include "store/BaseRepository.h"
 #include "store/NoteStatistics.h"
+#include "store/WritingCounts.h"
 
 #include <atomic>
 #include <functional>
@@ -40,6 +41,9 @@ class NoteRepositoryImpl final : public NoteRepository
 public:
     using NoteRepository::NoteRepository;
 
+    // Where liveStatRowsNow finds the notes' counts kept since an earlier read; none: every note is counted.
+    void setWritingCounts(WritingCounts *counts) { m_counts = counts; }
+
     // Reads the whole table like allNow() but turns only the rows that `keep` accepts into notes, in
     // stored order; `keep` sees the raw row (NoteRowTraits::Column positions). Every row is still
     // checked, so a row with NULL in a read column fails the read whether it is kept or not.
@@ -66,16 +70,19 @@ public:
     {
         QList<Note> out;
         const QString sql = m_selectSql + QStringLiteral(" WHERE id = ?");
-        for (const int64_t id : ids) {
-            Statement st = m_db->prepare(sql);
-            st.bind(1, id);
-            if (!st.step())
-                continue;
-            if (keep(st))
-                out.append(make(st));
-            else
-                NoteRowTraits::checkRow(st);
-        }
+        // One read transaction for every look-up, not one each: the file is locked and unlocked once.
+        m_db->readSnapshot([&] {
+            for (const int64_t id : ids) {
+                Statement st = m_db->prepare(sql);
+                st.bind(1, id);
+                if (!st.step())
+                    continue;
+                if (keep(st))
+                    out.append(make(st));
+                else
+                    NoteRowTraits::checkRow(st);
+            }
+        });
         return out;
     }
 
@@ -120,4 +127,5 @@ private:
     void forEachInOrderNow(const QString &orderSql, const std::function<void(const Note &)> &each);
 
     std::atomic<int> m_statReads{0};
+    WritingCounts *m_counts = nullptr;
 };

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 class DbWorker;
 class SqliteDb;
@@ -25,9 +28,13 @@ class SqliteDb;
 // know the index (an earlier version, a tool) changes note.db's count or largest id, or the index is
 // found stale at its next build; a restore drops it in its own transaction.
 //
-// Built in small batches, each one step of the database worker's background work (DbWorker), so a
-// task issued meanwhile waits for one batch at most; the progress is stored with the index, so a build stopped part way
-// (the window closed, the process killed) goes on where it stopped.
+// Built in the background on a thread and connection of its own (setBackgroundBuild): it reads note.db
+// through the log beside the writer and writes a fresh file "search-build.db" in large transactions,
+// never taking a lock the database worker waits for. Meanwhile every note written by a store that has
+// the index attached is recorded; once the build has read every note the worker swaps the file in and
+// indexes the recorded notes again. The progress is stored in the fresh file, so a build stopped part
+// way (the window closed, the process killed) goes on where it stopped. Until then searches scan.
+// buildBatch() builds in the index file itself, one batch per task on the worker (tests and measurements).
 class SearchIndex final
 {
 public:
@@ -56,6 +63,15 @@ public:
     void setBackgroundBuild(bool on);
     // Stops the background build after the batch under way; the progress stays stored.
     void stopBuild();
+    // How many notes the background build takes per transaction, and work it runs after each (on its
+    // own thread, while no transaction is open); for tests and measurements.
+    void setBuildChunk(int notes, std::function<void()> afterChunk = {})
+    {
+        m_chunkNotes.store(notes);
+        m_afterChunk = std::move(afterChunk);
+    }
+    // Whether the background build runs now.
+    bool building() const { return m_building.load(); }
     // Runs one batch on the worker; true while more remains. For tests and measurements.
     QFuture<bool> buildBatch();
     // How many notes one batch takes at most (up to batchNotes) and how long it may run; for tests.
@@ -88,8 +104,14 @@ private:
     void resetNow();
     bool currentNow();
     bool buildBatchNow();
-    void scheduleBatch();
+    void scheduleBuild();
     void checkpointNow();
+    QString buildPath() const;
+    void startBuilderNow();
+    void stopBuilder();
+    void buildOnOwnConnection(const QString &notePath, const QString &path, int64_t generation, bool fresh);
+    void swapNow();
+    static void removeFiles(const QString &path);
 
     DbWorker *m_worker;
     SqliteDb *m_db;
@@ -101,4 +123,10 @@ private:
     std::atomic<int> m_batchLimit{batchNotes};
     std::atomic<int> m_batchMs{batchMs};
     std::atomic<Path> m_lastPath{Path::Scan};
+    std::mutex m_builderMutex; // guards m_builder
+    std::thread m_builder;
+    std::atomic<bool> m_stopBuilder{false};
+    std::atomic<bool> m_building{false};
+    std::atomic<int> m_chunkNotes{20000};
+    std::function<void()> m_afterChunk;
 };
