@@ -21,6 +21,9 @@ namespace {
 
 // Planted in 30 % of the notes: the common word of the search figures.
 const QString kCommonWord = QStringLiteral("commonplace");
+// A word in ten notes at every size of diary: what the index costs when the hits stay few.
+const QString kSeldomWord = QStringLiteral("quixotically");
+constexpr int kSeldomNotes = 10;
 
 NoteQuery wordQuery(const QString &word)
 {
@@ -93,6 +96,10 @@ void runSearch(BenchContext &ctx)
                 QStringLiteral("UPDATE note SET content = content || ' %1' WHERE id IN (SELECT id FROM (SELECT id, "
                                "row_number() OVER (ORDER BY id) AS n FROM note) WHERE n % 10 < 3)")
                     .arg(kCommonWord));
+            db.getDB().exec(QStringLiteral("UPDATE note SET content = content || ' %1' WHERE id IN (SELECT id FROM note "
+                                           "ORDER BY id LIMIT %2)")
+                                .arg(kSeldomWord)
+                                .arg(kSeldomNotes));
         })
         .waitForFinished();
 
@@ -140,6 +147,8 @@ void runSearch(BenchContext &ctx)
     });
     if (index.lastPath() != SearchIndex::Path::Index)
         qFatal("the rare word was not searched through the index");
+    ctx.measure(QStringLiteral("search, word in %1 notes, index").arg(kSeldomNotes), repeats,
+                [&] { dao.searchCards(wordQuery(kSeldomWord)).waitForFinished(); });
     const double commonIndex = ctx.measure(QStringLiteral("search, common word (30 %), index"), repeats,
                                            [&] { dao.searchCards(wordQuery(kCommonWord)).waitForFinished(); });
     ctx.measure(QStringLiteral("search, no hit, index"), repeats,
