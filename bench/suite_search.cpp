@@ -96,10 +96,11 @@ void runSearch(BenchContext &ctx)
                 QStringLiteral("UPDATE note SET content = content || ' %1' WHERE id IN (SELECT id FROM (SELECT id, "
                                "row_number() OVER (ORDER BY id) AS n FROM note) WHERE n % 10 < 3)")
                     .arg(kCommonWord));
-            db.getDB().exec(QStringLiteral("UPDATE note SET content = content || ' %1' WHERE id IN (SELECT id FROM note "
-                                           "ORDER BY id LIMIT %2)")
-                                .arg(kSeldomWord)
-                                .arg(kSeldomNotes));
+            db.getDB().exec(
+                QStringLiteral("UPDATE note SET content = content || ' %1' WHERE id IN (SELECT id FROM note "
+                               "ORDER BY id LIMIT %2)")
+                    .arg(kSeldomWord)
+                    .arg(kSeldomNotes));
         })
         .waitForFinished();
 

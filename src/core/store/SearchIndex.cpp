@@ -6,11 +6,13 @@
 #include "store/SqliteDb.h"
 #include "store/WalCheckpointer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
@@ -130,6 +132,31 @@ void SearchIndex::removeFiles(const QString &path)
 {
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
+}
+
+// The old index (hundreds of megabytes for a large diary) is renamed aside at once and deleted on a pool
+// thread: freeing its blocks can take long on a busy disk, and the worker serves typing. Leftovers of a
+// process that ended first go with the next ones.
+void SearchIndex::retireFiles(const QString &path)
+{
+    const QDir dir(QFileInfo(path).path());
+    const QString stem = QStringLiteral("search-old-");
+    const QStringList leftovers = dir.entryList({stem + QStringLiteral("*")}, QDir::Files);
+    const QString retired =
+        dir.filePath(stem + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".db"));
+    QStringList doomed;
+    for (const QString &name : leftovers)
+        doomed << dir.filePath(name);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::rename(path + suffix, retired + suffix))
+            doomed << retired + suffix;
+        else
+            QFile::remove(path + suffix);
+    }
+    (void)QtConcurrent::run([doomed] {
+        for (const QString &file : doomed)
+            QFile::remove(file);
+    });
 }
 
 QByteArray SearchIndex::indexedText(QByteArrayView title, QByteArrayView content)
@@ -440,7 +467,7 @@ void SearchIndex::swapNow()
             return;
         }
         detachNow();
-        removeFiles(m_path);
+        retireFiles(m_path);
         if (!QFile::rename(path, m_path) || !attachNow(false)) {
             resetNow();
             return;

@@ -112,6 +112,7 @@ private:
     void buildOnOwnConnection(const QString &notePath, const QString &path, int64_t generation, bool fresh);
     void swapNow();
     static void removeFiles(const QString &path);
+    static void retireFiles(const QString &path);
 
     DbWorker *m_worker;
     SqliteDb *m_db;
