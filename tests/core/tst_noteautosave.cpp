@@ -206,7 +206,8 @@ void TestNoteAutosave::rewrite_afterAWriteMadeElsewhere_takesTheStoredRow()
     QSignalSpy changed(&autosave, &NoteAutosave::changed);
     QSignalSpy taken(&autosave, &NoteAutosave::storedTaken);
     autosave.rewrite();
-    QVERIFY(taken.wait());
+    // The worker may have answered before the continuation was attached, which then runs at once.
+    QTRY_COMPARE(taken.size(), 1);
     QCOMPARE(autosave.note(), other);
     QCOMPARE(row(5), std::optional<Note>(other));
     QCOMPARE(changed.size(), 0);
