@@ -114,6 +114,23 @@ template <typename T, typename F> void SyncEngine::then(const std::shared_ptr<Ru
     });
 }
 
+// The entries of a remote folder; a folder not made yet holds none. Any other failure fails the run.
+template <typename F> void SyncEngine::listFolder(const std::shared_ptr<Run> &run, const QString &folder, F &&next)
+{
+    run->client->list(folder).then(this, [this, run, next = std::forward<F>(next)](QFuture<QList<WebDavEntry>> f) {
+        QList<WebDavEntry> entries;
+        try {
+            entries = f.result();
+        } catch (const WebDavError &e) {
+            if (e.kind() != WebDavError::Kind::NotFound)
+                return fail(run, std::current_exception());
+        } catch (...) {
+            return fail(run, std::current_exception());
+        }
+        next(entries);
+    });
+}
+
 QFuture<SyncReport> SyncEngine::run(Progress progress)
 {
     auto run = std::make_shared<Run>();
@@ -293,16 +310,7 @@ void SyncEngine::useKey(const std::shared_ptr<Run> &run, const std::optional<Cip
 
 void SyncEngine::listBatches(std::shared_ptr<Run> run)
 {
-    run->client->list(SyncFormat::batchFolder()).then(this, [this, run](QFuture<QList<WebDavEntry>> f) {
-        QList<WebDavEntry> entries;
-        try {
-            entries = f.result();
-        } catch (const WebDavError &e) {
-            if (e.kind() != WebDavError::Kind::NotFound)
-                return fail(run, std::current_exception());
-        } catch (...) {
-            return fail(run, std::current_exception());
-        }
+    listFolder(run, SyncFormat::batchFolder(), [this, run](const QList<WebDavEntry> &entries) {
         static const QRegularExpression name(QStringLiteral("^([0-9a-f]{32})-([0-9]{10})\\.json$"));
         const QString ownTemp = QStringLiteral("tmp-") + run->deviceId;
         QMap<QString, int64_t> lastListed;
@@ -338,16 +346,7 @@ void SyncEngine::listBatches(std::shared_ptr<Run> run)
 
 void SyncEngine::listSnapshots(std::shared_ptr<Run> run, bool joining)
 {
-    run->client->list(SyncFormat::snapshotFolder()).then(this, [this, run, joining](QFuture<QList<WebDavEntry>> f) {
-        QList<WebDavEntry> entries;
-        try {
-            entries = f.result();
-        } catch (const WebDavError &e) {
-            if (e.kind() != WebDavError::Kind::NotFound)
-                return fail(run, std::current_exception());
-        } catch (...) {
-            return fail(run, std::current_exception());
-        }
+    listFolder(run, SyncFormat::snapshotFolder(), [this, run, joining](const QList<WebDavEntry> &entries) {
         run->snapshotsListed = true;
         static const QRegularExpression name(
             QStringLiteral("^([0-9]{12})-([0-9a-f]{32})-([0-9]{4})-([0-9]{4})\\.json$"));
@@ -597,18 +596,11 @@ void SyncEngine::pushNext(std::shared_ptr<Run> run)
 void SyncEngine::listPictures(std::shared_ptr<Run> run)
 {
     run->picturesListed = true;
-    run->client->list(SyncFormat::pictureFolder()).then(this, [this, run](QFuture<QList<WebDavEntry>> f) {
+    listFolder(run, SyncFormat::pictureFolder(), [this, run](const QList<WebDavEntry> &entries) {
         QSet<QString> there;
-        try {
-            for (const WebDavEntry &entry : f.result()) {
-                if (!entry.isDir && !entry.name.startsWith(QStringLiteral("tmp-")))
-                    there.insert(entry.name);
-            }
-        } catch (const WebDavError &e) {
-            if (e.kind() != WebDavError::Kind::NotFound)
-                return fail(run, std::current_exception());
-        } catch (...) {
-            return fail(run, std::current_exception());
+        for (const WebDavEntry &entry : entries) {
+            if (!entry.isDir && !entry.name.startsWith(QStringLiteral("tmp-")))
+                there.insert(entry.name);
         }
         QList<std::pair<QString, QString>> known;
         for (const auto &upload : std::as_const(run->push.uploads))

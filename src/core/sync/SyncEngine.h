@@ -104,6 +104,7 @@ private:
     // yields false when the name was taken already.
     QFuture<bool> placeFile(const std::shared_ptr<Run> &run, const QString &localFile, const QString &remotePath);
     template <typename T, typename F> void then(const std::shared_ptr<Run> &run, QFuture<T> future, F &&next);
+    template <typename F> void listFolder(const std::shared_ptr<Run> &run, const QString &folder, F &&next);
 
     AppDB *m_db;
     QNetworkAccessManager *m_network;
