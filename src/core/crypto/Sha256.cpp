@@ -1,14 +1,19 @@
 #include "crypto/Sha256.h"
 
-#include <sodium.h>
+#include <openssl/evp.h>
+
+#include <stdexcept>
 
 QByteArray Sha256::hash(QByteArrayView bytes)
 {
-    QByteArray out(crypto_hash_sha256_BYTES, Qt::Uninitialized);
-    // Hashing needs none of what sodium_init() prepares (random numbers, CPU features for the ciphers).
-    crypto_hash_sha256(reinterpret_cast<unsigned char *>(out.data()),
-                       reinterpret_cast<const unsigned char *>(bytes.data()),
-                       static_cast<unsigned long long>(bytes.size()));
+    // OpenSSL's digest uses the processor's SHA instructions where there are some: several times
+    // faster than a portable one on the diary's texts, which every sync and import hashes.
+    QByteArray out(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.data(), size_t(bytes.size()), reinterpret_cast<unsigned char *>(out.data()), &size,
+                   EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed");
+    out.truncate(int(size));
     return out;
 }
 

@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-// SHA-256 through libsodium, about twice as fast as Qt's own on this hardware; the same digest.
+// SHA-256 through OpenSSL (the processor's SHA instructions where it has them): the same digest as
+// Qt's own, several times faster.
 namespace Sha256 {
 
 QByteArray hash(QByteArrayView bytes);
