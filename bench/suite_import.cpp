@@ -28,7 +28,7 @@ constexpr int kDays = 10000;
 QByteArray quoted(const QString &text)
 {
     QByteArray out;
-    ImportSupport::appendJsonString(out, text);
+    JsonWrite::appendString(out, text);
     return out;
 }
 

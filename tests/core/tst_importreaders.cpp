@@ -875,7 +875,7 @@ void TestImportReaders::jsonString_isTheJsonLibrarys()
 {
     QFETCH(QString, text);
     QByteArray ours = "x";
-    ImportSupport::appendJsonString(ours, text);
+    JsonWrite::appendString(ours, text);
     QCOMPARE(ours, QByteArray("x") + QByteArray::fromStdString(Json(toStd(text)).dump()));
 }
 

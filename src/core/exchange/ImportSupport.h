@@ -24,10 +24,6 @@ QByteArray readFile(const QString &path, const QString &label, qint64 maxBytes);
 // ExchangeFormatError naming `label` and the line where the JSON breaks; the message never quotes
 // the file's text.
 Json parseJson(const QByteArray &bytes, const QString &label);
-// Appends `text` as a JSON string, byte for byte as the JSON library's dump() writes it (UTF-8 kept,
-// the usual short escapes, other control characters as lower-case \u00XX): the keys of earlier
-// imports were made that way and must stay the same.
-void appendJsonString(QByteArray &out, const QString &text);
 // The kind of a JSON value in words, for messages ("文字", "数字" …).
 QString kindOf(const Json &value);
 

@@ -86,12 +86,12 @@ void appendCanonical(QByteArray &out, const YamlNode &node)
         out += "~";
         break;
     case YamlNode::Kind::Scalar:
-        ImportSupport::appendJsonString(out, node.text);
+        JsonWrite::appendString(out, node.text);
         break;
     case YamlNode::Kind::Map:
         out += '{';
         for (const YamlEntry &e : node.entries) {
-            ImportSupport::appendJsonString(out, e.key);
+            JsonWrite::appendString(out, e.key);
             out += ':';
             appendCanonical(out, e.value);
             out += ',';

@@ -75,3 +75,59 @@ QString optionalText(const Json &map, const char *key, const QString &fallback)
 }
 
 } // namespace JsonRead
+
+void JsonWrite::appendString(QByteArray &out, const QString &text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    // Written through a pointer into room for the longest form (every byte as \u00XX), then cut to
+    // size: a long text with many line breaks costs no call per escape.
+    const qsizetype start = out.size();
+    out.resize(start + utf8.size() * 6 + 2);
+    char *w = out.data() + start;
+    *w++ = '"';
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *w++ = byte;
+            continue;
+        }
+        *w++ = '\\';
+        switch (c) {
+        case '"':
+            *w++ = '"';
+            break;
+        case '\\':
+            *w++ = '\\';
+            break;
+        case '\b':
+            *w++ = 'b';
+            break;
+        case '\f':
+            *w++ = 'f';
+            break;
+        case '\n':
+            *w++ = 'n';
+            break;
+        case '\r':
+            *w++ = 'r';
+            break;
+        case '\t':
+            *w++ = 't';
+            break;
+        default:
+            *w++ = 'u';
+            *w++ = '0';
+            *w++ = '0';
+            *w++ = hex[c >> 4];
+            *w++ = hex[c & 0xF];
+        }
+    }
+    *w++ = '"';
+    out.truncate(w - out.constData());
+}
+
+void JsonWrite::appendInt(QByteArray &out, int64_t value)
+{
+    out += QByteArray::number(value);
+}

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -36,6 +37,16 @@ QString requiredText(const Json &map, const char *key);
 QString optionalText(const Json &map, const char *key, const QString &fallback);
 
 } // namespace JsonRead
+
+namespace JsonWrite {
+
+// Appends `text` as a JSON string, byte for byte as the JSON library's dump() writes it (UTF-8 kept,
+// the usual short escapes, other control characters as lower-case \u00XX): texts written this way
+// hash the same as those the library wrote.
+void appendString(QByteArray &out, const QString &text);
+void appendInt(QByteArray &out, int64_t value);
+
+} // namespace JsonWrite
 
 inline std::string toStd(const QString &s)
 {

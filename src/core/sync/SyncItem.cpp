@@ -152,11 +152,75 @@ Category SyncItem::categoryFrom(const Json &f)
     return c;
 }
 
+namespace {
+
+// `"key":` after the first member.
+void key(QByteArray &out, const char *name)
+{
+    if (out.size() > 1)
+        out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
+}
+void text(QByteArray &out, const char *name, const QString &value)
+{
+    key(out, name);
+    JsonWrite::appendString(out, value);
+}
+void number(QByteArray &out, const char *name, int64_t value)
+{
+    key(out, name);
+    JsonWrite::appendInt(out, value);
+}
+
+} // namespace
+
+QByteArray SyncItem::noteFieldsText(const Note &note, const QString &categoryGid)
+{
+    QByteArray out;
+    out.reserve(note.content.size() + note.title.size() + 256);
+    out += '{';
+    text(out, "title", note.title);
+    text(out, "content", note.content);
+    text(out, "category", categoryGid);
+    number(out, "weather", note.weather);
+    number(out, "weatherLevel", note.weatherLevel);
+    text(out, "location", note.location);
+    number(out, "isRemove", note.isRemove);
+    number(out, "time", note.time);
+    text(out, "mood", note.mood);
+    text(out, "moodLevel", note.moodLevel);
+    number(out, "contentType", note.contentType);
+    out += '}';
+    return out;
+}
+
+QByteArray SyncItem::categoryFieldsText(const Category &category, const QString &parentGid)
+{
+    QByteArray out = "{";
+    text(out, "categoryName", category.categoryName);
+    text(out, "categoryCover", category.categoryCover);
+    text(out, "categoryDesc", category.categoryDesc);
+    number(out, "bgColor", category.bgColor);
+    number(out, "isDefault", category.isDefault);
+    number(out, "isLock", category.isLock);
+    number(out, "time", category.time);
+    text(out, "parent", parentGid);
+    out += '}';
+    return out;
+}
+
 QString SyncItem::hashOf(const Json &fields)
 {
-    // nlohmann::json keeps its keys sorted, so the same fields hash the same whatever order they came in.
+    // The keys keep their order (ordered JSON): every writer puts them in the order noteFields() does.
     const std::string canonical = fields.dump();
-    return QString::fromLatin1(Sha256::hex(QByteArrayView(canonical.data(), qsizetype(canonical.size()))));
+    return hashOfText(QByteArrayView(canonical.data(), qsizetype(canonical.size())));
+}
+
+QString SyncItem::hashOfText(QByteArrayView fieldsText)
+{
+    return QString::fromLatin1(Sha256::hex(fieldsText));
 }
 
 QString SyncItem::copyGid(const QString &gid, const QString &loserHash)
@@ -193,7 +257,42 @@ Json SyncItem::toJson() const
     return j;
 }
 
-SyncItem SyncItem::fromJson(const Json &j)
+void SyncItem::appendJson(QByteArray &out, QByteArrayView fieldsText) const
+{
+    out.reserve(out.size() + fieldsText.size() + 512);
+    // The members follow `{`: written as the first of an object, whatever `out` holds before it.
+    QByteArray head = "{";
+    text(head, "id", gid);
+    out += head;
+    text(out, "kind", kind == Kind::Note ? QStringLiteral("note") : QStringLiteral("category"));
+    key(out, "vv");
+    out += QByteArray::fromStdString(vv.toJson().dump());
+    number(out, "editedAt", editedAt);
+    text(out, "by", by);
+    text(out, "byName", byName);
+    key(out, "deleted");
+    out += deleted ? "true" : "false";
+    if (!deleted) {
+        text(out, "hash", hash);
+        key(out, "fields");
+        out += fieldsText;
+        if (!pictures.isEmpty()) {
+            key(out, "pictures");
+            out += '{';
+            for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
+                if (it != pictures.cbegin())
+                    out += ',';
+                JsonWrite::appendString(out, it.key());
+                out += ':';
+                JsonWrite::appendString(out, it.value());
+            }
+            out += '}';
+        }
+    }
+    out += '}';
+}
+
+SyncItem SyncItem::fromJson(Json j)
 {
     if (!j.is_object())
         throw TypeError(QStringLiteral("sync item: not an object"));
@@ -219,12 +318,13 @@ SyncItem SyncItem::fromJson(const Json &j)
     const auto fields = j.find("fields");
     if (fields == j.end() || !fields->is_object())
         throw TypeError(QStringLiteral("sync item: no fields"));
-    item.fields = *fields;
-    if (item.kind == Kind::Note)
-        noteFrom(item.fields);
-    else
-        categoryFrom(item.fields);
-    if (hashOf(item.fields) != item.hash)
+    item.fields = std::move(*fields);
+    // The fields as this program writes them hash the same as their text: checked without another
+    // pass of the JSON library; fields written otherwise (another order, more keys) by the exact rule.
+    const QByteArray written = item.kind == Kind::Note
+                                   ? noteFieldsText(noteFrom(item.fields), textOf(item.fields, "category"))
+                                   : categoryFieldsText(categoryFrom(item.fields), textOf(item.fields, "parent"));
+    if (hashOfText(written) != item.hash && hashOf(item.fields) != item.hash)
         throw TypeError(QStringLiteral("sync item: the fields do not match their hash"));
     if (const auto p = j.find("pictures"); p != j.end()) {
         if (!p->is_object())

@@ -65,15 +65,22 @@ struct SyncItem
     // A note with the travelling fields of `fields` (id and category left for the caller).
     static Note noteFrom(const Json &fields);
     static Category categoryFrom(const Json &fields);
-    // The hash of a field object: SHA-256 of its compact JSON with sorted keys, in hex.
+    // noteFields(…).dump() and categoryFields(…).dump(), byte for byte, written directly: what is
+    // hashed and sent of every row.
+    static QByteArray noteFieldsText(const Note &note, const QString &categoryGid);
+    static QByteArray categoryFieldsText(const Category &category, const QString &parentGid);
+    // The hash of a field object: SHA-256 of its compact JSON (keys in their order), in hex.
     static QString hashOf(const Json &fields);
+    static QString hashOfText(QByteArrayView fieldsText);
     // The global id of the conflict copy of `loserHash` made from item `gid`: the same on every device.
     static QString copyGid(const QString &gid, const QString &loserHash);
     static QString newGid();
 
     Json toJson() const;
+    // Appends what toJson().dump() writes, with the fields given as their text (`fields` unused).
+    void appendJson(QByteArray &out, QByteArrayView fieldsText) const;
     // Throws TypeError on a malformed item, or one whose hash does not match its fields.
-    static SyncItem fromJson(const Json &j);
+    static SyncItem fromJson(Json j);
 
     // The title of a conflict copy: "标题（冲突副本 · 设备名 · 日期）".
     static QString conflictTitle(const QString &title, const QString &deviceName, int64_t editedAt);
