@@ -233,6 +233,13 @@ void NoteRepositoryImpl::forEachNoteNow(const std::function<void(const Note &)> 
     forEachInOrderNow(QStringLiteral("SELECT id FROM `note` ORDER BY `isRemove` <> 0, `time` DESC, id DESC"), each);
 }
 
+void NoteRepositoryImpl::forEachByIdNow(const std::function<void(const Note &)> &each)
+{
+    Statement st = m_db->prepare(m_selectSql + QStringLiteral(" ORDER BY id"));
+    while (st.step())
+        each(NoteRowTraits::fromRow(st));
+}
+
 void NoteRepositoryImpl::forEachInOrderNow(const QString &orderSql, const std::function<void(const Note &)> &each)
 {
     // The order comes from the ids alone: sorting whole rows would hold every text in the sorter.

@@ -97,6 +97,9 @@ public:
     void forEachLiveNow(const std::function<void(const Note &)> &each);
     // The same for every note: the live ones first, then those in the trash in the same order.
     void forEachNoteNow(const std::function<void(const Note &)> &each);
+    // Every note, trashed ones too, in the order of their ids: one pass over the table, nothing sorted
+    // or held. `each` must not write note.db.
+    void forEachByIdNow(const std::function<void(const Note &)> &each);
     // The live notes timed in [from, to), in the light form of a note list, newest first (equal times:
     // larger id first); read through the index of `isRemove` and `time`.
     QList<Note> liveCardsBetweenNow(int64_t from, int64_t to);

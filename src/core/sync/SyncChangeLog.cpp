@@ -48,3 +48,35 @@ void SyncChangeLog::settle(SqliteDb &db, const QString &device, const Since &sin
         .exec();
     db.prepare(QStringLiteral("DELETE FROM temp.sync_written WHERE n <= ?")).bind(1, since.mark).exec();
 }
+
+int64_t SyncChangeLog::lastMark(SqliteDb &db)
+{
+    Statement mark = db.prepare(QStringLiteral("SELECT coalesce(max(n), 0) FROM temp.sync_written"));
+    mark.step();
+    return mark.intAt(0);
+}
+
+namespace {
+
+void note(SqliteDb &db, const QSet<int64_t> &ids)
+{
+    for (const int64_t id : ids)
+        db.prepare(QStringLiteral("INSERT INTO temp.sync_written (id) VALUES (?)")).bind(1, id).exec();
+}
+
+} // namespace
+
+void SyncChangeLog::forget(SqliteDb &db, int64_t from, int64_t to, const QSet<int64_t> &kept)
+{
+    note(db, kept);
+    db.prepare(QStringLiteral("DELETE FROM temp.sync_written WHERE n > ? AND n <= ?")).bind(1, from).bind(2, to).exec();
+}
+
+void SyncChangeLog::rebase(SqliteDb &db, const QString &device, const Since &since, int64_t to,
+                           const QSet<int64_t> &differing)
+{
+    // The rows first, then the mark: should this stop half-way, more rows are read next time, never fewer.
+    note(db, differing);
+    db.prepare(QStringLiteral("DELETE FROM temp.sync_written WHERE n <= ?")).bind(1, to).exec();
+    settle(db, device, Since{false, {}, 0, since.dataVersion});
+}

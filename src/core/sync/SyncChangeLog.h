@@ -33,4 +33,14 @@ public:
     // Every row not noted since `since` was read holds what was last agreed (or is still to go up):
     // the next sync of `device` may start from here.
     static void settle(SqliteDb &db, const QString &device, const Since &since);
+
+    // The last write noted so far; 0 when none is.
+    static int64_t lastMark(SqliteDb &db);
+    // Forgets the writes noted after `from` up to `to`, the sync's own, which hold what it agreed;
+    // the rows `kept` stay noted.
+    static void forget(SqliteDb &db, int64_t from, int64_t to, const QSet<int64_t> &kept);
+    // Every row was read at `since` and the writes noted up to `to` are accounted for: from here on
+    // only the rows `differing` (found unlike what was agreed) and the rows written later are noted.
+    static void rebase(SqliteDb &db, const QString &device, const Since &since, int64_t to,
+                       const QSet<int64_t> &differing);
 };

@@ -154,12 +154,12 @@ SyncDiary::Local SyncDiary::scan(const SyncChangeLog::Since &since, bool assignI
         if (assignIds && !local.noteGid.contains(n.id))
             assign(SyncItem::Kind::Note, n.id, local.noteGid);
         SyncItem item;
-        item.fields = SyncItem::noteFields(n, local.categoryGid.value(n.categoryId));
-        item.hash = SyncItem::hashOf(item.fields);
+        const QString categoryGid = local.categoryGid.value(n.categoryId);
+        item.hash = SyncItem::hashOfText(SyncItem::noteFieldsText(n, categoryGid));
         item.gid = local.noteGid.value(n.id);
         // Only the hash is kept of most rows: a first sync holds the whole diary's hashes, not its texts.
-        if (!withFields.contains(item.gid))
-            item.fields = Json::object();
+        if (withFields.contains(item.gid))
+            item.fields = SyncItem::noteFields(n, categoryGid);
         if (item.gid.isEmpty())
             local.unmappedNotes.insert(item.hash, n.id);
         else
@@ -167,7 +167,7 @@ SyncDiary::Local SyncDiary::scan(const SyncChangeLog::Since &since, bool assignI
     };
     NoteRepositoryImpl *notes = m_db->noteDao().noteRepository();
     if (since.everything) {
-        notes->forEachNoteNow(take);
+        notes->forEachByIdNow(take);
     } else {
         for (const int64_t id : std::as_const(rows)) {
             if (const std::optional<Note> n = notes->getByIdNow(id))
@@ -206,7 +206,11 @@ std::optional<int64_t> SyncDiary::write(const SyncItem &item, std::optional<int6
         if (localId) {
             repo->removeNow(*localId);
             // Its notes, this computer's unsent ones too, are left in no category rather than
-            // pointing at a row that is gone.
+            // pointing at a row that is gone; they are sent as changed.
+            Statement notes = db.prepare(QStringLiteral("SELECT id FROM note WHERE categoryId = ?"));
+            notes.bind(1, *localId);
+            while (notes.step())
+                m_movedOut.insert(notes.intAt(0));
             db.prepare(QStringLiteral("UPDATE note SET categoryId = -1 WHERE categoryId = ?")).bind(1, *localId).step();
         }
         return std::nullopt;
@@ -232,55 +236,58 @@ QString SyncDiary::Batch::remotePath() const
     return path.isEmpty() ? SyncFormat::batchFolder() + SyncFormat::batchName(device, seq) : path;
 }
 
-QByteArray SyncDiary::openBatch(const QByteArray &bytes) const
+SyncDiary::Parsed SyncDiary::parse(const Batch &b, const std::optional<CipherKey> &key)
 {
+    const QString name = b.path.isEmpty() ? SyncFormat::batchName(b.device, b.seq) : b.path;
     // A plain batch (written before the account was encrypted) reads as it is.
-    if (!ArchiveCipher::isEncrypted(bytes))
-        return bytes;
-    if (!m_key)
-        throw SyncFormat::encrypted();
-    return ArchiveCipher::decrypt(bytes, *m_key);
+    QByteArray bytes = b.bytes;
+    if (ArchiveCipher::isEncrypted(bytes)) {
+        if (!key)
+            throw SyncFormat::encrypted();
+        bytes = ArchiveCipher::decrypt(bytes, *key);
+    }
+    Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    bytes = {};
+    const auto damaged = [&name] {
+        return SyncError(QStringLiteral("云端的同步记录 %1 不完整或已损坏，本次同步没有改动任何内容。").arg(name));
+    };
+    if (!j.is_object() || !j.contains("format") || !j["format"].is_number_integer())
+        throw damaged();
+    if (j["format"].get<int64_t>() > SyncFormat::version)
+        throw SyncFormat::newerFormat(j["format"].get<int64_t>());
+    if (!j.contains("items") || !j["items"].is_array())
+        throw damaged();
+    Parsed parsed;
+    parsed.device = b.device;
+    parsed.seq = b.seq;
+    try {
+        for (Json &one : j["items"])
+            parsed.items.append(SyncItem::fromJson(std::move(one)));
+        if (const auto covers = j.find("covers"); covers != j.end())
+            parsed.covers = VersionVector::fromJson(*covers);
+    } catch (const TypeError &) {
+        throw damaged();
+    }
+    return parsed;
 }
 
-SyncDiary::Pulled SyncDiary::read(const QList<Batch> &batches) const
+SyncDiary::Pulled SyncDiary::read(const QList<Parsed> &batches) const
 {
     Pulled pulled;
     QHash<QString, QList<SyncItem>> versions;
     QStringList order;
-    for (const Batch &b : batches) {
-        const QString name = b.path.isEmpty() ? SyncFormat::batchName(b.device, b.seq) : b.path;
-        const QByteArray bytes = openBatch(b.bytes);
-        const Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-        const auto damaged = [&name] {
-            return SyncError(QStringLiteral("云端的同步记录 %1 不完整或已损坏，本次同步没有改动任何内容。").arg(name));
-        };
-        if (!j.is_object() || !j.contains("format") || !j["format"].is_number_integer())
-            throw damaged();
-        if (j["format"].get<int64_t>() > SyncFormat::version)
-            throw SyncFormat::newerFormat(j["format"].get<int64_t>());
-        if (!j.contains("items") || !j["items"].is_array())
-            throw damaged();
-        try {
-            for (const Json &one : j["items"]) {
-                SyncItem item = SyncItem::fromJson(one);
-                if (!versions.contains(item.gid))
-                    order.append(item.gid);
-                versions[item.gid].append(item);
-            }
-        } catch (const TypeError &) {
-            throw damaged();
+    for (const Parsed &b : batches) {
+        for (const SyncItem &item : b.items) {
+            if (!versions.contains(item.gid))
+                order.append(item.gid);
+            versions[item.gid].append(item);
         }
         if (b.seq > 0)
             pulled.lastSeq[b.device] = std::max(pulled.lastSeq.value(b.device), b.seq);
-        if (const auto covers = j.find("covers"); covers != j.end()) {
-            try {
-                const VersionVector v = VersionVector::fromJson(*covers);
-                for (const QString &device : v.devices()) {
-                    pulled.covers[device] = v.at(device);
-                    pulled.lastSeq[device] = std::max(pulled.lastSeq.value(device), v.at(device));
-                }
-            } catch (const TypeError &) {
-                throw damaged();
+        if (b.covers) {
+            for (const QString &device : b.covers->devices()) {
+                pulled.covers[device] = b.covers->at(device);
+                pulled.lastSeq[device] = std::max(pulled.lastSeq.value(device), b.covers->at(device));
             }
         }
     }
@@ -297,6 +304,14 @@ SyncDiary::Pulled SyncDiary::read(const QList<Batch> &batches) const
         }
     }
     return pulled;
+}
+
+SyncDiary::Pulled SyncDiary::read(const QList<Batch> &batches) const
+{
+    QList<Parsed> parsed;
+    for (const Batch &b : batches)
+        parsed.append(parse(b, m_key));
+    return read(parsed);
 }
 
 bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
@@ -316,14 +331,20 @@ bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
     // Nothing pulled: the diary is not even read.
     if (!gids.isEmpty())
         SyncChangeLog::track(m_db->getDB());
+    SyncChangeLog::Since since;
+    bool wholeDiary = false; // every row was read: the change log can start from this merge
+    int64_t written = 0;     // the last write noted once this merge's own were
+    QSet<int64_t> differing; // then: the rows unlike what was agreed, still to be sent
+    m_movedOut.clear();
     m_db->getDB().transaction([&] {
         if (gids.isEmpty())
             return;
-        SyncChangeLog::Since since = SyncChangeLog::read(m_db->getDB(), self);
+        since = SyncChangeLog::read(m_db->getDB(), self);
         if (m_settledOnce) {
             since.everything = false;
             since.notes.clear();
         }
+        wholeDiary = since.everything;
         loadRecords(since, gids);
         Local local = scan(since, false, pulledGids, gids);
         if (m_settledOnce)
@@ -433,6 +454,18 @@ bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
             keepCopy(copy);
         m_unmappedNotes = local.unmappedNotes;
         m_settledOnce = true;
+        written = SyncChangeLog::lastMark(m_db->getDB());
+        if (wholeDiary) {
+            for (const SyncState::Record &rec : std::as_const(records)) {
+                if (!rec.localId || rec.agreed.kind != SyncItem::Kind::Note || touched.contains(rec.agreed.gid))
+                    continue;
+                const auto cur = local.byGid.constFind(rec.agreed.gid);
+                if (isChanged(rec, cur == local.byGid.cend() ? nullptr : &*cur))
+                    differing.insert(*rec.localId);
+            }
+            for (const int64_t id : std::as_const(local.unmappedNotes))
+                differing.insert(id);
+        }
     });
     m_state->transaction([&] {
         for (const SyncState::Record &rec : std::as_const(touched))
@@ -444,6 +477,16 @@ bool SyncDiary::merge(const Pulled &pulled, SyncReport &report)
         if (m_state->nextSeq() <= ownLast)
             m_state->setNextSeq(ownLast + 1);
     });
+    // Once what was written is recorded as agreed, the rows this merge wrote need no reading again,
+    // and after a merge that read every row the next push reads only those found different. (Before
+    // that, should recording fail, they are read again and adopted by their content.)
+    if (gids.isEmpty())
+        return changed;
+    const QSet<int64_t> movedOut = std::exchange(m_movedOut, {});
+    if (wholeDiary)
+        SyncChangeLog::rebase(m_db->getDB(), self, since, written, differing + movedOut);
+    else
+        SyncChangeLog::forget(m_db->getDB(), since.mark, written, movedOut);
     return changed;
 }
 
@@ -463,7 +506,8 @@ int SyncDiary::preparePush()
         m_state->transaction([&] {
             const Local local = scan(m_pushSince, true, {}, pending);
             m_categoryGids = local.categoryGid;
-            QStringList notes, gone;
+            QList<std::pair<int64_t, QString>> notes; // local id (-1 once gone), gid
+            QStringList gone;
             for (const SyncState::Record &rec : std::as_const(m_records)) {
                 if (!m_pushSince.everything && !local.candidates.contains(rec.agreed.gid))
                     continue;
@@ -475,9 +519,15 @@ int SyncDiary::preparePush()
                     gone.append(rec.agreed.gid); // made and gone again before it ever went up
                     continue;
                 }
-                (rec.agreed.kind == SyncItem::Kind::Category ? m_queue : notes).append(rec.agreed.gid);
+                if (rec.agreed.kind == SyncItem::Kind::Category)
+                    m_queue.append(rec.agreed.gid);
+                else
+                    notes.append({rec.localId.value_or(-1), rec.agreed.gid});
             }
-            m_queue += notes;
+            // The notes in the order of their rows: each batch reads neighbouring rows.
+            std::sort(notes.begin(), notes.end());
+            for (const auto &note : std::as_const(notes))
+                m_queue.append(note.second);
             for (const QString &gid : std::as_const(gone)) {
                 m_state->remove(gid);
                 m_records.remove(gid);
@@ -497,109 +547,134 @@ QString SyncDiary::storedNameOnce(const QString &path)
     return stored;
 }
 
+std::optional<QByteArray> SyncDiary::rowText(const SyncState::Record &rec, const QHash<int64_t, QString> &categoryGids,
+                                             QString *content)
+{
+    if (!rec.localId)
+        return std::nullopt;
+    if (rec.agreed.kind == SyncItem::Kind::Note) {
+        const std::optional<Note> n = m_db->noteDao().noteRepository()->getByIdNow(*rec.localId);
+        if (!n)
+            return std::nullopt;
+        *content = n->content;
+        return SyncItem::noteFieldsText(*n, categoryGids.value(n->categoryId));
+    }
+    if (!m_categories) {
+        m_categories.emplace();
+        for (const Category &c : m_db->categoryDao().categoryRepository()->allNow())
+            m_categories->insert(c.id, c);
+    }
+    const auto c = m_categories->constFind(*rec.localId);
+    if (c == m_categories->cend())
+        return std::nullopt;
+    content->clear();
+    return SyncItem::categoryFieldsText(*c, categoryGids.value(c->parentCategoryId));
+}
+
 SyncDiary::Push SyncDiary::nextPush(int limit)
 {
     Push push;
     const QString self = m_state->deviceId();
     const int64_t now = Clock::nowMs();
-    NoteRepositoryImpl *notes = m_db->noteDao().noteRepository();
-    std::optional<QHash<int64_t, Category>> categories;
-    // The row as it is now, read when its batch is made; none once it is gone.
-    const auto current = [&](const SyncState::Record &rec) -> std::optional<SyncItem> {
-        if (!rec.localId)
-            return std::nullopt;
-        SyncItem item;
-        item.kind = rec.agreed.kind;
-        if (item.kind == SyncItem::Kind::Note) {
-            const std::optional<Note> n = notes->getByIdNow(*rec.localId);
-            if (!n)
-                return std::nullopt;
-            item.fields = SyncItem::noteFields(*n, m_categoryGids.value(n->categoryId));
-        } else {
-            if (!categories) {
-                categories.emplace();
-                for (const Category &c : m_db->categoryDao().categoryRepository()->allNow())
-                    categories->insert(c.id, c);
+    m_categories.reset();
+    // Each item with the text of its fields, the row read as it is now (a tombstone once it is gone).
+    QList<std::pair<SyncItem, QByteArray>> taken;
+    // The batch's rows in one read of note.db, not one each.
+    m_db->getDB().readSnapshot([&] {
+        m_state->transaction([&] {
+            while (!m_queue.isEmpty() && taken.size() < limit) {
+                const QString gid = m_queue.takeFirst();
+                const auto found = m_records.constFind(gid);
+                if (found == m_records.cend())
+                    continue;
+                const SyncState::Record rec = *found;
+                QString content;
+                std::optional<QByteArray> fields = rowText(rec, m_categoryGids, &content);
+                if (!fields && rec.agreed.vv.isEmpty()) {
+                    m_state->remove(gid);
+                    m_records.remove(gid);
+                    continue;
+                }
+                SyncItem item;
+                item.kind = rec.agreed.kind;
+                item.deleted = !fields;
+                if (fields) {
+                    item.hash = SyncItem::hashOfText(*fields);
+                    linkPictures(item, content, &push.uploads);
+                }
+                item.gid = gid;
+                item.vv = rec.agreed.vv;
+                item.editedAt = now;
+                item.by = self;
+                item.byName = m_state->deviceName();
+                taken.append({item, fields.value_or(QByteArray())});
             }
-            const auto c = categories->constFind(*rec.localId);
-            if (c == categories->cend())
-                return std::nullopt;
-            item.fields = SyncItem::categoryFields(*c, m_categoryGids.value(c->parentCategoryId));
-        }
-        item.hash = SyncItem::hashOf(item.fields);
-        return item;
-    };
-    m_state->transaction([&] {
-        while (!m_queue.isEmpty() && push.items.size() < limit) {
-            const QString gid = m_queue.takeFirst();
-            const auto found = m_records.constFind(gid);
-            if (found == m_records.cend())
-                continue;
-            const SyncState::Record rec = *found;
-            const std::optional<SyncItem> row = current(rec);
-            if (!row && rec.agreed.vv.isEmpty()) {
-                m_state->remove(gid);
-                m_records.remove(gid);
-                continue;
-            }
-            SyncItem item = row ? *row : tombstone(gid, rec.agreed.kind);
-            item.gid = gid;
-            item.vv = rec.agreed.vv;
-            item.editedAt = now;
-            item.by = self;
-            item.byName = m_state->deviceName();
-            push.items.append(item);
-        }
-        if (push.items.isEmpty())
-            return;
-        push.seq = m_state->nextSeq();
-        m_state->setNextSeq(push.seq + 1);
+            if (taken.isEmpty())
+                return;
+            push.seq = m_state->nextSeq();
+            m_state->setNextSeq(push.seq + 1);
+        });
     });
-    if (push.items.isEmpty()) {
-        SyncChangeLog::settle(m_db->getDB(), self, m_pushSince);
+    if (taken.isEmpty())
         return push;
-    }
-    QSet<QString> queued;
-    Json items = Json::array();
-    for (SyncItem &item : push.items) {
+    QByteArray items = "[";
+    for (auto &[item, fields] : taken) {
         item.vv.set(self, push.seq);
-        linkPictures(item, &push.uploads, queued);
-        items.push_back(item.toJson());
-        item = stamp(item);
+        if (items.size() > 1)
+            items += ',';
+        item.appendJson(items, fields);
+        fields = {};
+        push.items.append(stamp(item));
     }
-    Json batch = Json::object();
-    batch["device"] = toStd(self);
-    batch["deviceName"] = toStd(m_state->deviceName());
-    batch["seq"] = push.seq;
-    push.batch = fileOf(batch, items);
+    items += ']';
+    QByteArray head = "{\"device\":";
+    JsonWrite::appendString(head, self);
+    head += ",\"deviceName\":";
+    JsonWrite::appendString(head, m_state->deviceName());
+    head += ",\"seq\":";
+    JsonWrite::appendInt(head, push.seq);
+    push.batch = fileOf(head, items);
     return push;
 }
 
-void SyncDiary::linkPictures(SyncItem &item, QList<std::pair<QString, QString>> *uploads, QSet<QString> &queued)
+void SyncDiary::pushDone()
+{
+    SyncChangeLog::settle(m_db->getDB(), m_state->deviceId(), m_pushSince);
+}
+
+void SyncDiary::linkPictures(SyncItem &item, const QString &content, QList<std::pair<QString, QString>> *uploads)
 {
     if (item.kind != SyncItem::Kind::Note || item.deleted)
         return;
-    for (const QString &name : pictureNames(fromStd(item.fields.value("content", std::string())))) {
+    for (const QString &name : pictureNames(content)) {
         const QString path = QDir(m_imageDir).filePath(name);
         const QString stored = storedNameOnce(path);
         if (stored.isEmpty())
             continue;
         item.pictures.insert(name, stored);
-        if (uploads && !queued.contains(stored) && !m_state->hasPicture(stored)) {
-            queued.insert(stored);
+        if (!uploads)
+            continue;
+        // Each picture is looked up once per sync: once queued, it goes up with this batch.
+        auto known = m_pictureThere.find(stored);
+        if (known == m_pictureThere.end())
+            known = m_pictureThere.insert(stored, m_state->hasPicture(stored));
+        if (!*known) {
+            *known = true;
             uploads->append({path, stored});
         }
     }
 }
 
-QByteArray SyncDiary::fileOf(Json body, const Json &items) const
+QByteArray SyncDiary::fileOf(QByteArray head, QByteArrayView items) const
 {
-    body["format"] = SyncFormat::version;
-    body["items"] = items;
-    QByteArray bytes = QByteArray::fromStdString(body.dump());
+    head += head.size() > 1 ? ",\"format\":" : "\"format\":";
+    JsonWrite::appendInt(head, SyncFormat::version);
+    head += ",\"items\":";
+    head += items;
+    head += '}';
     if (m_key)
-        bytes = ArchiveCipher::encrypt(bytes, *m_key);
-    return bytes;
+        head = ArchiveCipher::encrypt(head, *m_key);
+    return head;
 }
 
 SyncDiary::Snapshot SyncDiary::startSnapshot(int limit)
@@ -624,9 +699,7 @@ SyncDiary::Snapshot SyncDiary::startSnapshot(int limit)
 
 QByteArray SyncDiary::snapshotPart(int index)
 {
-    QHash<int64_t, Category> categories;
-    for (const Category &c : m_db->categoryDao().categoryRepository()->allNow())
-        categories.insert(c.id, c);
+    m_categories.reset();
     QHash<int64_t, QString> categoryGids;
     for (const QString &gid : std::as_const(m_snapshot.order)) {
         const SyncState::Record &rec = m_snapshot.records[gid];
@@ -635,39 +708,33 @@ QByteArray SyncDiary::snapshotPart(int index)
         if (rec.localId)
             categoryGids.insert(*rec.localId, gid);
     }
-    NoteRepositoryImpl *notes = m_db->noteDao().noteRepository();
-    QSet<QString> queued;
-    Json items = Json::array();
+    QByteArray items = "[";
     const qsizetype from = qsizetype(index) * m_snapshot.limit;
     const qsizetype to = std::min(m_snapshot.order.size(), from + m_snapshot.limit);
     for (qsizetype i = from; i < to; ++i) {
         const SyncState::Record &rec = m_snapshot.records[m_snapshot.order[i]];
         SyncItem item = rec.agreed;
+        QByteArray fields;
         if (!item.deleted) {
-            if (!rec.localId)
+            QString content;
+            const std::optional<QByteArray> row = rowText(rec, categoryGids, &content);
+            // A row gone or written since it was agreed (typed meanwhile): the next sync sends it first.
+            if (!row || SyncItem::hashOfText(*row) != item.hash)
                 return {};
-            if (item.kind == SyncItem::Kind::Note) {
-                const std::optional<Note> n = notes->getByIdNow(*rec.localId);
-                if (!n)
-                    return {};
-                item.fields = SyncItem::noteFields(*n, categoryGids.value(n->categoryId));
-            } else {
-                const auto c = categories.constFind(*rec.localId);
-                if (c == categories.cend())
-                    return {};
-                item.fields = SyncItem::categoryFields(*c, categoryGids.value(c->parentCategoryId));
-            }
-            // A row written since it was agreed (typed meanwhile): the next sync sends it first.
-            if (SyncItem::hashOf(item.fields) != item.hash)
-                return {};
-            linkPictures(item, nullptr, queued);
+            fields = *row;
+            linkPictures(item, content, nullptr);
         }
-        items.push_back(item.toJson());
+        if (items.size() > 1)
+            items += ',';
+        item.appendJson(items, fields);
     }
-    Json part = Json::object();
-    if (to == m_snapshot.order.size())
-        part["covers"] = m_snapshot.covers;
-    return fileOf(part, items);
+    items += ']';
+    QByteArray head = "{";
+    if (to == m_snapshot.order.size()) {
+        head += "\"covers\":";
+        head += QByteArray::fromStdString(m_snapshot.covers.dump());
+    }
+    return fileOf(head, items);
 }
 
 void SyncDiary::pushed(const Push &push)

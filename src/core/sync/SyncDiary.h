@@ -48,8 +48,20 @@ public:
         QMap<QString, int64_t> covers;   // the last batch per device a snapshot read covers
         QMap<QString, QString> pictures; // file name to stored name, missing locally
     };
-    // Throws SyncError for a batch that cannot be read or has a format newer than this one, and
-    // CipherError for an encrypted batch without the key (NoPassphrase) or that the key does not open.
+    // One batch read into its items, on any thread. Throws SyncError for a batch that cannot be read
+    // or has a format newer than this one, and CipherError for an encrypted batch without the key
+    // (NoPassphrase) or that the key does not open.
+    struct Parsed
+    {
+        QString device;
+        int64_t seq = 0;
+        QList<SyncItem> items;
+        std::optional<VersionVector> covers; // a snapshot's last part: the batches it covers
+    };
+    static Parsed parse(const Batch &batch, const std::optional<CipherKey> &key);
+    // The batches read, in order, folded per item; on any thread (it touches no database).
+    Pulled read(const QList<Parsed> &batches) const;
+    // Both steps at once.
     Pulled read(const QList<Batch> &batches) const;
 
     // Settles `pulled` against the diary in one transaction, then records the outcome in the
@@ -67,11 +79,13 @@ public:
     // agreed, reading only the rows written since the last sync where that is known. Yields how many
     // items have to go up.
     int preparePush();
-    // The next batch of at most `limit` of them, its number reserved, each row read as it is now. No
-    // items once all went up: what preparePush() read then counts as agreed.
+    // The next batch of at most `limit` of them, its number reserved, each row read as it is now; no
+    // items once all were taken. A batch may be made while the one before still goes up.
     Push nextPush(int limit);
     // Records a batch the server now holds as agreed.
     void pushed(const Push &push);
+    // Every batch went up and was recorded: what preparePush() read counts as agreed from now on.
+    void pushDone();
 
     // A snapshot of every item as agreed, in parts of at most `limit` items, for computers that join
     // later. Made only right after everything went up, when every row holds what was agreed: none
@@ -109,16 +123,20 @@ private:
     // unmapped rows a global id.
     Local scan(const SyncChangeLog::Since &since, bool assignIds, const QSet<QString> &withFields,
                const QSet<QString> &read);
-    // The batch's JSON, opened with the key when it is encrypted.
-    QByteArray openBatch(const QByteArray &bytes) const;
     // Writes `item` to its row (`localId`, or a new one); yields the row, none once deleted.
     std::optional<int64_t> write(const SyncItem &item, std::optional<int64_t> localId);
     // The stored name of a picture file, each file hashed once per sync.
     QString storedNameOnce(const QString &path);
-    // Names in `item` the pictures its text links to; those the server may lack go to `uploads`.
-    void linkPictures(SyncItem &item, QList<std::pair<QString, QString>> *uploads, QSet<QString> &queued);
-    // A batch-like file holding `items`, encrypted with the key when there is one.
-    QByteArray fileOf(Json body, const Json &items) const;
+    // The text of the fields of the row of `rec` as it is now, with a note's text in `content`;
+    // none once the row is gone.
+    std::optional<QByteArray> rowText(const SyncState::Record &rec, const QHash<int64_t, QString> &categoryGids,
+                                      QString *content);
+    // Names in `item` the pictures its text `content` links to; those the server may lack, each once
+    // per sync, go to `uploads`.
+    void linkPictures(SyncItem &item, const QString &content, QList<std::pair<QString, QString>> *uploads);
+    // A batch-like file: `head` (an object's opening and members) closed by the format and `items`
+    // (the text of a JSON array), encrypted with the key when there is one.
+    QByteArray fileOf(QByteArray head, QByteArrayView items) const;
 
     AppDB *m_db;
     SyncState *m_state;
@@ -126,10 +144,12 @@ private:
     std::optional<CipherKey> m_key;
     QHash<QString, SyncState::Record> m_records; // read once per sync, kept up to date as it writes
     bool m_allRecords = false;
-    SyncChangeLog::Since m_pushSince;       // what preparePush() read
-    QStringList m_queue;                    // still to go up, categories first
-    QHash<int64_t, QString> m_categoryGids; // local category id to gid, as preparePush() left them
-    QHash<QString, QString> m_storedNames;  // picture file to stored name
+    SyncChangeLog::Since m_pushSince;                     // what preparePush() read
+    QStringList m_queue;                                  // still to go up, categories first
+    QHash<int64_t, QString> m_categoryGids;               // local category id to gid, as preparePush() left them
+    QHash<QString, QString> m_storedNames;                // picture file to stored name
+    QHash<QString, bool> m_pictureThere;                  // stored name: on the server or queued in this sync
+    std::optional<QHash<int64_t, Category>> m_categories; // read once per batch made
     struct SnapshotRun
     {
         QHash<QString, SyncState::Record> records;
@@ -141,5 +161,6 @@ private:
     // After the first group of batches settled in this sync, the later groups read only their own
     // items' rows; the rows without a global id found then wait here to be adopted.
     bool m_settledOnce = false;
+    QSet<int64_t> m_movedOut; // notes a merge left without their deleted category
     QMultiHash<QString, int64_t> m_unmappedNotes;
 };

@@ -35,13 +35,19 @@ struct SyncEngine::Run
     std::unique_ptr<QTemporaryDir> temp;
     QString deviceId;
     QMap<QString, int64_t> seen;
-    QList<SyncDiary::Batch> batches; // to download, then downloaded
-    int groupStart = 0;              // the first batch of the group being downloaded
-    int nextBatch = 0;               // the first batch not downloaded yet
+    QList<SyncDiary::Batch> batches;      // to download
+    int fetchNext = 0;                    // the first batch not downloaded yet
+    bool fetching = false;                // one is coming down
+    QHash<int, qsizetype> sizes;          // of the batches downloaded
+    QHash<int, SyncDiary::Parsed> parsed; // read and not settled yet
+    int groupStart = 0;                   // the first batch of the group to settle next
+    int groupEnd = 0;                     // past the last of the group being settled
+    bool settling = false;                // a group is being settled
     SyncDiary::Pulled pulled;
     QList<std::pair<QString, QString>> pictures; // file name, stored name: still to download
-    SyncDiary::Push push;
-    int pushTotal = 0; // items to go up in this sync
+    SyncDiary::Push push;                        // going up
+    QFuture<SyncDiary::Push> nextPush;           // being made meanwhile
+    int pushTotal = 0;                           // items to go up in this sync
     int pushedBatches = 0;
     int64_t listedSum = 0;        // the sum of every device's last batch number listed
     bool snapshotsListed = false; // the snapshot folder was listed: newestSnapshot is known
@@ -101,6 +107,8 @@ bool SyncEngine::needsPassphrase(const std::exception &e)
 template <typename T, typename F> void SyncEngine::then(const std::shared_ptr<Run> &run, QFuture<T> future, F &&next)
 {
     future.then(this, [this, run, next = std::forward<F>(next)](QFuture<T> f) mutable {
+        if (run->failed)
+            return; // told already; what was still in flight stops here
         try {
             if constexpr (std::is_void_v<T>) {
                 f.waitForFinished();
@@ -305,7 +313,8 @@ void SyncEngine::useKey(const std::shared_ptr<Run> &run, const std::optional<Cip
     run->key = key;
     run->keySalt = key ? QString::fromLatin1(key->salt.toBase64()) : QString();
     run->diary = std::make_shared<SyncDiary>(*m_db, *run->state, m_setup.imageDir, key);
-    downloadBatch(run, 0);
+    fetchBatches(run);
+    settleGroup(run);
 }
 
 void SyncEngine::listBatches(std::shared_ptr<Run> run)
@@ -388,45 +397,81 @@ void SyncEngine::listSnapshots(std::shared_ptr<Run> run, bool joining)
     });
 }
 
-void SyncEngine::downloadBatch(std::shared_ptr<Run> run, int index)
+// The batches come down one after the other and are read on other threads as they arrive, while
+// the worker settles the group before them. Groups are of a bounded size, each recorded as read once
+// settled: a computer joining a large account never holds more than two groups, and an interrupted
+// join goes on from the group it stopped in.
+void SyncEngine::fetchBatches(std::shared_ptr<Run> run)
 {
-    // The batches are settled in groups of a bounded size, each recorded as read once settled: a
-    // computer joining a large account never holds all of it, and an interrupted join goes on
-    // from the group it stopped in.
-    qsizetype groupBytes = 0;
-    for (int i = run->groupStart; i < index; ++i)
-        groupBytes += run->batches[i].bytes.size();
-    // A snapshot is a group of its own: what it covers is known once it is read.
-    const bool snapshotRead = index > run->groupStart && index < run->batches.size() &&
-                              run->batches[index - 1].seq == 0 && run->batches[index].seq > 0;
-    if (index >= run->batches.size() || groupBytes >= SyncFormat::groupBytes || snapshotRead) {
-        run->nextBatch = index;
-        const QList<SyncDiary::Batch> group = run->batches.mid(run->groupStart, index - run->groupStart);
-        for (int i = run->groupStart; i < index; ++i)
-            run->batches[i].bytes.clear();
-        run->groupStart = index;
-        then(run, m_db->worker().run([diary = run->diary, group] { return diary->read(group); }),
-             [this, run](const SyncDiary::Pulled &pulled) {
-                 run->pulled = pulled;
-                 for (auto it = pulled.pictures.cbegin(); it != pulled.pictures.cend(); ++it)
-                     run->pictures.append({it.key(), it.value()});
-                 downloadPictures(run);
-             });
+    const int index = run->fetchNext;
+    if (run->fetching || index >= run->batches.size())
         return;
-    }
+    qsizetype ahead = 0;
+    for (int i = run->groupStart; i < index; ++i)
+        ahead += run->sizes.value(i);
+    // What a snapshot covers is known once it is settled: the batches after it wait for that.
+    if (ahead >= 2 * SyncFormat::groupBytes || (index > run->groupStart && startsAfterSnapshot(run, index)))
+        return;
     if (run->progress)
         run->progress(QStringLiteral("下载"), index, int(run->batches.size()));
-    const SyncDiary::Batch &b = run->batches[index];
+    run->fetching = true;
     const QString local = run->temp->filePath(QStringLiteral("in-%1").arg(index));
-    then(run, run->client->get(b.remotePath(), local), [this, run, index, local] {
+    then(run, run->client->get(run->batches[index].remotePath(), local), [this, run, index, local] {
         QFile file(local);
         if (!file.open(QIODevice::ReadOnly))
             throw SyncError(QStringLiteral("无法读取下载的同步记录，本次同步没有改动任何内容。"));
-        run->batches[index].bytes = file.readAll();
+        SyncDiary::Batch batch = run->batches[index];
+        batch.bytes = file.readAll();
         file.close();
         file.remove();
-        downloadBatch(run, index + 1);
+        run->sizes.insert(index, batch.bytes.size());
+        run->fetching = false;
+        ++run->fetchNext;
+        then(run, QtConcurrent::run(&SyncDiary::parse, batch, run->key),
+             [this, run, index](const SyncDiary::Parsed &parsed) {
+                 run->parsed.insert(index, parsed);
+                 settleGroup(run);
+             });
+        fetchBatches(run);
     });
+}
+
+bool SyncEngine::startsAfterSnapshot(const std::shared_ptr<Run> &run, int index)
+{
+    return index > 0 && index < run->batches.size() && run->batches[index - 1].seq == 0 && run->batches[index].seq > 0;
+}
+
+// The next group once all of it is read: up to about groupBytes of batches, a snapshot on its own.
+void SyncEngine::settleGroup(std::shared_ptr<Run> run)
+{
+    if (run->settling)
+        return;
+    int end = run->groupStart;
+    qsizetype bytes = 0;
+    while (end < run->fetchNext && bytes < SyncFormat::groupBytes &&
+           !(end > run->groupStart && startsAfterSnapshot(run, end)))
+        bytes += run->sizes.value(end++);
+    const bool closed = end >= run->batches.size() || bytes >= SyncFormat::groupBytes ||
+                        (end > run->groupStart && startsAfterSnapshot(run, end));
+    if (!closed)
+        return;
+    QList<SyncDiary::Parsed> group;
+    for (int i = run->groupStart; i < end; ++i) {
+        if (!run->parsed.contains(i))
+            return;
+        group.append(run->parsed.value(i));
+    }
+    run->settling = true;
+    for (int i = run->groupStart; i < end; ++i)
+        run->parsed.remove(i);
+    run->groupEnd = end;
+    then(run, QtConcurrent::run([diary = run->diary, group] { return diary->read(group); }),
+         [this, run](const SyncDiary::Pulled &pulled) {
+             run->pulled = pulled;
+             for (auto it = pulled.pictures.cbegin(); it != pulled.pictures.cend(); ++it)
+                 run->pictures.append({it.key(), it.value()});
+             downloadPictures(run);
+         });
 }
 
 // Pictures come down a few at a time; the notes that show them are merged once all are here.
@@ -546,11 +591,11 @@ void SyncEngine::mergePulled(std::shared_ptr<Run> run)
          [this, run](const std::pair<SyncReport, bool> &merged) {
              run->report.downloaded += merged.first.downloaded;
              run->report.conflicts += merged.first.conflicts;
-             // The batches a snapshot just read covers are not fetched again.
+             // The batches a snapshot just read covers are not fetched (none after it has been yet).
              const QMap<QString, int64_t> covers = run->pulled.covers;
              if (!covers.isEmpty()) {
-                 const QList<SyncDiary::Batch> rest = run->batches.mid(run->nextBatch);
-                 run->batches.resize(run->nextBatch);
+                 const QList<SyncDiary::Batch> rest = run->batches.mid(run->groupEnd);
+                 run->batches.resize(run->groupEnd);
                  for (const SyncDiary::Batch &b : rest)
                      if (b.seq == 0 || b.seq > covers.value(b.device))
                          run->batches.append(b);
@@ -558,9 +603,12 @@ void SyncEngine::mergePulled(std::shared_ptr<Run> run)
              run->pulled = {};
              if (merged.second)
                  m_db->changes().announce();
-             if (run->nextBatch < run->batches.size())
-                 return downloadBatch(run, run->nextBatch);
-             preparePush(run);
+             run->groupStart = run->groupEnd;
+             if (run->groupStart >= run->batches.size())
+                 return preparePush(run);
+             run->settling = false;
+             fetchBatches(run);
+             settleGroup(run);
          });
 }
 
@@ -574,21 +622,36 @@ void SyncEngine::preparePush(std::shared_ptr<Run> run)
 
 // One bounded batch after the other, each recorded as agreed once the server holds it: memory stays
 // flat however large the diary, and a sync stopped between batches sends only the rest next time.
+// The worker makes the next batch while one goes up; they go up strictly in order, because a
+// computer that has read a batch never looks at the numbers below it again.
 void SyncEngine::pushNext(std::shared_ptr<Run> run)
 {
-    then(run, m_db->worker().run([diary = run->diary] { return diary->nextPush(SyncFormat::batchItems); }),
-         [this, run](const SyncDiary::Push &push) {
-             run->push = push;
-             if (push.items.isEmpty()) {
-                 if (run->snapshotsListed &&
-                     run->listedSum + run->pushedBatches - run->newestSnapshot >= SyncFormat::snapshotEvery)
-                     return writeSnapshot(run);
-                 return finish(run);
-             }
-             if (push.uploads.size() > fewPictures && !run->picturesListed)
-                 return listPictures(run);
-             uploadPictures(run);
-         });
+    const auto make = [this, run] {
+        return m_db->worker().run([diary = run->diary] { return diary->nextPush(SyncFormat::batchItems); });
+    };
+    if (!run->nextPush.isValid())
+        run->nextPush = make();
+    then(run, std::exchange(run->nextPush, {}), [this, run, make](const SyncDiary::Push &push) {
+        run->push = push;
+        if (push.items.isEmpty())
+            return pushDone(run);
+        run->nextPush = make();
+        if (push.uploads.size() > fewPictures && !run->picturesListed)
+            return listPictures(run);
+        uploadPictures(run);
+    });
+}
+
+// Every batch is recorded (the worker records them in order, before this): the next sync reads
+// only what is written from here on.
+void SyncEngine::pushDone(std::shared_ptr<Run> run)
+{
+    then(run, m_db->worker().run([diary = run->diary] { diary->pushDone(); }), [this, run] {
+        if (run->snapshotsListed &&
+            run->listedSum + run->pushedBatches - run->newestSnapshot >= SyncFormat::snapshotEvery)
+            return writeSnapshot(run);
+        finish(run);
+    });
 }
 
 // Many pictures to send: the picture folder is listed once, and those already there (sent by another
@@ -682,12 +745,12 @@ void SyncEngine::uploadBatch(std::shared_ptr<Run> run)
         if (!placed)
             throw SyncError(
                 QStringLiteral("云端已有同名的同步记录（另一台设备使用了相同的设备编号），本次上传已放弃。"));
-        then(run, m_db->worker().run([diary = run->diary, push = run->push] { diary->pushed(push); }), [this, run] {
-            run->report.uploaded += int(run->push.items.size());
-            ++run->pushedBatches;
-            run->push = {};
-            pushNext(run);
-        });
+        // Recorded on the worker while the next batch goes up; a failure to record fails the run.
+        then(run, m_db->worker().run([diary = run->diary, push = run->push] { diary->pushed(push); }), [] {});
+        run->report.uploaded += int(run->push.items.size());
+        ++run->pushedBatches;
+        run->push = {};
+        pushNext(run);
     });
 }
 

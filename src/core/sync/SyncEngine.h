@@ -78,7 +78,9 @@ private:
     void useKey(const std::shared_ptr<Run> &run, const std::optional<CipherKey> &key);
     void listBatches(std::shared_ptr<Run> run);
     void listSnapshots(std::shared_ptr<Run> run, bool joining);
-    void downloadBatch(std::shared_ptr<Run> run, int index);
+    void fetchBatches(std::shared_ptr<Run> run);
+    static bool startsAfterSnapshot(const std::shared_ptr<Run> &run, int index);
+    void settleGroup(std::shared_ptr<Run> run);
     void downloadPictures(std::shared_ptr<Run> run);
     // The plain picture file a download `part` gives, checked against its name `stored`; throws
     // SyncError for a body that does not match and CipherError for one the key does not open.
@@ -86,6 +88,7 @@ private:
     void mergePulled(std::shared_ptr<Run> run);
     void preparePush(std::shared_ptr<Run> run);
     void pushNext(std::shared_ptr<Run> run);
+    void pushDone(std::shared_ptr<Run> run);
     void listPictures(std::shared_ptr<Run> run);
     // Up to this many pictures in a batch go up without listing the picture folder first.
     static constexpr int fewPictures = 4;
