@@ -69,7 +69,7 @@ QString pictureLink(const QString &name)
 
 // Where a kill is aimed, as seen in a folder of the account on the server: once `placed` more files
 // than when the sync started have their final names there, and, with `halfPlaced`, while a file is
-// there under its temporary name.
+// there under its temporary name (or, should the poll miss that moment, once the next one is placed).
 struct Aim
 {
     QString folder;
@@ -378,8 +378,9 @@ void TestSyncKill::killedBetweenBatchesOrInSnapshot_nextSyncsComplete()
     for (const Aim &aim : std::as_const(aims)) {
         const int before = placedFiles(account, aim.folder);
         killed += syncKilled(home, [&](qint64) {
-            return placedFiles(account, aim.folder) >= before + aim.placed &&
-                   (!aim.halfPlaced || remoteFiles(QStringLiteral("tmp-"), account, aim.folder) > 0);
+            const int placed = placedFiles(account, aim.folder) - before;
+            return placed >= aim.placed && (!aim.halfPlaced || placed > aim.placed ||
+                                            remoteFiles(QStringLiteral("tmp-"), account, aim.folder) > 0);
         });
     }
     QVERIFY2(killed > 0, "every sync ended before the point aimed at");
