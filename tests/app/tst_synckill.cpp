@@ -4,6 +4,7 @@
 
 #include "store/AppDB.h"
 #include "sync/SyncEngine.h"
+#include "sync/SyncFormat.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -344,7 +345,7 @@ void TestSyncKill::killedBetweenBatchesOrInSnapshot_nextSyncsComplete()
         work.add(QStringLiteral("work-%1").arg(i), QStringLiteral("written at work"));
     synced(work);
     // More notes than two batches hold, a few with a picture of their own.
-    constexpr int kNotes = 2 * 500 + 100;
+    constexpr int kNotes = 2 * SyncFormat::batchItems + 100;
     home.onWorker([&home] {
         home.db->getDB().transaction([&] {
             NoteRepositoryImpl *repo = home.db->noteDao().noteRepository();
@@ -368,7 +369,7 @@ void TestSyncKill::killedBetweenBatchesOrInSnapshot_nextSyncsComplete()
         // Enough batches that home's next sync, after pulling them, writes a snapshot.
         synced(home);
         synced(work);
-        syncUntilBatches(work, account, QStringLiteral("work-0"), 50);
+        syncUntilBatches(work, account, QStringLiteral("work-0"), int(SyncFormat::snapshotEvery));
         QCOMPARE(placedFiles(account, QStringLiteral("snapshots")), 0);
     }
     if (QTest::currentTestFailed())
