@@ -3,6 +3,8 @@
 #include "TestContext.h"
 
 #include "store/AppDB.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncFormat.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -66,7 +68,19 @@ QString pictureLink(const QString &name)
     return QStringLiteral("![](assets:///image/%1)").arg(name);
 }
 
+// Where a kill is aimed, as seen in a folder of the account on the server: once `placed` more files
+// than when the sync started have their final names there, and, with `halfPlaced`, while a file is
+// there under its temporary name (or, should the poll miss that moment, once the next one is placed).
+struct Aim
+{
+    QString folder;
+    int placed = 0;
+    bool halfPlaced = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Aim>)
 
 // `orvalen sync` killed (SIGKILL) at a random moment or at a step seen from outside (a temporary
 // file on the server, a new batch there), over many runs: the next syncs complete, and both
@@ -79,10 +93,12 @@ private:
     QString m_binary;
     ApacheWebDav m_apache;
     QTemporaryDir m_dir;
+    int m_accounts = 0;
 
-    QString remoteRoot() const
+    QString remoteRoot(const QString &account = QStringLiteral("kill")) const
     {
-        return m_apache.storagePath(ApacheWebDav::Auth::Basic) + QStringLiteral("/kill/orvalen/sync");
+        return m_apache.storagePath(ApacheWebDav::Auth::Basic) + QLatin1Char('/') + account +
+               QStringLiteral("/orvalen/sync");
     }
     QProcessEnvironment environment(const Computer &c) const
     {
@@ -95,22 +111,34 @@ private:
     {
         return runProgram(m_binary, QStringList{QStringLiteral("--data-dir"), c.root} + args, environment(c));
     }
-    // How many files below the sync folder on the server have names starting with `prefix`.
-    int remoteFiles(const QString &prefix) const
+    // How many files below the sync folder of `account` on the server (below its `folder` when
+    // given) have names starting with `prefix`.
+    int remoteFiles(const QString &prefix, const QString &account = QStringLiteral("kill"),
+                    const QString &folder = {}) const
     {
         int count = 0;
-        for (QDirIterator it(remoteRoot(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        for (QDirIterator it(remoteRoot(account) + QLatin1Char('/') + folder, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
             count += QFileInfo(it.next()).fileName().startsWith(prefix) ? 1 : 0;
         return count;
     }
-
-    void setUp(Computer &c, const QString &name)
+    // The files of `folder` in the sync folder of `account` that have their final names.
+    int placedFiles(const QString &account, const QString &folder) const
     {
-        c.root = m_dir.filePath(name);
+        return remoteFiles(QString(), account, folder) - remoteFiles(QStringLiteral("tmp-"), account, folder);
+    }
+    QString accountUrl(const QString &account) const
+    {
+        return m_apache.url(ApacheWebDav::Auth::Basic) + QLatin1Char('/') + account;
+    }
+
+    void setUp(Computer &c, const QString &name, const QString &account = QStringLiteral("kill"))
+    {
+        c.root = m_dir.filePath(account + QLatin1Char('/') + name);
         c.name = name;
         const ProgramRun login =
-            run(c, {QStringLiteral("webdav"), QStringLiteral("login"),
-                    m_apache.url(ApacheWebDav::Auth::Basic) + QStringLiteral("/kill"), ApacheWebDav::user()});
+            run(c, {QStringLiteral("webdav"), QStringLiteral("login"), accountUrl(account), ApacheWebDav::user()});
         QVERIFY2(login.code == 0, qPrintable(login.err));
         c.db = std::make_unique<AppDB>();
         TestContext::await(c.db->open(c.root + QStringLiteral("/databases")));
@@ -142,6 +170,20 @@ private:
         return true;
     }
 
+    // Syncs `c` in this process (as the window would), changing one of its notes before each sync,
+    // until the account holds `count` batches: quicker than as many runs of the command.
+    void syncUntilBatches(Computer &c, const QString &account, const QString &title, int count)
+    {
+        SyncEngine engine(
+            *c.db, TestContext::network(), {accountUrl(account), ApacheWebDav::user(), ApacheWebDav::password()},
+            {c.root + QStringLiteral("/databases"), c.imageDir(), c.root + QStringLiteral("/tmp"), c.name});
+        for (int i = 0; i < count && placedFiles(account, QStringLiteral("batches")) < count; ++i) {
+            c.change(title, [i](Note &n) { n.content = QStringLiteral("filled %1").arg(i); });
+            TestContext::await(engine.run());
+        }
+        QCOMPARE(placedFiles(account, QStringLiteral("batches")), count);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -154,6 +196,8 @@ private Q_SLOTS:
     }
 
     void killedAnywhere_nextSyncCompletesWithNothingLostOrTwice();
+    void killedBetweenBatchesOrInSnapshot_nextSyncsComplete_data();
+    void killedBetweenBatchesOrInSnapshot_nextSyncsComplete();
 };
 
 void TestSyncKill::killedAnywhere_nextSyncCompletesWithNothingLostOrTwice()
@@ -263,6 +307,117 @@ void TestSyncKill::killedAnywhere_nextSyncCompletesWithNothingLostOrTwice()
     QVERIFY2(killed >= kRounds / 2, qPrintable(context + " killed " + QByteArray::number(killed)));
     // No temporary file stays behind once every computer synced again after its kill.
     QCOMPARE(remoteFiles(QStringLiteral("tmp-")), 0);
+}
+
+void TestSyncKill::killedBetweenBatchesOrInSnapshot_nextSyncsComplete_data()
+{
+    QTest::addColumn<bool>("snapshot");
+    QTest::addColumn<QList<Aim>>("aims");
+    const QString batches = QStringLiteral("batches");
+    const QString snapshots = QStringLiteral("snapshots");
+    QTest::addRow("first sync: a batch half placed after the first") << false << QList<Aim>{{batches, 1, true}};
+    QTest::addRow("first sync: after its second batch") << false << QList<Aim>{{batches, 2, false}};
+    QTest::addRow("snapshot: a part half placed, then the next try after its first part")
+        << true << QList<Aim>{{snapshots, 0, true}, {snapshots, 1, false}};
+}
+
+// The first sync of a diary larger than one batch killed between its batches, or a sync killed while
+// it writes a snapshot of several parts (and its next try killed too): the next syncs of both
+// computers complete, both hold every note once, no temporary file stays on the server, and a third
+// computer joining afterwards (from the snapshot, where there is one) gets the same.
+void TestSyncKill::killedBetweenBatchesOrInSnapshot_nextSyncsComplete()
+{
+    QFETCH(bool, snapshot);
+    QFETCH(QList<Aim>, aims);
+    const QString account = QStringLiteral("aimed%1").arg(++m_accounts);
+    m_apache.plantFolder(ApacheWebDav::Auth::Basic, account);
+    Computer home, work;
+    setUp(home, QStringLiteral("家里"), account);
+    setUp(work, QStringLiteral("公司"), account);
+    if (QTest::currentTestFailed())
+        return;
+    const auto synced = [this](Computer &c) {
+        const ProgramRun r = run(c, {QStringLiteral("sync")});
+        QVERIFY2(r.code == 0, qPrintable(c.name + QLatin1Char(' ') + r.err));
+    };
+
+    for (int i = 0; i < 3; ++i)
+        work.add(QStringLiteral("work-%1").arg(i), QStringLiteral("written at work"));
+    synced(work);
+    // More notes than two batches hold, a few with a picture of their own.
+    constexpr int kNotes = 2 * SyncFormat::batchItems + 100;
+    home.onWorker([&home] {
+        home.db->getDB().transaction([&] {
+            NoteRepositoryImpl *repo = home.db->noteDao().noteRepository();
+            for (int i = 0; i < kNotes; ++i) {
+                Note n;
+                n.title = QStringLiteral("home-%1").arg(i);
+                n.content = QStringLiteral("written at home %1").arg(i);
+                if (i % 200 == 0) {
+                    const QString picture = QStringLiteral("big-%1.png").arg(i);
+                    QFile f(home.imageDir() + QLatin1Char('/') + picture);
+                    if (f.open(QIODevice::WriteOnly))
+                        f.write(QByteArray(2048, char('a' + i % 26)) + n.title.toUtf8());
+                    n.content += pictureLink(picture);
+                }
+                n.id = repo->freeIdNow(i + 1);
+                repo->insertNow(n);
+            }
+        });
+    });
+    if (snapshot) {
+        // Enough batches that home's next sync, after pulling them, writes a snapshot.
+        synced(home);
+        synced(work);
+        syncUntilBatches(work, account, QStringLiteral("work-0"), int(SyncFormat::snapshotEvery));
+        QCOMPARE(placedFiles(account, QStringLiteral("snapshots")), 0);
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    int killed = 0;
+    for (const Aim &aim : std::as_const(aims)) {
+        const int before = placedFiles(account, aim.folder);
+        killed += syncKilled(home, [&](qint64) {
+            const int placed = placedFiles(account, aim.folder) - before;
+            return placed >= aim.placed && (!aim.halfPlaced || placed > aim.placed ||
+                                            remoteFiles(QStringLiteral("tmp-"), account, aim.folder) > 0);
+        });
+    }
+    QVERIFY2(killed > 0, "every sync ended before the point aimed at");
+
+    for (Computer *c : {&home, &work, &home})
+        synced(*c);
+    const QStringList atHome = home.notes();
+    QCOMPARE(work.notes(), atHome);
+    QCOMPARE(atHome.size(), kNotes + 3);
+    QSet<QString> titles;
+    for (const QString &line : atHome)
+        titles.insert(line.section(QLatin1Char('|'), 0, 0));
+    QCOMPARE(titles.size(), atHome.size());
+    QCOMPARE(remoteFiles(QStringLiteral("tmp-"), account), 0);
+
+    Computer third;
+    setUp(third, QStringLiteral("第三台"), account);
+    const qsizetype joined = m_apache.accessLog().size();
+    synced(third);
+    // Known fault: a snapshot's items are split into parts in the order of a hash table, which differs
+    // from one process to the next, and a part whose name is taken already is passed over. The try
+    // after a kill that placed a part splits the items anew beside that part, so the snapshot then
+    // holds some notes twice and others not at all, and a computer joining from it never gets those.
+    if (killed == aims.size())
+        QEXPECT_FAIL("snapshot: a part half placed, then the next try after its first part",
+                     "a snapshot retried after a kill mixes parts of two different splits", Abort);
+    QCOMPARE(third.notes(), atHome);
+    if (snapshot) {
+        const QRegularExpression part(QStringLiteral("^GET .*/%1/orvalen/sync/snapshots/.* 200$").arg(account));
+        QVERIFY(!m_apache.accessLog().mid(joined).filter(part).isEmpty());
+    }
+    for (const QString &picture : QDir(home.imageDir()).entryList(QDir::Files)) {
+        QFile mine(home.imageDir() + QLatin1Char('/') + picture), theirs(third.imageDir() + QLatin1Char('/') + picture);
+        QVERIFY2(mine.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly), qPrintable(picture));
+        QCOMPARE(theirs.readAll(), mine.readAll());
+    }
 }
 
 QTEST_MAIN(TestSyncKill)

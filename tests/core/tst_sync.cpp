@@ -1,5 +1,6 @@
 #include "ApacheWebDav.h"
 #include "LocalHttpServer.h"
+#include "SyncDevice.h"
 #include "TestContext.h"
 
 #include "crypto/ArchiveCipher.h"
@@ -58,123 +59,7 @@ SyncItem version(const QString &title, VersionVector v, int64_t editedAt, const 
     return item;
 }
 
-// One computer: a diary in its own folder and the sync of it.
-struct Device
-{
-    QTemporaryDir dir;
-    AppDB db;
-    WebDavClient::Account account;
-    QString name;
-    std::unique_ptr<SyncEngine> engine;
-    std::optional<CipherKey> key; // this computer's encryption key, replaced by one a passphrase opened
-
-    Device(const WebDavClient::Account &account, const QString &name) : account(account), name(name)
-    {
-        TestContext::await(db.open(dir.filePath(QStringLiteral("databases"))));
-        encrypt(std::nullopt);
-    }
-    // The engine for the next syncs, with `k` as the key and `passphrase` to open an account encrypted elsewhere.
-    void encrypt(std::optional<CipherKey> k, const QString &passphrase = {})
-    {
-        key = std::move(k);
-        engine = std::make_unique<SyncEngine>(db, TestContext::network(), account,
-                                              SyncEngine::Setup{dir.filePath(QStringLiteral("databases")), imageDir(),
-                                                                dir.filePath(QStringLiteral("tmp")), name, key,
-                                                                Secret(passphrase),
-                                                                [this](const CipherKey &opened) { key = opened; }});
-    }
-    // The engine with encryption asked each time: no key kept, only `check`, and `passphrase` typed.
-    void askEachTime(const PassphraseCheck &check, const QString &passphrase)
-    {
-        key.reset();
-        engine = std::make_unique<SyncEngine>(
-            db, TestContext::network(), account,
-            SyncEngine::Setup{dir.filePath(QStringLiteral("databases")), imageDir(),
-                              dir.filePath(QStringLiteral("tmp")), name, std::nullopt, Secret(passphrase),
-                              [this](const CipherKey &opened) { key = opened; }, check});
-    }
-    QString imageDir() const { return dir.filePath(QStringLiteral("images")); }
-    // A note linking to a new picture file of its own.
-    void addWithPicture(const QString &title)
-    {
-        QDir().mkpath(imageDir());
-        const QString name = title.toUtf8().toHex() + QStringLiteral(".png");
-        QFile f(QDir(imageDir()).filePath(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(QByteArray(3000, 'p') + title.toUtf8());
-        add(title, QStringLiteral("![](assets:///image/%1)").arg(name));
-    }
-    SyncReport sync() { return TestContext::await(engine->run()); }
-
-    template <typename F> auto onWorker(F &&f) { return TestContext::await(db.worker().run(std::forward<F>(f))); }
-    int64_t add(const QString &title, const QString &content, int64_t categoryId = -1)
-    {
-        return onWorker([this, title, content, categoryId] {
-            Note n;
-            n.title = title;
-            n.content = content;
-            n.categoryId = categoryId;
-            n.id = db.noteDao().noteRepository()->freeIdNow(n.id);
-            return db.noteDao().noteRepository()->insertNow(n);
-        });
-    }
-    void change(int64_t id, const std::function<void(Note &)> &edit)
-    {
-        onWorker([this, id, edit] {
-            auto n = db.noteDao().noteRepository()->getByIdNow(id);
-            if (n) {
-                edit(*n);
-                db.noteDao().noteRepository()->updateNow(*n);
-            }
-        });
-    }
-    void purge(int64_t id)
-    {
-        onWorker([this, id] { db.noteDao().noteRepository()->removeNow(id); });
-    }
-    int64_t addCategory(const QString &name)
-    {
-        return onWorker([this, name] {
-            Category c;
-            c.categoryName = name;
-            c.id = c.time;
-            return db.categoryDao().categoryRepository()->insertNow(c);
-        });
-    }
-    QList<Note> notes()
-    {
-        return onWorker([this] { return db.noteDao().noteRepository()->allNow(); });
-    }
-    QList<Category> categories()
-    {
-        return onWorker([this] { return db.categoryDao().categoryRepository()->allNow(); });
-    }
-    std::optional<Note> byTitle(const QString &title)
-    {
-        for (const Note &n : notes())
-            if (n.title == title)
-                return n;
-        return std::nullopt;
-    }
-    // Everything that syncs, without local ids: each note with its category's name, sorted.
-    QStringList contents()
-    {
-        QHash<int64_t, QString> names;
-        for (const Category &c : categories())
-            names.insert(c.id, c.categoryName);
-        QStringList out;
-        for (const Note &n : notes())
-            out.append(QStringLiteral("%1|%2|%3|%4|%5")
-                           .arg(n.title, n.content)
-                           .arg(n.isRemove)
-                           .arg(n.time)
-                           .arg(names.value(n.categoryId)));
-        for (const Category &c : categories())
-            out.append(QStringLiteral("category|") + c.categoryName);
-        out.sort();
-        return out;
-    }
-};
+using Device = SyncDevice;
 
 } // namespace
 
