@@ -401,13 +401,6 @@ void TestSyncKill::killedBetweenBatchesOrInSnapshot_nextSyncsComplete()
     setUp(third, QStringLiteral("第三台"), account);
     const qsizetype joined = m_apache.accessLog().size();
     synced(third);
-    // Known fault: a snapshot's items are split into parts in the order of a hash table, which differs
-    // from one process to the next, and a part whose name is taken already is passed over. The try
-    // after a kill that placed a part splits the items anew beside that part, so the snapshot then
-    // holds some notes twice and others not at all, and a computer joining from it never gets those.
-    if (killed == aims.size())
-        QEXPECT_FAIL("snapshot: a part half placed, then the next try after its first part",
-                     "a snapshot retried after a kill mixes parts of two different splits", Abort);
     QCOMPARE(third.notes(), atHome);
     if (snapshot) {
         const QRegularExpression part(QStringLiteral("^GET .*/%1/orvalen/sync/snapshots/.* 200$").arg(account));

@@ -687,6 +687,10 @@ SyncDiary::Snapshot SyncDiary::startSnapshot(int limit)
             return {}; // something still has to go up: a later sync makes the snapshot
         (rec.agreed.kind == SyncItem::Kind::Category ? m_snapshot.order : notes).append(rec.agreed.gid);
     }
+    // The same items go into the same parts every time: a try cut short left parts under the names a
+    // later try of the same snapshot uses, and those parts are kept, not written again.
+    std::sort(m_snapshot.order.begin(), m_snapshot.order.end());
+    std::sort(notes.begin(), notes.end());
     m_snapshot.order += notes;
     const QMap<QString, int64_t> seen = m_state->seen();
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
