@@ -21,6 +21,8 @@ namespace {
 std::atomic<int> g_stallTimeoutMs{60 * 1000};
 std::atomic<int> g_minimumRate{1024};
 constexpr int kCancelPollMs = 100;
+// Uploads up to this size are read into memory and sent as one buffer.
+constexpr qint64 kSentWhole = 4 * 1024 * 1024;
 
 const QByteArray kPropfindBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                  "<d:propfind xmlns:d=\"DAV:\"><d:prop>"
@@ -241,8 +243,16 @@ void WebDavClient::send(const Call &call, Done done, int authRetries)
         }
         request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
         request.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, bool(call.progress));
-        reply = m_nam->sendCustomRequest(request, call.method, file);
-        file->setParent(reply);
+        if (file->size() <= kSentWhole) {
+            // A small file goes over as one buffer: streamed from a file, the network thread asks
+            // this one for every few kilobytes, which made a 2 MB upload take tens of milliseconds.
+            const QByteArray bytes = file->readAll();
+            delete file;
+            reply = m_nam->sendCustomRequest(request, call.method, bytes);
+        } else {
+            reply = m_nam->sendCustomRequest(request, call.method, file);
+            file->setParent(reply);
+        }
     } else if (call.method == "GET") {
         reply = m_nam->get(request);
     } else {
