@@ -271,36 +271,45 @@ SyncDiary::Parsed SyncDiary::parse(const Batch &b, const std::optional<CipherKey
     return parsed;
 }
 
-SyncDiary::Pulled SyncDiary::read(const QList<Parsed> &batches) const
+SyncDiary::Pulled SyncDiary::read(const QList<std::shared_ptr<Parsed>> &batches) const
 {
     Pulled pulled;
+    // Items are moved, never copied: each holds a note's whole text.
     QHash<QString, QList<SyncItem>> versions;
     QStringList order;
-    for (const Parsed &b : batches) {
-        for (const SyncItem &item : b.items) {
-            if (!versions.contains(item.gid))
+    for (const std::shared_ptr<Parsed> &b : batches) {
+        for (SyncItem &item : b->items) {
+            auto it = versions.find(item.gid);
+            if (it == versions.end()) {
                 order.append(item.gid);
-            versions[item.gid].append(item);
+                it = versions.insert(item.gid, {});
+            }
+            it->append(std::move(item));
         }
-        if (b.seq > 0)
-            pulled.lastSeq[b.device] = std::max(pulled.lastSeq.value(b.device), b.seq);
-        if (b.covers) {
-            for (const QString &device : b.covers->devices()) {
-                pulled.covers[device] = b.covers->at(device);
-                pulled.lastSeq[device] = std::max(pulled.lastSeq.value(device), b.covers->at(device));
+        b->items.clear();
+        if (b->seq > 0)
+            pulled.lastSeq[b->device] = std::max(pulled.lastSeq.value(b->device), b->seq);
+        if (b->covers) {
+            for (const QString &device : b->covers->devices()) {
+                pulled.covers[device] = b->covers->at(device);
+                pulled.lastSeq[device] = std::max(pulled.lastSeq.value(device), b->covers->at(device));
             }
         }
     }
     QList<SyncItem> notes;
     for (const QString &gid : std::as_const(order)) {
-        SyncItem item = SyncMerge::combine(versions.value(gid), pulled.copies);
-        (item.kind == SyncItem::Kind::Category ? pulled.items : notes).append(item);
+        QList<SyncItem> &all = versions[gid];
+        SyncItem item = all.size() == 1 ? std::move(all.first()) : SyncMerge::combine(all, pulled.copies);
+        all.clear();
+        (item.kind == SyncItem::Kind::Category ? pulled.items : notes).append(std::move(item));
     }
-    pulled.items += notes;
-    for (const SyncItem &item : std::as_const(pulled.items) + pulled.copies) {
-        for (auto it = item.pictures.cbegin(); it != item.pictures.cend(); ++it) {
-            if (!item.deleted && !QFileInfo::exists(QDir(m_imageDir).filePath(it.key())))
-                pulled.pictures.insert(it.key(), it.value());
+    pulled.items.append(std::move(notes));
+    for (const QList<SyncItem> *list : {&pulled.items, &pulled.copies}) {
+        for (const SyncItem &item : *list) {
+            for (auto it = item.pictures.cbegin(); it != item.pictures.cend(); ++it) {
+                if (!item.deleted && !QFileInfo::exists(QDir(m_imageDir).filePath(it.key())))
+                    pulled.pictures.insert(it.key(), it.value());
+            }
         }
     }
     return pulled;
@@ -308,9 +317,9 @@ SyncDiary::Pulled SyncDiary::read(const QList<Parsed> &batches) const
 
 SyncDiary::Pulled SyncDiary::read(const QList<Batch> &batches) const
 {
-    QList<Parsed> parsed;
+    QList<std::shared_ptr<Parsed>> parsed;
     for (const Batch &b : batches)
-        parsed.append(parse(b, m_key));
+        parsed.append(std::make_shared<Parsed>(parse(b, m_key)));
     return read(parsed);
 }
 

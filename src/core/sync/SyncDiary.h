@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 class AppDB;
 
 // The local side of a sync, run on the database worker: reading the diary into items, settling the
@@ -59,8 +61,9 @@ public:
         std::optional<VersionVector> covers; // a snapshot's last part: the batches it covers
     };
     static Parsed parse(const Batch &batch, const std::optional<CipherKey> &key);
-    // The batches read, in order, folded per item; on any thread (it touches no database).
-    Pulled read(const QList<Parsed> &batches) const;
+    // The batches read, in order, folded per item (their items are moved out); on any thread (it
+    // touches no database).
+    Pulled read(const QList<std::shared_ptr<Parsed>> &batches) const;
     // Both steps at once.
     Pulled read(const QList<Batch> &batches) const;
 

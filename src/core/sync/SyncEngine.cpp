@@ -35,15 +35,15 @@ struct SyncEngine::Run
     std::unique_ptr<QTemporaryDir> temp;
     QString deviceId;
     QMap<QString, int64_t> seen;
-    QList<SyncDiary::Batch> batches;      // to download
-    int fetchNext = 0;                    // the first batch not downloaded yet
-    bool fetching = false;                // one is coming down
-    QHash<int, qsizetype> sizes;          // of the batches downloaded
-    QHash<int, SyncDiary::Parsed> parsed; // read and not settled yet
-    int groupStart = 0;                   // the first batch of the group to settle next
-    int groupEnd = 0;                     // past the last of the group being settled
-    bool settling = false;                // a group is being settled
-    SyncDiary::Pulled pulled;
+    QList<SyncDiary::Batch> batches;                       // to download
+    int fetchNext = 0;                                     // the first batch not downloaded yet
+    bool fetching = false;                                 // one is coming down
+    QHash<int, qsizetype> sizes;                           // of the batches downloaded
+    QHash<int, std::shared_ptr<SyncDiary::Parsed>> parsed; // read and not settled yet
+    int groupStart = 0;                                    // the first batch of the group to settle next
+    int groupEnd = 0;                                      // past the last of the group being settled
+    bool settling = false;                                 // a group is being settled
+    std::shared_ptr<const SyncDiary::Pulled> pulled = std::make_shared<const SyncDiary::Pulled>();
     QList<std::pair<QString, QString>> pictures; // file name, stored name: still to download
     SyncDiary::Push push;                        // going up
     QFuture<SyncDiary::Push> nextPush;           // being made meanwhile
@@ -399,7 +399,7 @@ void SyncEngine::listSnapshots(std::shared_ptr<Run> run, bool joining)
 
 // The batches come down one after the other and are read on other threads as they arrive, while
 // the worker settles the group before them. Groups are of a bounded size, each recorded as read once
-// settled: a computer joining a large account never holds more than two groups, and an interrupted
+// settled: a computer joining a large account never holds more than three groups, and an interrupted
 // join goes on from the group it stopped in.
 void SyncEngine::fetchBatches(std::shared_ptr<Run> run)
 {
@@ -410,7 +410,7 @@ void SyncEngine::fetchBatches(std::shared_ptr<Run> run)
     for (int i = run->groupStart; i < index; ++i)
         ahead += run->sizes.value(i);
     // What a snapshot covers is known once it is settled: the batches after it wait for that.
-    if (ahead >= 2 * SyncFormat::groupBytes || (index > run->groupStart && startsAfterSnapshot(run, index)))
+    if (ahead >= 3 * SyncFormat::groupBytes || (index > run->groupStart && startsAfterSnapshot(run, index)))
         return;
     if (run->progress)
         run->progress(QStringLiteral("下载"), index, int(run->batches.size()));
@@ -427,8 +427,10 @@ void SyncEngine::fetchBatches(std::shared_ptr<Run> run)
         run->sizes.insert(index, batch.bytes.size());
         run->fetching = false;
         ++run->fetchNext;
-        then(run, QtConcurrent::run(&SyncDiary::parse, batch, run->key),
-             [this, run, index](const SyncDiary::Parsed &parsed) {
+        then(run, QtConcurrent::run([batch, key = run->key] {
+                 return std::make_shared<SyncDiary::Parsed>(SyncDiary::parse(batch, key));
+             }),
+             [this, run, index](const std::shared_ptr<SyncDiary::Parsed> &parsed) {
                  run->parsed.insert(index, parsed);
                  settleGroup(run);
              });
@@ -455,7 +457,7 @@ void SyncEngine::settleGroup(std::shared_ptr<Run> run)
                         (end > run->groupStart && startsAfterSnapshot(run, end));
     if (!closed)
         return;
-    QList<SyncDiary::Parsed> group;
+    QList<std::shared_ptr<SyncDiary::Parsed>> group;
     for (int i = run->groupStart; i < end; ++i) {
         if (!run->parsed.contains(i))
             return;
@@ -465,10 +467,12 @@ void SyncEngine::settleGroup(std::shared_ptr<Run> run)
     for (int i = run->groupStart; i < end; ++i)
         run->parsed.remove(i);
     run->groupEnd = end;
-    then(run, QtConcurrent::run([diary = run->diary, group] { return diary->read(group); }),
-         [this, run](const SyncDiary::Pulled &pulled) {
+    then(run, QtConcurrent::run([diary = run->diary, group] {
+             return std::make_shared<const SyncDiary::Pulled>(diary->read(group));
+         }),
+         [this, run](const std::shared_ptr<const SyncDiary::Pulled> &pulled) {
              run->pulled = pulled;
-             for (auto it = pulled.pictures.cbegin(); it != pulled.pictures.cend(); ++it)
+             for (auto it = pulled->pictures.cbegin(); it != pulled->pictures.cend(); ++it)
                  run->pictures.append({it.key(), it.value()});
              downloadPictures(run);
          });
@@ -582,7 +586,7 @@ void SyncEngine::mergePulled(std::shared_ptr<Run> run)
          m_db->worker().run([diary = run->diary, state = run->state, pulled = run->pulled, checked = run->formatChecked,
                              salt = run->keySalt] {
              SyncReport report;
-             const bool changed = diary->merge(pulled, report);
+             const bool changed = diary->merge(*pulled, report);
              if (!checked)
                  state->setMeta(QStringLiteral("format"), QString::number(SyncFormat::version));
              state->setMeta(QStringLiteral("keySalt"), salt);
@@ -592,7 +596,7 @@ void SyncEngine::mergePulled(std::shared_ptr<Run> run)
              run->report.downloaded += merged.first.downloaded;
              run->report.conflicts += merged.first.conflicts;
              // The batches a snapshot just read covers are not fetched (none after it has been yet).
-             const QMap<QString, int64_t> covers = run->pulled.covers;
+             const QMap<QString, int64_t> covers = run->pulled->covers;
              if (!covers.isEmpty()) {
                  const QList<SyncDiary::Batch> rest = run->batches.mid(run->groupEnd);
                  run->batches.resize(run->groupEnd);
@@ -600,7 +604,7 @@ void SyncEngine::mergePulled(std::shared_ptr<Run> run)
                      if (b.seq == 0 || b.seq > covers.value(b.device))
                          run->batches.append(b);
              }
-             run->pulled = {};
+             run->pulled = std::make_shared<const SyncDiary::Pulled>();
              if (merged.second)
                  m_db->changes().announce();
              run->groupStart = run->groupEnd;
