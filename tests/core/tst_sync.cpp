@@ -665,10 +665,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("writer");
         QTest::addColumn<QString>("what");
-        for (const QString &writer : {QStringLiteral("this connection"), QStringLiteral("another connection")})
+        QTest::addColumn<bool>("pullsToo");
+        for (const QString &writer : {QStringLiteral("this connection"), QStringLiteral("another connection")}) {
             for (const QString &what :
                  {QStringLiteral("edit"), QStringLiteral("trash"), QStringLiteral("purge"), QStringLiteral("add")})
-                QTest::newRow(qPrintable(writer + QStringLiteral(", ") + what)) << writer << what;
+                QTest::newRow(qPrintable(writer + QStringLiteral(", ") + what)) << writer << what << false;
+            // The sync first settles a change from the other computer: the rows it writes then are
+            // not sent back, and the row written beside still is.
+            for (const QString &what : {QStringLiteral("edit"), QStringLiteral("add")})
+                QTest::newRow(qPrintable(writer + QStringLiteral(", ") + what + QStringLiteral(", pulling too")))
+                    << writer << what << true;
+        }
     }
     // A sync reads only the notes written since the last one where it can tell which they are; a
     // note written through another connection to the same diary (the command line, another
@@ -677,6 +684,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, writer);
         QFETCH(QString, what);
+        QFETCH(bool, pullsToo);
         const auto account = freshAccount();
         Device home(account, QStringLiteral("家里"));
         Device work(account, QStringLiteral("公司"));
@@ -685,6 +693,11 @@ private Q_SLOTS:
         home.sync();
         work.sync();
         home.sync(); // nothing new: the diary as read counts as agreed
+        if (pullsToo) {
+            work.change(work.byTitle(QStringLiteral("二"))->id,
+                        [](Note &n) { n.content = QStringLiteral("公司改过"); });
+            QCOMPARE(work.sync().uploaded, 1);
+        }
         AppDB beside;
         AppDB *db = &home.db;
         if (writer == QLatin1String("another connection")) {
@@ -710,9 +723,14 @@ private Q_SLOTS:
             }
         }));
         beside.close();
-        QCOMPARE(home.sync().uploaded, 1);
+        const SyncReport report = home.sync();
+        QCOMPARE(report.uploaded, 1);
+        QCOMPARE(report.downloaded, pullsToo ? 1 : 0);
+        QCOMPARE(home.sync().uploaded, 0);
         work.sync();
         QCOMPARE(work.contents(), home.contents());
+        QCOMPARE(work.byTitle(QStringLiteral("二"))->content,
+                 pullsToo ? QStringLiteral("公司改过") : QStringLiteral("第二篇"));
         QCOMPARE(home.notes().size(), what == QLatin1String("purge") ? 1 : what == QLatin1String("add") ? 3 : 2);
     }
 
