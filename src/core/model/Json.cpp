@@ -80,10 +80,16 @@ void JsonWrite::appendString(QByteArray &out, const QString &text)
 {
     static constexpr char hex[] = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
-    // Written through a pointer into room for the longest form (every byte as \u00XX), then cut to
-    // size: a long text with many line breaks costs no call per escape.
+    // Written through a pointer into room made once, to the byte: a long text with many line breaks
+    // costs no call per escape, and what is kept holds no spare room.
+    qsizetype extra = 0;
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c == '"' || c == '\\')
+            extra += c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t' ? 1 : 5;
+    }
     const qsizetype start = out.size();
-    out.resize(start + utf8.size() * 6 + 2);
+    out.resize(start + utf8.size() + extra + 2);
     char *w = out.data() + start;
     *w++ = '"';
     for (const char byte : utf8) {
@@ -124,7 +130,6 @@ void JsonWrite::appendString(QByteArray &out, const QString &text)
         }
     }
     *w++ = '"';
-    out.truncate(w - out.constData());
 }
 
 void JsonWrite::appendInt(QByteArray &out, int64_t value)

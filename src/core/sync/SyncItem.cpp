@@ -179,7 +179,8 @@ void number(QByteArray &out, const char *name, int64_t value)
 QByteArray SyncItem::noteFieldsText(const Note &note, const QString &categoryGid)
 {
     QByteArray out;
-    out.reserve(note.content.size() + note.title.size() + 256);
+    // A unit of UTF-16 takes up to three bytes: room for the usual text, given back below if unused.
+    out.reserve(3 * (note.content.size() + note.title.size()) + 256);
     out += '{';
     text(out, "title", note.title);
     text(out, "content", note.content);
@@ -193,6 +194,7 @@ QByteArray SyncItem::noteFieldsText(const Note &note, const QString &categoryGid
     text(out, "moodLevel", note.moodLevel);
     number(out, "contentType", note.contentType);
     out += '}';
+    out.squeeze(); // a batch holds hundreds of these while it is made
     return out;
 }
 
