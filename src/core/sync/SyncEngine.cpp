@@ -51,6 +51,7 @@ struct SyncEngine::Run
     int pushedBatches = 0;
     int64_t listedSum = 0;        // the sum of every device's last batch number listed
     bool snapshotsListed = false; // the snapshot folder was listed: newestSnapshot is known
+    bool joining = false;         // this computer had read nothing of the account before
     int64_t newestSnapshot = 0;   // what the newest complete snapshot covers (its name's first number)
     bool picturesListed = false;
     bool failed = false; // told once; what is still in flight then stops
@@ -347,6 +348,7 @@ void SyncEngine::listBatches(std::shared_ptr<Run> run)
         // A computer that has read nothing yet starts from the newest snapshot; one in an account
         // with many batches looks whether a new snapshot is due.
         const bool joining = run->seen.isEmpty() && !run->batches.isEmpty();
+        run->joining = joining;
         if (joining || run->listedSum >= SyncFormat::snapshotEvery)
             return listSnapshots(run, joining);
         readKey(run);
@@ -651,7 +653,9 @@ void SyncEngine::pushNext(std::shared_ptr<Run> run)
 void SyncEngine::pushDone(std::shared_ptr<Run> run)
 {
     then(run, m_db->worker().run([diary = run->diary] { diary->pushDone(); }), [this, run] {
-        if (run->snapshotsListed &&
+        // A computer joining leaves the snapshot to a later sync: a new computer's first sync is the
+        // one its owner waits for, and a snapshot of a large diary takes as long again.
+        if (run->snapshotsListed && !run->joining &&
             run->listedSum + run->pushedBatches - run->newestSnapshot >= SyncFormat::snapshotEvery)
             return writeSnapshot(run);
         finish(run);
