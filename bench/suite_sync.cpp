@@ -128,6 +128,17 @@ void runSync(BenchContext &ctx)
             }
         }));
     };
+    // One sync of each first, not counted: a snapshot that has come due (an account of 50 batch numbers
+    // or more, which the join leaves to a later sync) is written there, once, not on every sync.
+    qsizetype warmUp[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype before = apache.accessLog().size();
+        TestContext::await((i == 0 ? homeEngine : joinEngine)->run());
+        warmUp[i] = apache.accessLog().size() - before;
+    }
+    ctx.note(QStringLiteral("sync: first in-process sync of each, not counted: %1 and %2 requests")
+                 .arg(warmUp[0])
+                 .arg(warmUp[1]));
     std::vector<double> homeRuns, joinRuns;
     qsizetype homeRequests = 0, joinRequests = 0;
     for (int round = 0; round < 3; ++round) {
